@@ -1,0 +1,66 @@
+#include "DiagnosticHttp.h"
+
+#include "HttpErrors.h"
+#include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
+
+#include <cmath>
+
+namespace Tarnwick::Core::Http {
+
+namespace {
+
+QString Milliseconds(std::chrono::nanoseconds elapsed)
+{
+    return QString::number(std::llround(std::chrono::duration<double, std::milli>(elapsed).count()));
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> DiagnosticHttp::SendAsync(IHttpTransport &client, HttpRequest request, std::stop_token stop)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const QByteArray method = request.method;
+    const QUrl address = request.url;
+    try {
+        HttpResponse response = co_await client.SendAsync(std::move(request), stop);
+        Write(method, address, response.status, std::chrono::steady_clock::now() - started);
+        co_return response;
+    } catch (const HttpRequestException &e) {
+        Failed(method, address, std::chrono::steady_clock::now() - started, e);
+        throw;
+    } catch (const HttpTimeoutException &e) {
+        Failed(method, address, std::chrono::steady_clock::now() - started, e);
+        throw;
+    }
+}
+
+void DiagnosticHttp::Write(const QByteArray &method, const QUrl &address, int status, std::chrono::nanoseconds elapsed)
+{
+    if (!DiagnosticLog::IsOn())
+        return;
+    DiagnosticLog::Write(QStringLiteral("Azure"),
+                         QString::fromLatin1(method) + QLatin1Char(' ') + Where(address) + QLatin1Char(' ')
+                             + QString::number(status) + QStringLiteral(" in ") + Milliseconds(elapsed)
+                             + QStringLiteral(" ms"));
+}
+
+void DiagnosticHttp::Failed(const QByteArray &method, const QUrl &address, std::chrono::nanoseconds elapsed,
+                            const std::exception &failure)
+{
+    DiagnosticLog::Error(QStringLiteral("Azure"),
+                         QString::fromLatin1(method) + QLatin1Char(' ') + Where(address) + QStringLiteral(" after ")
+                             + Milliseconds(elapsed) + QStringLiteral(" ms"),
+                         failure);
+}
+
+QString DiagnosticHttp::Where(const QUrl &address)
+{
+    if (address.isRelative()) {
+        const QString text = address.toString(QUrl::FullyEncoded);
+        const auto q = text.indexOf(QLatin1Char('?'));
+        return q < 0 ? text : text.left(q);
+    }
+    return address.host() + address.path(QUrl::FullyEncoded);
+}
+
+} // namespace Tarnwick::Core::Http

@@ -1,0 +1,232 @@
+#include "HttpClient.h"
+
+#include "HttpErrors.h"
+#include "Tarnwick.Core/Async/EventLoop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <coroutine>
+#include <functional>
+#include <optional>
+
+namespace Tarnwick::Core::Http {
+
+namespace {
+
+class NoCookies final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// Resumes through the event loop when the reply finishes or disappears.
+class ReplyFinished
+{
+public:
+    explicit ReplyFinished(QNetworkReply *reply) : m_reply(reply) {}
+
+    bool await_ready() const { return !m_reply || m_reply->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        auto resume = [handle, resumed] {
+            if (*resumed)
+                return;
+            *resumed = true;
+            Async::PostResume(handle);
+        };
+        QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
+        QObject::connect(m_reply, &QObject::destroyed, QCoreApplication::instance(), resume);
+    }
+
+    void await_resume() const {}
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
+
+bool IsRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Headers that carry a credential and must not follow a redirect to another origin.
+bool IsCredentialHeader(const QByteArray &name)
+{
+    static const char *const names[] = {"authorization", "proxy-authorization", "cookie", "api-key", "x-api-key",
+                                        "x-ms-authorization-auxiliary"};
+    for (const char *n : names) {
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Attempt
+{
+    HttpResponse response;
+    bool canceled = false;
+    bool timedOut = false;
+    bool tooLarge = false;
+    QString transportError;
+};
+
+} // namespace
+
+HttpClient::HttpClient(HttpClientOptions options)
+    : m_options(std::move(options)), m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    m_manager->setCookieJar(new NoCookies(m_manager.get()));
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager->setStrictTransportSecurityEnabled(false);
+}
+
+HttpClient::~HttpClient()
+{
+    // Replies still in flight finish as aborted; their coroutines resume on the next turn and
+    // touch nothing of this object.
+    const auto replies = m_manager->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
+
+QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_token stop)
+{
+    if (stop.stop_requested())
+        throw OperationCanceled();
+
+    // Everything the coroutine needs after a suspension is copied here: the client may be gone.
+    QPointer<QNetworkAccessManager> manager = m_manager.get();
+    const auto timeout = m_options.timeout;
+    const auto roots = m_options.trustedRoots;
+    QDeadlineTimer deadline(timeout.count());
+
+    for (int redirects = 0;; ++redirects) {
+        if (!manager)
+            throw OperationCanceled();
+        QNetworkRequest qrequest(request.url);
+        qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        for (const auto &[name, value] : request.headers)
+            qrequest.setRawHeader(name, value);
+        if (roots) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.setCaCertificates(*roots);
+            qrequest.setSslConfiguration(tls);
+        }
+
+        QNetworkReply *reply = request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD")
+            ? manager->sendCustomRequest(qrequest, request.method)
+            : manager->sendCustomRequest(qrequest, request.method, request.body);
+        QPointer<QNetworkReply> guard(reply);
+
+        auto attempt = std::make_shared<Attempt>();
+        QByteArray body;
+        const auto limit = request.maxResponseBytes;
+
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, reply, [reply, attempt] {
+            attempt->timedOut = true;
+            reply->abort();
+        });
+        timer.start(std::max<qint64>(deadline.remainingTime(), 0));
+
+        if (limit) {
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limit] {
+                bool ok = false;
+                const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+                if (ok && declared > *limit) {
+                    attempt->tooLarge = true;
+                    reply->abort();
+                }
+            });
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, attempt, limit, &body] {
+                body += reply->readAll();
+                if (body.size() > *limit) {
+                    attempt->tooLarge = true;
+                    reply->abort();
+                }
+            });
+        }
+
+        std::optional<std::stop_callback<std::function<void()>>> onStop;
+        onStop.emplace(stop, [guard, attempt] {
+            attempt->canceled = true;
+            // Abort on the next turn: aborting emits signals, which must not run inside request_stop().
+            Async::Post([guard] {
+                if (guard)
+                    guard->abort();
+            });
+        });
+
+        co_await ReplyFinished(reply);
+        onStop.reset();
+        timer.stop();
+
+        if (!guard) // the manager went away with the client
+            throw OperationCanceled();
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+        if (attempt->canceled || stop.stop_requested())
+            throw OperationCanceled();
+        if (attempt->timedOut)
+            throw HttpTimeoutException(QStringLiteral("The request to %1 did not finish within %2 seconds.")
+                                           .arg(request.url.host())
+                                           .arg(timeout.count() / 1000.0));
+        if (attempt->tooLarge)
+            throw HttpResponseTooLargeException(
+                QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
+
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusAttribute.isValid()) {
+            // No HTTP answer at all: a transport failure.
+            throw HttpRequestException(reply->errorString());
+        }
+
+        HttpResponse response;
+        response.status = statusAttribute.toInt();
+        response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        if (response.reasonPhrase.isEmpty())
+            response.reasonPhrase = ReasonPhrase(response.status);
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.append(pair);
+        body += reply->readAll();
+        response.body = std::move(body);
+        response.url = request.url;
+
+        if (!IsRedirect(response.status) || redirects >= request.maxRedirects)
+            co_return response;
+
+        const auto location = response.Header("Location");
+        if (!location)
+            co_return response;
+        const QUrl next = request.url.resolved(QUrl::fromEncoded(*location));
+        // Never downgrade from https, and never carry credentials to another origin.
+        if (!next.isValid() || (request.url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")))
+            co_return response;
+        if (!SameOrigin(next, request.url))
+            request.headers.removeIf([](const auto &h) { return IsCredentialHeader(h.first); });
+        if (response.status == 303 || ((response.status == 301 || response.status == 302) && request.method == "POST")) {
+            request.method = "GET";
+            request.body.clear();
+            RemoveHeader(request.headers, "Content-Type");
+        }
+        request.url = next;
+    }
+}
+
+} // namespace Tarnwick::Core::Http

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "IHttpTransport.h"
+
+#include <QList>
+#include <QSslCertificate>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace Tarnwick::Core::Http {
+
+struct HttpClientOptions
+{
+    // The whole exchange, redirects and body included (Qt's own transfer time-out only
+    // measures idleness).
+    std::chrono::milliseconds timeout = std::chrono::seconds(100);
+
+    // The roots that TLS trusts; none means the system's roots.
+    std::optional<QList<QSslCertificate>> trustedRoots;
+};
+
+// One long-lived HTTP client over a QNetworkAccessManager of the UI thread. Keeps no cookies.
+class HttpClient final : public IHttpTransport
+{
+public:
+    explicit HttpClient(HttpClientOptions options = {});
+    ~HttpClient() override;
+
+    QCoro::Task<HttpResponse> SendAsync(HttpRequest request, std::stop_token stop) override;
+
+    const HttpClientOptions &Options() const { return m_options; }
+
+private:
+    HttpClientOptions m_options;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+} // namespace Tarnwick::Core::Http
