@@ -52,14 +52,15 @@ void Await(QCoro::Task<void> task, std::chrono::milliseconds limit)
 {
     bool done = false;
     std::exception_ptr failure;
-    auto runner = [&](QCoro::Task<void> t) -> QCoro::Task<void> {
+    // State as parameters, not captures: the closure is gone once the coroutine suspends.
+    auto runner = [](QCoro::Task<void> t, bool &done, std::exception_ptr &failure) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
         } catch (...) {
             failure = std::current_exception();
         }
         done = true;
-    }(std::move(task));
+    }(std::move(task), done, failure);
     if (!detail::RunUntilDone([&] { return done; }, limit)) {
         ADD_FAILURE() << "task did not finish in time";
         throw std::runtime_error("task did not finish in time");

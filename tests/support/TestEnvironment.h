@@ -48,14 +48,17 @@ T Await(QCoro::Task<T> task, std::chrono::milliseconds limit)
     bool done = false;
     std::optional<T> result;
     std::exception_ptr failure;
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<void> {
+    // The state goes in as parameters, not captures: the closure is a temporary that is gone
+    // by the time the coroutine resumes, while the frame keeps its own copies of parameters.
+    auto runner = [](QCoro::Task<T> t, bool &done, std::optional<T> &result,
+                     std::exception_ptr &failure) -> QCoro::Task<void> {
         try {
             result.emplace(co_await std::move(t));
         } catch (...) {
             failure = std::current_exception();
         }
         done = true;
-    }(std::move(task));
+    }(std::move(task), done, result, failure);
     if (!detail::RunUntilDone([&] { return done; }, limit)) {
         ADD_FAILURE() << "task did not finish in time";
         throw std::runtime_error("task did not finish in time");
