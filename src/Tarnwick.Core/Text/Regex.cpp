@@ -259,7 +259,7 @@ RegexMatch Regex::Match(const QString &text, qsizetype from) const
 RegexReplaceResult Regex::Replace(const QString &text, QStringView replacement) const
 {
     RegexReplaceResult result;
-    const std::vector<Piece> pieces = ParseReplacement(*m_code, replacement);
+    std::vector<Piece> pieces; // parsed at the first match: most texts have none
     MatchData data(*m_code);
     const qsizetype length = text.size();
     QString out;
@@ -279,8 +279,10 @@ RegexReplaceResult Regex::Replace(const QString &text, QStringView replacement) 
         const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data.data);
         const auto start = qsizetype(ovector[0]);
         const auto end = qsizetype(ovector[1]);
-        if (result.replaced == 0)
+        if (result.replaced == 0) {
+            pieces = ParseReplacement(*m_code, replacement);
             out.reserve(length + 16);
+        }
         out.append(QStringView(text).sliced(copiedUpTo, start - copiedUpTo));
         for (const Piece &piece : pieces) {
             if (piece.group < 0) {
