@@ -108,9 +108,9 @@ TEST(SecretScrubberTests, ScrubbingAScrubbedTextChangesNothing)
         EXPECT_EQ(SecretScrubber::Scrub(c.expected), c.expected);
     }
 
-    // Random texts made of the pieces the expressions look for, so that masks land next to
+    // Random texts made of the fragments the expressions look for, so that masks land next to
     // quotes, slashes and other masks.
-    const QStringList pieces = {
+    const QStringList fragments = {
         u"pwd="_qs, u"password"_qs, u"="_qs, u"\""_qs, u"'"_qs, u"://u:"_qs, u"@"_qs, u"/"_qs, u" "_qs, u"\n"_qs,
         u"Bearer "_qs, u"eyJabcdef"_qs, u"."_qs, u"abcdefg"_qs, u"\"password\":"_qs, u":"_qs, u"\\"_qs, u")"_qs,
         u"("_qs, u"Authorization: "_qs, u"***"_qs, u","_qs, u";"_qs, u"&"_qs, u"sig="_qs, u"token"_qs,
@@ -122,7 +122,7 @@ TEST(SecretScrubberTests, ScrubbingAScrubbedTextChangesNothing)
         QString text;
         const int count = 1 + int(random() % 14);
         for (int j = 0; j < count; ++j)
-            text += pieces[qsizetype(random() % pieces.size())];
+            text += fragments[qsizetype(random() % fragments.size())];
         const QString once = SecretScrubber::Scrub(text);
         ASSERT_EQ(SecretScrubber::Scrub(once), once) << text.toStdString();
         ASSERT_FALSE(once.startsWith(u"[text removed")) << text.toStdString();

@@ -128,15 +128,15 @@ int CaptureCount(const RegexCode &code)
 }
 
 // A replacement text split once into literal runs and group references.
-struct Piece
+struct Segment
 {
     QStringView literal;
     int group = -1;
 };
 
-std::vector<Piece> ParseReplacement(const RegexCode &code, QStringView replacement)
+std::vector<Segment> ParseReplacement(const RegexCode &code, QStringView replacement)
 {
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
     const int groups = CaptureCount(code);
     qsizetype literalStart = 0;
     qsizetype at = 0;
@@ -163,14 +163,14 @@ std::vector<Piece> ParseReplacement(const RegexCode &code, QStringView replaceme
             continue;
         }
         if (at > literalStart)
-            pieces.push_back({replacement.sliced(literalStart, at - literalStart), -1});
-        pieces.push_back({{}, group});
+            segments.push_back({replacement.sliced(literalStart, at - literalStart), -1});
+        segments.push_back({{}, group});
         at = close + 1;
         literalStart = at;
     }
     if (literalStart < replacement.size())
-        pieces.push_back({replacement.sliced(literalStart), -1});
-    return pieces;
+        segments.push_back({replacement.sliced(literalStart), -1});
+    return segments;
 }
 
 } // namespace
@@ -259,7 +259,7 @@ RegexMatch Regex::Match(const QString &text, qsizetype from) const
 RegexReplaceResult Regex::Replace(const QString &text, QStringView replacement) const
 {
     RegexReplaceResult result;
-    std::vector<Piece> pieces; // parsed at the first match: most texts have none
+    std::vector<Segment> segments; // parsed at the first match: most texts have none
     MatchData data(*m_code);
     const qsizetype length = text.size();
     QString out;
@@ -280,16 +280,16 @@ RegexReplaceResult Regex::Replace(const QString &text, QStringView replacement) 
         const auto start = qsizetype(ovector[0]);
         const auto end = qsizetype(ovector[1]);
         if (result.replaced == 0) {
-            pieces = ParseReplacement(*m_code, replacement);
+            segments = ParseReplacement(*m_code, replacement);
             out.reserve(length + 16);
         }
         out.append(QStringView(text).sliced(copiedUpTo, start - copiedUpTo));
-        for (const Piece &piece : pieces) {
-            if (piece.group < 0) {
-                out.append(piece.literal);
-            } else if (ovector[2 * piece.group] != PCRE2_UNSET) {
-                const auto groupStart = qsizetype(ovector[2 * piece.group]);
-                const auto groupEnd = qsizetype(ovector[2 * piece.group + 1]);
+        for (const Segment &segment : segments) {
+            if (segment.group < 0) {
+                out.append(segment.literal);
+            } else if (ovector[2 * segment.group] != PCRE2_UNSET) {
+                const auto groupStart = qsizetype(ovector[2 * segment.group]);
+                const auto groupEnd = qsizetype(ovector[2 * segment.group + 1]);
                 out.append(QStringView(text).sliced(groupStart, groupEnd - groupStart));
             }
         }
