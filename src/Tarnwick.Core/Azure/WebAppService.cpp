@@ -32,7 +32,10 @@ constexpr int ProbeRedirects = 5;
 QString SiteAddress(const QString &resourceManager, const QString &resourceId, const QString &suffix)
 {
     QUrl url(resourceManager);
-    url.setPath(url.path() + resourceId + suffix);
+    QString path = url.path();
+    if (!resourceId.startsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + resourceId + suffix);
     url.setQuery(QString::fromLatin1(SiteApiVersion));
     return url.toString(QUrl::FullyEncoded);
 }
