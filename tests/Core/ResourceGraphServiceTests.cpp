@@ -1,3 +1,5 @@
+#include "fakes/FakeAzureResourceManager.h"
+#include "fakes/TestCa.h"
 #include "support/ScriptedTransport.h"
 #include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
@@ -5,6 +7,7 @@
 #include "Tarnwick.Core/Azure/AzureRestClient.h"
 #include "Tarnwick.Core/Azure/ResourceGraphService.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Http/HttpClient.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,11 @@
 #include <string>
 
 using namespace Tarnwick::Core;
+using namespace std::chrono_literals;
 using Tarnwick::Testing::Await;
+using Tarnwick::Testing::FakeAzureResourceManager;
+using Tarnwick::Testing::FakeResponse;
+using Tarnwick::Testing::TestCa;
 using Tarnwick::Testing::ScriptedTransport;
 using Tarnwick::Testing::StubCredential;
 
@@ -206,6 +213,103 @@ TEST_F(ResourceGraphServiceTest, CancellationStopsPaging)
     EXPECT_THROW(Await(graph.QueryAsync(QStringLiteral("resources"), std::nullopt, stop.get_token())),
                  OperationCanceled);
     EXPECT_EQ(transport->sent, 1);
+}
+
+// Over loopback HTTPS, with the real HTTP client trusting the test authority.
+struct ResourceGraphOverHttps : ::testing::Test
+{
+    FakeAzureResourceManager fake;
+    std::shared_ptr<StubCredential> credential = std::make_shared<StubCredential>();
+
+    static std::shared_ptr<Http::HttpClient> Client(std::chrono::milliseconds timeout = 10s)
+    {
+        return std::make_shared<Http::HttpClient>(Http::HttpClientOptions{timeout, TestCa::TrustedRoots()});
+    }
+
+    std::vector<nlohmann::json> Query(std::chrono::milliseconds timeout = 10s)
+    {
+        ResourceGraphService graph(credential, Client(timeout), fake.BaseUrl());
+        return Await(graph.QueryAsync(QStringLiteral("resources"), QStringLiteral("tenant-1"), {}));
+    }
+
+    void SetRows(int count)
+    {
+        std::vector<nlohmann::json> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back({{"n", i}});
+        fake.SetRows(std::move(rows));
+    }
+};
+
+TEST_F(ResourceGraphOverHttps, PagesOfAThousandRowsArriveInOrder)
+{
+    SetRows(2500);
+    const auto rows = Query();
+    ASSERT_EQ(rows.size(), 2500u);
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_EQ(rows[i]["n"], i);
+
+    const auto requests = fake.Requests("POST", FakeAzureResourceManager::GraphPath);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].query, "api-version=2022-10-01");
+    EXPECT_EQ(nlohmann::json::parse(requests[0].body)["options"].contains("$skipToken"), false);
+    EXPECT_EQ(nlohmann::json::parse(requests[1].body)["options"]["$skipToken"], "offset-1000");
+    EXPECT_EQ(nlohmann::json::parse(requests[2].body)["options"]["$skipToken"], "offset-2000");
+    EXPECT_EQ(credential->requests.size(), 1u);
+}
+
+TEST_F(ResourceGraphOverHttps, FailuresKeepTheStatusAndAReadableText)
+{
+    struct Case
+    {
+        const char *name;
+        FakeResponse answer;
+        int status;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"azure error body",
+         FakeResponse(403, FakeAzureResourceManager::ErrorBody("AuthorizationFailed", "No access to the tenant.")),
+         403, "Resource Graph query failed (403): AuthorizationFailed: No access to the tenant."},
+        {"proxy page", FakeResponse(502, "<html><h1>502 Bad Gateway</h1></html>", {}, "text/html"), 502,
+         "Resource Graph query failed (502): Bad Gateway"},
+        {"error of another shape", FakeResponse(500, R"({"error":{"code":{"inner":1}}})"), 500,
+         "Resource Graph query failed (500): Internal Server Error"},
+    };
+    SetRows(1500);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The second page fails: rows already read are not handed out.
+        fake.Script("POST", FakeAzureResourceManager::GraphPath, FakeResponse(200, R"({"data":[],"$skipToken":"offset-1000"})"));
+        fake.Script("POST", FakeAzureResourceManager::GraphPath, c.answer);
+        try {
+            Query();
+            ADD_FAILURE() << "no failure";
+        } catch (const ResourceGraphException &e) {
+            EXPECT_EQ(e.Status(), c.status);
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+TEST_F(ResourceGraphOverHttps, HungAnswerEndsWithTheClientsTimeOut)
+{
+    fake.Script("POST", FakeAzureResourceManager::GraphPath, FakeResponse::Hang());
+    EXPECT_THROW(Query(300ms), Http::HttpTimeoutException);
+    fake.ReleaseHung();
+}
+
+TEST_F(ResourceGraphOverHttps, RepeatedTokenFailsInsteadOfLooping)
+{
+    SetRows(2500);
+    fake.RepeatTokens();
+    try {
+        Query();
+        ADD_FAILURE() << "no failure";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.Message(), "Resource Graph sent the same page token twice, so the query was stopped.");
+    }
+    EXPECT_EQ(fake.Requests().size(), 2u);
 }
 
 } // namespace
