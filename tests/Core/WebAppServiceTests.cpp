@@ -1,10 +1,15 @@
+#include "fakes/FakeAzureResourceManager.h"
+#include "fakes/FakeWebApp.h"
+#include "fakes/TestCa.h"
 #include "support/ScriptedTransport.h"
 #include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Core/Async/Delay.h"
+#include "Tarnwick.Core/Azure/ResourceGraphService.h"
 #include "Tarnwick.Core/Azure/WebAppService.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +19,9 @@
 using namespace std::chrono_literals;
 using namespace Tarnwick::Core;
 using Tarnwick::Testing::Await;
+using Tarnwick::Testing::FakeAzureResourceManager;
+using Tarnwick::Testing::FakeWebApp;
+using Tarnwick::Testing::TestCa;
 using Tarnwick::Testing::ScriptedTransport;
 using Tarnwick::Testing::StubCredential;
 using std::chrono::milliseconds;
@@ -416,6 +424,139 @@ TEST_F(WebAppServiceTest, OutlivesTheServiceThatStartedIt)
     const auto report = Await(std::move(task));
     ASSERT_TRUE(report.Health);
     EXPECT_TRUE(report.Health->Healthy);
+}
+
+// The whole path over loopback HTTPS: Resource Graph, Resource Manager and the app itself, with
+// real (short) waits.
+struct WebAppServiceOverHttps : ::testing::Test
+{
+    FakeAzureResourceManager azure;
+    FakeWebApp app{200};
+    std::shared_ptr<StubCredential> credential = std::make_shared<StubCredential>();
+
+    static std::shared_ptr<Http::HttpClient> Client(milliseconds timeout)
+    {
+        return std::make_shared<Http::HttpClient>(Http::HttpClientOptions{timeout, TestCa::TrustedRoots()});
+    }
+
+    WebAppService Service(milliseconds probeTimeout = 5s)
+    {
+        WebAppServiceOptions options;
+        options.resourceManager = azure.BaseUrl();
+        auto arm = Client(10s);
+        return WebAppService(credential, std::make_shared<ResourceGraphService>(credential, arm, azure.BaseUrl()),
+                             std::make_shared<AzureRestClient>(credential, arm), Client(probeTimeout), options);
+    }
+
+    // Lists the apps as the screen does and gives the one with this display name.
+    WebAppInfo Listed(WebAppService &service, const QString &displayName)
+    {
+        for (const WebAppInfo &info : Await(service.GetWebAppsAsync(std::nullopt, {}))) {
+            if (info.DisplayName() == displayName)
+                return info;
+        }
+        ADD_FAILURE() << "not listed: " << displayName.toStdString();
+        return {};
+    }
+
+    void AddShop(std::optional<std::string> healthPath)
+    {
+        const std::string site = "/subscriptions/s1/resourceGroups/rg/providers/Microsoft.Web/sites/shop";
+        for (const auto &[id, name, type] : {std::tuple{site, "shop", "microsoft.web/sites"},
+                                             std::tuple{site + "/slots/staging", "shop/staging",
+                                                        "Microsoft.Web/sites/slots"}}) {
+            azure.AddSite({{"id", id},
+                           {"name", name},
+                           {"type", type},
+                           {"kind", "app,linux"},
+                           {"location", "westeurope"},
+                           {"resourceGroup", "rg"},
+                           {"subscriptionName", "Production"},
+                           {"defaultHostName", app.HostName().toStdString()},
+                           {"state", "Running"}},
+                          healthPath);
+        }
+    }
+};
+
+TEST_F(WebAppServiceOverHttps, RestartsASlotAndWaitsUntilItIsHealthy)
+{
+    AddShop("/health");
+    app.ThenAnswer(503, 2);
+    WebAppService service = Service();
+    const WebAppInfo staging = Listed(service, QStringLiteral("shop/staging"));
+    EXPECT_EQ(staging.SubscriptionName, "Production");
+
+    const auto report = Await(service.RestartAndCheckAsync(staging, std::nullopt, false, 10ms, 10ms, 10s,
+                                                           QStringLiteral("tenant-1"), {}));
+    EXPECT_EQ(azure.Restarts(), std::vector<std::string>{staging.ResourceId.toStdString()});
+    EXPECT_EQ(report.HealthUrl, QUrl(QStringLiteral("https://%1/health").arg(app.HostName())));
+    ASSERT_TRUE(report.Health);
+    EXPECT_TRUE(report.Health->Healthy);
+    EXPECT_EQ(report.Health->StatusCode, 200);
+    EXPECT_EQ(report.Health->Attempts, 3);
+    EXPECT_GE(report.Health->Elapsed, 30ms);
+    EXPECT_EQ(app.Probes(), 3u);
+}
+
+TEST_F(WebAppServiceOverHttps, HungProbeCountsAsTimedOut)
+{
+    AddShop("health");
+    app.ThenAnswer(503);
+    app.ThenHang();
+    WebAppService service = Service(1200ms);
+    const WebAppInfo shop = Listed(service, QStringLiteral("shop"));
+    // A 503 at once, then a probe that hangs past the whole wait's time-out.
+    const auto report = Await(service.RestartAndCheckAsync(shop, std::nullopt, false, 0ms, 10ms, 1s, std::nullopt, {}));
+    app.ReleaseHung();
+    ASSERT_TRUE(report.Health);
+    EXPECT_FALSE(report.Health->Healthy);
+    EXPECT_EQ(report.Health->StatusCode, 503);
+    EXPECT_EQ(report.Health->LastError, "The request timed out.");
+    EXPECT_EQ(report.Health->Attempts, 2);
+}
+
+TEST_F(WebAppServiceOverHttps, RedirectToAnotherHostIsNotFollowed)
+{
+    FakeWebApp signIn(200);
+    AddShop("/health");
+    app.ThenRedirect(signIn.BaseUrl().toStdString() + "/health?return=shop");
+    WebAppService service = Service();
+    const WebAppInfo shop = Listed(service, QStringLiteral("shop"));
+    // One probe only: another interval would pass the time-out at once.
+    const auto report = Await(service.RestartAndCheckAsync(shop, std::nullopt, false, 0ms, 10s, 1ms, std::nullopt, {}));
+    ASSERT_TRUE(report.Health);
+    EXPECT_EQ(*report.Health, (HealthResult{false, 302, report.Health->Elapsed, 1, std::nullopt}));
+    EXPECT_EQ(signIn.Probes(), 0u);
+}
+
+TEST_F(WebAppServiceOverHttps, RefusalsCarryAzuresStatusAndMessage)
+{
+    AddShop("/health");
+    WebAppService service = Service();
+    WebAppInfo gone = Listed(service, QStringLiteral("shop"));
+    gone.ResourceId += QStringLiteral("-deleted");
+    try {
+        Await(service.RestartAsync(gone, std::nullopt, {}));
+        ADD_FAILURE() << "no failure";
+    } catch (const AzureRestException &e) {
+        EXPECT_EQ(e.Status(), 404);
+        EXPECT_TRUE(e.Message().startsWith("Azure request failed (404): ResourceNotFound: The Resource '"))
+            << e.Message().toStdString();
+    }
+
+    // A proxy's page in place of Azure's error body still gives the status and the reason.
+    const WebAppInfo shop = Listed(service, QStringLiteral("shop"));
+    azure.Script("GET", FakeAzureResourceManager::SitePath(shop.ResourceId.toStdString(), "/config/web"),
+                 Tarnwick::Testing::FakeResponse(502, "<html>Bad gateway</html>", {}, "text/html"));
+    try {
+        Await(service.GetHealthCheckPathAsync(shop, std::nullopt, {}));
+        ADD_FAILURE() << "no failure";
+    } catch (const AzureRestException &e) {
+        EXPECT_EQ(e.Status(), 502);
+        EXPECT_EQ(e.Message(), "Azure request failed (502): Bad Gateway");
+    }
+    EXPECT_TRUE(azure.Restarts().empty());
 }
 
 } // namespace
