@@ -8,9 +8,13 @@
 #include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Azure/ResourceGraphService.h"
 #include "Tarnwick.Core/Azure/WebAppService.h"
+#include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
 #include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -557,6 +561,35 @@ TEST_F(WebAppServiceOverHttps, RefusalsCarryAzuresStatusAndMessage)
         EXPECT_EQ(e.Message(), "Azure request failed (502): Bad Gateway");
     }
     EXPECT_TRUE(azure.Restarts().empty());
+}
+
+TEST_F(WebAppServiceOverHttps, EveryAzureRequestIsLoggedButNotTheProbes)
+{
+    struct LogOff
+    {
+        ~LogOff() { DiagnosticLog::TurnOff(); }
+    } off;
+    const auto log = DiagnosticLog::TurnOn(QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("logs")));
+    ASSERT_TRUE(log);
+    AddShop("/health");
+    WebAppService service = Service();
+    const WebAppInfo shop = Listed(service, QStringLiteral("shop"));
+    Await(service.RestartAndCheckAsync(shop, std::nullopt, false, 0ms, 10ms, 10s, std::nullopt, {}));
+    DiagnosticLog::TurnOff();
+
+    QFile file(*log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList azure;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (const auto at = line.indexOf(QLatin1String("[Azure] ")); at >= 0)
+            azure << line.mid(at + 8).section(QStringLiteral(" in "), 0, 0);
+    }
+    const QString host = QStringLiteral("127.0.0.1");
+    EXPECT_EQ(azure, (QStringList{"POST " + host + "/providers/Microsoft.ResourceGraph/resources 200",
+                                  "POST " + host + shop.ResourceId + "/restart 200",
+                                  "GET " + host + shop.ResourceId + "/config/web 200"}));
+    EXPECT_FALSE(text.contains(QLatin1String("stub-token")));
 }
 
 } // namespace
