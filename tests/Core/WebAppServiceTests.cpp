@@ -334,6 +334,14 @@ TEST_F(WebAppServiceTest, RedirectOnTheSameHostIsFollowedWithinOneAttempt)
     EXPECT_EQ(probe->Requests()[1].url.toString(), "https://shop.azurewebsites.net/health/");
 }
 
+TEST_F(WebAppServiceTest, AcceptedRestartWithABodyThatIsNotJsonStillCounts)
+{
+    arm->Then(202, "Accepted");
+    const auto report = Restart(Shop(), std::nullopt, true);
+    EXPECT_EQ(report.App, Shop());
+    EXPECT_FALSE(report.Health);
+}
+
 TEST_F(WebAppServiceTest, RefusedRestartFailsAndReadsNothingMore)
 {
     arm->Then(403, R"({"error":{"code":"AuthorizationFailed","message":"No restart for you."}})");

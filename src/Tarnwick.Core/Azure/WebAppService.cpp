@@ -185,10 +185,15 @@ QCoro::Task<std::vector<WebAppInfo>> WebAppService::GetWebAppsAsync(std::optiona
 QCoro::Task<void> WebAppService::RestartAsync(WebAppInfo app, std::optional<QString> tenantId, std::stop_token stop)
 {
     const auto parts = m_parts;
-    // The answer (usually empty) says nothing we use.
-    co_await parts->rest->SendAsync("POST", SiteAddress(parts->resourceManager, app.ResourceId, QStringLiteral("/restart")),
-                                    AzureCloud::ScopeOf(parts->resourceManager), std::nullopt, std::move(tenantId),
-                                    stop);
+    try {
+        co_await parts->rest->SendAsync("POST",
+                                        SiteAddress(parts->resourceManager, app.ResourceId, QStringLiteral("/restart")),
+                                        AzureCloud::ScopeOf(parts->resourceManager), std::nullopt,
+                                        std::move(tenantId), stop);
+    } catch (const nlohmann::json::exception &) {
+        // The status accepted the restart; its body (usually empty) is not used, so a body that
+        // is not JSON must not turn an accepted restart into a failed one.
+    }
 }
 
 QCoro::Task<std::optional<QString>> WebAppService::GetHealthCheckPathAsync(WebAppInfo app,
