@@ -210,6 +210,7 @@ TEST_F(SecretClientTest, ClientsOfOneServiceMeetEachVaultsChallengeOnceEvenToget
     EXPECT_EQ(vault.ChallengeCount(), 1);
     EXPECT_EQ(other.ChallengeCount(), 1);
     EXPECT_EQ(vault.RequestCount(), 5u);
+    EXPECT_EQ(credential->requests.size(), 1u); // one factory, one credential: one token for both vaults
     EXPECT_GE(vault.MaxInFlight(), 2);
 }
 

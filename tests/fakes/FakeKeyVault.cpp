@@ -106,10 +106,11 @@ std::string FakeKeyVault::AddSecret(const std::string &name, const std::string &
     return AddVersionLocked(name, value, std::move(contentType), enabled, false);
 }
 
-std::string FakeKeyVault::AddManagedSecret(const std::string &name, const std::string &value)
+std::string FakeKeyVault::AddManagedSecret(const std::string &name, const std::string &value,
+                                           std::string contentType)
 {
     std::lock_guard lock(m_state);
-    return AddVersionLocked(name, value, std::string("application/x-pkcs12"), true, true);
+    return AddVersionLocked(name, value, std::move(contentType), true, true);
 }
 
 void FakeKeyVault::SetEnabled(const std::string &name, const std::string &version, bool enabled)
@@ -410,7 +411,7 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     }
     if (method == "GET" && std::regex_match(path, m, oneSecret)) {
         Secret *s = Find(m[1]);
-        if (s && !s->deleted && s->recoverPollsLeft > 0) {
+        if (s && !s->deleted && s->recoverPollsLeft > 0 && !m[2].matched) {
             --s->recoverPollsLeft;
             return notFound(m[1]);
         }

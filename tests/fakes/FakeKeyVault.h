@@ -35,8 +35,9 @@ public:
     // second apart, so creation times order them.
     std::string AddSecret(const std::string &name, const std::string &value,
                           std::optional<std::string> contentType = std::nullopt, bool enabled = true);
-    // A secret Key Vault keeps for a certificate: managed, content type "application/x-pkcs12".
-    std::string AddManagedSecret(const std::string &name, const std::string &value);
+    // A secret Key Vault keeps for a certificate: listed as managed.
+    std::string AddManagedSecret(const std::string &name, const std::string &value,
+                                 std::string contentType = "application/x-pkcs12");
     void SetEnabled(const std::string &name, const std::string &version, bool enabled);
     void SetTimes(const std::string &name, std::optional<std::int64_t> updated, std::optional<std::int64_t> expires);
     // Soft-deletes at once (visible in the deleted list, its name taken).
