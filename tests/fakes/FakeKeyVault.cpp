@@ -152,6 +152,15 @@ void FakeKeyVault::DenyAll(bool deny)
     m_denyAll = deny;
 }
 
+void FakeKeyVault::Deny(const std::string &permission, bool deny)
+{
+    std::lock_guard lock(m_state);
+    if (deny)
+        m_denied.insert(permission);
+    else
+        m_denied.erase(permission);
+}
+
 void FakeKeyVault::DenyRead(const std::string &name)
 {
     std::lock_guard lock(m_state);
@@ -342,8 +351,12 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
                  + operation + " permission on key vault '" + m_name + ";location=westeurope'.",
              "AccessDenied");
     };
-    if (m_denyAll)
-        return denied(Lower(request.method) == "get" ? "get" : "set");
+    const auto refused = [&](const std::string &permission) {
+        if (!m_denyAll && !m_denied.count(permission))
+            return false;
+        denied(permission);
+        return true;
+    };
 
     const auto attributes = [](const Version &v) {
         json a = {{"enabled", v.enabled}, {"created", v.created}, {"updated", v.updated},
@@ -393,6 +406,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     static const std::regex recover("^/deletedsecrets/([^/]+)/recover/?$");
 
     if (method == "GET" && std::regex_match(path, secretsList)) {
+        if (refused("list"))
+            return;
         std::vector<std::string> items;
         for (const auto &[key, s] : m_secrets) {
             if (visible(&s) && !s.versions.empty())
@@ -401,6 +416,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Page(request, response, "/secrets", items);
     }
     if (method == "GET" && std::regex_match(path, m, versionsList)) {
+        if (refused("list"))
+            return;
         const Secret *s = Find(m[1]);
         if (!visible(s))
             return notFound(m[1]);
@@ -410,6 +427,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Page(request, response, "/secrets/" + std::string(m[1]) + "/versions", items);
     }
     if (method == "GET" && std::regex_match(path, m, oneSecret)) {
+        if (refused("get"))
+            return;
         Secret *s = Find(m[1]);
         if (s && !s->deleted && s->recoverPollsLeft > 0 && !m[2].matched) {
             --s->recoverPollsLeft;
@@ -433,6 +452,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Answer(response, 200, bundle(*s, *chosen, true));
     }
     if (method == "PUT" && std::regex_match(path, m, oneSecret) && !m[2].matched) {
+        if (refused("set"))
+            return;
         const std::string name = m[1];
         if (!ValidName(name))
             return Fail(response, 400, "BadParameter",
@@ -459,6 +480,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Answer(response, 200, bundle(*s, s->versions.back(), true));
     }
     if (method == "DELETE" && std::regex_match(path, m, oneSecret) && !m[2].matched) {
+        if (refused("delete"))
+            return;
         Secret *s = Find(m[1]);
         if (!visible(s))
             return notFound(m[1]);
@@ -469,6 +492,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Answer(response, 200, deletedItem(*s, false));
     }
     if (method == "GET" && std::regex_match(path, deletedList)) {
+        if (refused("list"))
+            return;
         std::vector<std::string> items;
         for (const auto &[key, s] : m_secrets) {
             if (s.deleted && s.deletePollsLeft == 0)
@@ -477,6 +502,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Page(request, response, "/deletedsecrets", items);
     }
     if (method == "GET" && std::regex_match(path, m, oneDeleted)) {
+        if (refused("get"))
+            return;
         Secret *s = Find(m[1]);
         if (!s || !s->deleted)
             return Fail(response, 404, "SecretNotFound", "Deleted Secret not found: " + std::string(m[1]));
@@ -487,6 +514,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Answer(response, 200, deletedItem(*s, true));
     }
     if (method == "POST" && std::regex_match(path, m, recover)) {
+        if (refused("recover"))
+            return;
         Secret *s = Find(m[1]);
         if (!s || !s->deleted)
             return Fail(response, 404, "SecretNotFound", "Deleted Secret not found: " + std::string(m[1]));

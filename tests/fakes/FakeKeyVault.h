@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,12 @@ public:
     // Soft-deletes at once (visible in the deleted list, its name taken).
     void Delete(const std::string &name);
 
-    // Who may do what: every secret operation refused as for a caller without rights ("AccessDenied"),
-    // or only reading values of the given names; the vault's firewall refusing everything.
+    // Who may do what, refused as for a caller without rights (403, "AccessDenied"): every secret
+    // operation; one permission ("list", "get", "set", "delete", "recover"; listing versions and
+    // deleted secrets need "list"); or only reading the values of one name. And the vault's
+    // firewall refusing everything (403, "ForbiddenByFirewall", with a "Client address:" line).
     void DenyAll(bool deny = true);
+    void Deny(const std::string &permission, bool deny = true);
     void DenyRead(const std::string &name);
     void SetFirewall(bool on, std::string clientAddress = "203.0.113.7");
 
@@ -115,6 +119,7 @@ private:
     std::int64_t m_clock;
     std::uint64_t m_nextVersion = 1;
     bool m_denyAll = false;
+    std::set<std::string> m_denied;
     bool m_firewall = false;
     std::string m_clientAddress;
     int m_deletePolls = 0;
