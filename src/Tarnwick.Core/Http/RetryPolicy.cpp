@@ -100,6 +100,8 @@ QCoro::Task<HttpResponse> RetryPolicy::SendAsync(HttpRequest request, std::stop_
             if (!IsRetriable(response.status) || retry >= options.maxRetries)
                 co_return response;
             wait = ServerDelay(response, options.clock()).value_or(Backoff(options, retry + 1));
+        } catch (const HttpResponseTooLargeException &) {
+            throw; // the same answer would be as large again
         } catch (const HttpRequestException &) {
             if (stop.stop_requested())
                 throw OperationCanceled();

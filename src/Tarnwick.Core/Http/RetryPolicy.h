@@ -30,7 +30,8 @@ struct RetryOptions
 };
 
 // A transport step that sends through `inner` and tries again on 408, 429, 500, 502, 503, 504
-// and on transport failures (our time-out included). The caller's cancellation is never retried.
+// and on transport failures (our time-out included, an over-long answer not). The caller's
+// cancellation is never retried.
 // After the last try the last answer is returned, or the last transport failure is rethrown.
 class RetryPolicy final : public IHttpTransport
 {
