@@ -46,6 +46,10 @@ void FakeServer::Start()
     m_server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Idle keep-alive connections hold a worker each; let them go soon.
     m_server->set_keep_alive_timeout(1);
+    // Answer at once (no Nagle delay) and keep a client's connections for many requests, as a
+    // real service does, so latency figures measured against a fake mean something.
+    m_server->set_tcp_nodelay(true);
+    m_server->set_keep_alive_max_count(1000);
     m_server->set_read_timeout(std::chrono::seconds(2));
     m_server->set_write_timeout(std::chrono::seconds(5));
 
