@@ -73,14 +73,18 @@ public:
     {
         credentials.push_back(credential);
         tenants.push_back(tenantId);
+        const int call = static_cast<int>(credentials.size());
         co_await waiter.WaitAsync();
         if (fail)
             throw std::runtime_error("graph down");
+        if (numbered)
+            co_return QByteArray("photo-") + QByteArray::number(call);
         co_return photo;
     }
 
     std::optional<QByteArray> photo = QByteArray("jpeg-bytes");
     bool fail = false;
+    bool numbered = false;
     std::vector<std::shared_ptr<TokenCredential>> credentials;
     std::vector<std::optional<QString>> tenants;
     Waiter waiter;
@@ -206,6 +210,26 @@ TEST_F(AccountTest, SignOutDuringPhotoLoadDropsThePhoto)
     EXPECT_FALSE(account.HasPhoto());
     EXPECT_EQ(signIn.signOuts, 1);
     EXPECT_FALSE(signIn.account.has_value());
+}
+
+TEST_F(AccountTest, OnlyTheNewestPhotoLoadApplies)
+{
+    signIn.account = SignInAccount{QStringLiteral("ada"), QStringLiteral("t")};
+    photos.numbered = true;
+    photos.waiter.Close();
+    Await(account.RefreshAsync());
+    EXPECT_TRUE(WaitUntil([&] { return photos.waiter.Waiting() == 1; }));
+    Await(account.SignOutAsync());
+    signIn.account = SignInAccount{QStringLiteral("bob"), QStringLiteral("t")};
+    Await(account.RefreshAsync());
+    EXPECT_TRUE(WaitUntil([&] { return photos.waiter.Waiting() == 2; }));
+    std::vector<QByteArray> applied;
+    QObject::connect(&account, &AccountViewModel::photoChanged, [&] { applied.push_back(account.Photo()); });
+
+    photos.waiter.Open();
+    EXPECT_TRUE(WaitUntil([&] { return account.HasPhoto(); }));
+    Tarnwick::Testing::Pump(20);
+    EXPECT_EQ(applied, std::vector<QByteArray>{QByteArray("photo-2")});
 }
 
 TEST_F(AccountTest, PhotoFailureMeansNoPhoto)
