@@ -1,0 +1,174 @@
+#include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <random>
+#include <thread>
+#include <vector>
+
+using Tarnwick::Core::SecretScrubber;
+
+namespace {
+
+struct ScrubCase
+{
+    const char *what;
+    QString text;
+    QString expected;
+};
+
+QString Lone(char16_t surrogate)
+{
+    return QString(QChar(surrogate));
+}
+
+const std::vector<ScrubCase> &Cases()
+{
+    static const std::vector<ScrubCase> cases = {
+        {"nothing to mask", u"2026-01-01 [Azure] GET myvault.vault.azure.net/secrets/db 200 in 12 ms"_qs,
+         u"2026-01-01 [Azure] GET myvault.vault.azure.net/secrets/db 200 in 12 ms"_qs},
+        {"nothing to mask, other scripts", u"Schlüssel «名前» 😀 ok"_qs, u"Schlüssel «名前» 😀 ok"_qs},
+
+        {"header with colon and Bearer", u"Authorization: Bearer abc.def-123 next"_qs, u"Authorization: *** next"_qs},
+        {"header in lower case with = and Basic", u"authorization=Basic dXNlcjpwYXNz"_qs, u"authorization=***"_qs},
+        {"header credential ends at comma", u"Authorization: Bearer abc,Accept: json"_qs, u"Authorization: ***,Accept: json"_qs},
+        {"header credential ends at semicolon", u"Authorization=xyz;path=/"_qs, u"Authorization=***;path=/"_qs},
+        {"header name and colon at the end", u"headers: Authorization:"_qs, u"headers: Authorization:"_qs},
+        {"header name, colon, Bearer and nothing", u"Authorization: Bearer"_qs, u"Authorization: ***"_qs},
+        {"header spans a line break", u"Authorization:\nfirst second"_qs, u"Authorization:\n*** second"_qs},
+        {"header needs a word start", u"XAuthorization: abc"_qs, u"XAuthorization: abc"_qs},
+
+        {"bare bearer token", u"sent bearer abc~+/9== to"_qs, u"sent Bearer *** to"_qs},
+
+        {"web token", u"id eyJhbGciOi.eyJzdWIiOi.sig_-9 end"_qs, u"id *** end"_qs},
+        {"web token with empty signature", u"t=eyJhbGciOi.eyJzdWIiOi."_qs, u"t=***"_qs},
+        {"web token in capitals", u"id EYJhbGciOi.eyJzdWIiOi.sig end"_qs, u"id EYJhbGciOi.eyJzdWIiOi.sig end"_qs},
+        {"web token first part too short", u"id eyJhbGc.eyJzdWIiOi.sig end"_qs, u"id eyJhbGc.eyJzdWIiOi.sig end"_qs},
+        {"web token second part too short", u"id eyJhbGciOi.eyJz.sig end"_qs, u"id eyJhbGciOi.eyJz.sig end"_qs},
+
+        {"URL password", u"open https://admin:p4ss!@db.example.com/x"_qs, u"open https://admin:***@db.example.com/x"_qs},
+        {"URL user without password", u"open https://admin@db.example.com:5432/x"_qs,
+         u"open https://admin@db.example.com:5432/x"_qs},
+
+        {"JSON names in any case, escaped quote", uR"({"Value":"a\"b","PASSWORD" : "x","client_secret":"y"})"_qs,
+         uR"({"Value":"***","PASSWORD":"***","client_secret":"***"})"_qs},
+        {"JSON name only containing a listed word", uR"({"secretName":"db-password"})"_qs,
+         uR"({"secretName":"db-password"})"_qs},
+        {"JSON non-string values", uR"({"password":12345,"token":true,"secret":null,"value":false})"_qs,
+         uR"({"password":12345,"token":true,"secret":null,"value":false})"_qs},
+        {"JSON string holding a key=value secret", uR"({"connection":"Server=db;Password=hunter2;"})"_qs,
+         uR"({"connection":"Server=db;Password=***;"})"_qs},
+
+        {"key at a word start", u"password=a1 Db.Password=b2"_qs, u"password=*** Db.Password=***"_qs},
+        {"key inside a word", u"DbPassword=a1 Db_Password=b2"_qs, u"DbPassword=a1 Db_Password=b2"_qs},
+        {"key words with one space", u"Shared Access Key=abc;x"_qs, u"Shared Access Key=***;x"_qs},
+        {"key words with two spaces", u"Shared  Access Key=abc;x"_qs, u"Shared  Access Key=abc;x"_qs},
+        {"quoted values, quotes included", uR"(pwd = "a b"; secret='c d', x)"_qs, uR"(pwd = ***; secret=***, x)"_qs},
+        {"query string", u"/cb?code=abc&state=xyz&sig=def&x=1"_qs, u"/cb?code=***&state=xyz&sig=***&x=1"_qs},
+
+        {"duplicate key", u"Violation. The duplicate key value is (42, north). Done"_qs,
+         u"Violation. The duplicate key value is (...). Done"_qs},
+        {"two duplicate keys collapse",
+         u"The duplicate key value is (42, north).\nnext\nThe duplicate key value is (7, south).\nend"_qs,
+         u"The duplicate key value is (...).\nend"_qs},
+        {"truncated value", u"column 'C'. Truncated value: 'top secret'. Stop"_qs, u"column 'C'. Truncated value: '...'. Stop"_qs},
+        {"converted value", u"Conversion failed when converting the nvarchar value 'abc' to data type int."_qs,
+         u"Conversion failed when converting the nvarchar value '...' to data type int."_qs},
+        {"database words are case-sensitive", u"the duplicate key value is (42)."_qs, u"the duplicate key value is (42)."_qs},
+
+        // One pass would leave a text that a second pass changes again; Scrub settles it.
+        {"quoted value followed by value characters", uR"(connect(password="hunter2"))"_qs, u"connect(password=***"_qs},
+        {"URL password masked by key=value first", uR"(x://u:pwd="a b"@host)"_qs, u"x://u:***@host"_qs},
+        {"JSON string closed once its key=value is masked", uR"({"secret":"pwd=a\")"_qs, uR"({"secret":"***")"_qs},
+        {"conversion inside a truncated value", u"Truncated value: 'converting the int value 'x' to"_qs,
+         u"Truncated value: '...'...' to"_qs},
+
+        {"lone surrogate inside a value", u"pwd=ab"_qs + Lone(0xD800) + u"cd;"_qs, u"pwd=***;"_qs},
+        {"lone surrogate elsewhere", u"a"_qs + Lone(0xDC00) + u"b"_qs, u"a\uFFFDb"_qs},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(SecretScrubberTests, MasksEachKindOfSecret)
+{
+    for (const ScrubCase &c : Cases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SecretScrubber::Scrub(c.text), c.expected);
+    }
+}
+
+TEST(SecretScrubberTests, ScrubbingAScrubbedTextChangesNothing)
+{
+    for (const ScrubCase &c : Cases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SecretScrubber::Scrub(c.expected), c.expected);
+    }
+
+    // Random texts made of the fragments the expressions look for, so that masks land next to
+    // quotes, slashes and other masks.
+    const QStringList fragments = {
+        u"pwd="_qs, u"password"_qs, u"="_qs, u"\""_qs, u"'"_qs, u"://u:"_qs, u"@"_qs, u"/"_qs, u" "_qs, u"\n"_qs,
+        u"Bearer "_qs, u"eyJabcdef"_qs, u"."_qs, u"abcdefg"_qs, u"\"password\":"_qs, u":"_qs, u"\\"_qs, u")"_qs,
+        u"("_qs, u"Authorization: "_qs, u"***"_qs, u","_qs, u";"_qs, u"&"_qs, u"sig="_qs, u"token"_qs,
+        u"The duplicate key value is ("_qs, u")."_qs, u"Truncated value: '"_qs, u"'."_qs,
+        u"converting the int value '"_qs, u"' to"_qs, u"\"value\""_qs, u"Basic "_qs, u"é"_qs,
+    };
+    std::mt19937 random(20260101);
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int count = 1 + int(random() % 14);
+        for (int j = 0; j < count; ++j)
+            text += fragments[qsizetype(random() % fragments.size())];
+        const QString once = SecretScrubber::Scrub(text);
+        ASSERT_EQ(SecretScrubber::Scrub(once), once) << text.toStdString();
+        ASSERT_FALSE(once.startsWith(u"[text removed")) << text.toStdString();
+    }
+}
+
+TEST(SecretScrubberTests, NullAndEmptyGiveTheEmptyText)
+{
+    EXPECT_TRUE(SecretScrubber::Scrub(QString()).isEmpty());
+    EXPECT_TRUE(SecretScrubber::Scrub(u""_qs).isEmpty());
+}
+
+TEST(SecretScrubberTests, TextTheEngineGivesUpOnIsRemovedWhole)
+{
+    // The JSON value is too long for the matcher's memory limit: the text cannot be checked,
+    // so none of it may pass.
+    const QString text = u"{\"password\":\""_qs + QString(6'000'000, u'x') + u"\"}"_qs;
+    EXPECT_EQ(SecretScrubber::Scrub(text), u"[text removed: it could not be checked for secrets]"_qs);
+
+    // The same shape at an ordinary size is simply masked.
+    EXPECT_EQ(SecretScrubber::Scrub(u"{\"password\":\""_qs + QString(100'000, u'x') + u"\"}"_qs),
+              u"{\"password\":\"***\"}"_qs);
+}
+
+TEST(SecretScrubberTests, WithoutSqlValuesLeavesCredentials)
+{
+    EXPECT_EQ(SecretScrubber::WithoutSqlValues(u"pwd=x The duplicate key value is (1)."_qs),
+              u"pwd=x The duplicate key value is (...)."_qs);
+}
+
+TEST(SecretScrubberTests, ManyThreadsAtOnce)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                for (const ScrubCase &c : Cases()) {
+                    if (SecretScrubber::Scrub(c.text) != c.expected)
+                        ++wrong[t];
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int count : wrong)
+        EXPECT_EQ(count, 0);
+}
