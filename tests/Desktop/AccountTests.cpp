@@ -7,6 +7,7 @@
 #include "Tarnwick.Desktop/ViewModels/UiBoundary.h"
 
 #include "Tarnwick.Core/Async/WhenAll.h"
+#include "Tarnwick.Core/Graph/ProfilePhotoService.h"
 #include "Tarnwick.Core/Errors.h"
 
 #include <QDir>
