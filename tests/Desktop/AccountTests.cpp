@@ -24,6 +24,13 @@ using Tarnwick::Testing::Waiter;
 
 namespace {
 
+// What the sign-in service raises without a saved sign-in.
+class SignInRequired : public Error
+{
+public:
+    SignInRequired() : Error(QStringLiteral("Sign in to Tarnwick first.")) {}
+};
+
 class FakeSignIn : public ISignInService
 {
 public:
@@ -32,7 +39,7 @@ public:
         modes.push_back(mode);
         co_await credentialWaiter.WaitAsync(stop);
         if (mode == SignInMode::Browser && !account)
-            throw SignInRequiredException();
+            throw SignInRequired();
         co_return std::make_shared<StubCredential>();
     }
 
@@ -190,7 +197,7 @@ TEST_F(AccountTest, ConcurrentCredentialRequestsShareOneCredential)
 
 TEST_F(AccountTest, FailedCredentialIsTheCallersAndCachesNothing)
 {
-    EXPECT_THROW(Await(account.GetCredentialAsync()), SignInRequiredException);
+    EXPECT_THROW(Await(account.GetCredentialAsync()), SignInRequired);
     signIn.account = SignInAccount{QStringLiteral("a"), QString()};
     EXPECT_NE(Await(account.GetCredentialAsync()), nullptr);
     EXPECT_EQ(signIn.modes.size(), 2u);
