@@ -204,25 +204,36 @@ TEST_F(CrashTest, CommandFailureWithAWindowShowsOneCrashWindowAndGoesOn)
     EXPECT_TRUE(WaitUntil([] { return !CrashHandler::IsShowing(); }));
 }
 
-TEST_F(CrashTest, SpawnedAndAsyncFailuresReachTheCrashHandling)
+TEST_F(CrashTest, SpawnedFailureIsOnlyLoggedWhileAnAsyncCommandFailureShowsTheWindow)
 {
     QWindow window;
     Attach(&window);
-    Tarnwick::Core::Async::spawn(
-        []() -> QCoro::Task<void> {
-            co_await Tarnwick::Core::Async::Delay(std::chrono::milliseconds(1));
-            throw std::runtime_error("spawned work broke");
-        }(),
-        QStringLiteral("Test work"));
+    const auto log = Tarnwick::Core::DiagnosticLog::TurnOn(Logs());
+    ASSERT_TRUE(log);
+    bool spawnedEnded = false;
+    auto background = [&]() -> QCoro::Task<void> {
+        co_await Tarnwick::Core::Async::Delay(std::chrono::milliseconds(1));
+        spawnedEnded = true;
+        throw std::runtime_error("spawned work broke");
+    };
+    Tarnwick::Core::Async::spawn(background(), QStringLiteral("Test work"));
+    EXPECT_TRUE(WaitUntil([&] { return spawnedEnded; }));
     AsyncRelayCommand command(AsyncRelayCommand::Body([]() -> QCoro::Task<void> {
         co_await Tarnwick::Core::Async::Delay(std::chrono::milliseconds(5));
         throw std::runtime_error("async command broke");
     }));
     command.Execute();
-    EXPECT_TRUE(WaitUntil([&] { return shown.size() == 2; }));
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].report.contains(QStringLiteral("spawned work broke")));
-    EXPECT_TRUE(shown[1].report.contains(QStringLiteral("async command broke")));
+    EXPECT_TRUE(WaitUntil([&] { return shown.size() == 1; }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].report.contains(QStringLiteral("async command broke")));
+    Tarnwick::Core::DiagnosticLog::TurnOff();
+    QFile file(*log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[Task] A background task failed: std::runtime_error: spawned work broke")))
+        << text.toStdString();
+    for (const auto &entry : shown)
+        EXPECT_FALSE(entry.report.contains(QStringLiteral("spawned work broke")));
 }
 
 TEST_F(CrashTest, FailureWithNoWindowSavesMarkerAndEndsTheProcess)

@@ -102,8 +102,10 @@ void CrashHandler::Attach(const QString &appName, Hooks hooks)
         state.attached = true;
     }
     UiBoundary::SetHandler(&CrashHandler::OnScreenError);
-    Core::Async::SetUnobservedFailureHandler(
-        [](const QString &, std::exception_ptr failure) { CrashHandler::OnScreenError(failure); });
+    // A background task that nobody awaits is only logged, under "Task": no report, no window.
+    Core::Async::SetUnobservedFailureHandler([](const QString &, std::exception_ptr failure) {
+        Core::DiagnosticLog::Error(QStringLiteral("Task"), QStringLiteral("A background task"), failure);
+    });
     Core::Async::Post(&CrashHandler::ShowLastCrashWhenOpen);
 }
 
