@@ -17,7 +17,7 @@ namespace Tarnwick::Vault {
 struct SecretFingerprint
 {
     ValueState State = ValueState::Present;
-    std::optional<QString> Fingerprint; // 64 upper-case hexadecimal digits
+    std::optional<QString> Fingerprint{}; // 64 upper-case hexadecimal digits
 
     bool operator==(const SecretFingerprint &) const = default;
 };
@@ -57,7 +57,7 @@ public:
     const std::array<unsigned char, Size> &Bytes() const { return m_bytes; }
 
 private:
-    std::array<unsigned char, Size> m_bytes{};
+    std::array<unsigned char, Size> m_bytes;
 };
 
 // Overwrites the characters of our copy of a secret value. Best effort: a copy that shares the

@@ -14,8 +14,8 @@ namespace Tarnwick::Vault {
 // One secret name's row of a value comparison.
 struct ValueDriftRow
 {
-    QString SecretName; // as first met in vault order
-    std::vector<ValueCell> Cells; // one per vault, in the report's vault order
+    QString SecretName{}; // as first met in vault order
+    std::vector<ValueCell> Cells{}; // one per vault, in the report's vault order
     bool ExpectedToDiffer = false;
 
     bool IsMissingSomewhere() const;

@@ -16,14 +16,14 @@ namespace Tarnwick::Vault {
 // One vault as listed from Resource Graph. A text the listing did not give is empty.
 struct VaultInfo
 {
-    QString Name;
-    QUrl VaultUri; // always absolute: a vault without a usable address is not listed
-    QString Location;
-    QString ResourceGroup;
-    QString SubscriptionId;
-    QString SubscriptionName;
-    QString TenantId;
-    QString ResourceId;
+    QString Name{};
+    QUrl VaultUri{}; // always absolute: a vault without a usable address is not listed
+    QString Location{};
+    QString ResourceGroup{};
+    QString SubscriptionId{};
+    QString SubscriptionName{};
+    QString TenantId{};
+    QString ResourceId{};
 
     bool operator==(const VaultInfo &) const = default;
 };
@@ -31,8 +31,8 @@ struct VaultInfo
 // The name (for texts only) and the address of one vault; every per-vault call takes one.
 struct VaultReference
 {
-    QString Name;
-    QUrl VaultUri;
+    QString Name{};
+    QUrl VaultUri{};
 
     bool operator==(const VaultReference &) const = default;
 };
@@ -47,11 +47,11 @@ enum class SecretAttention
 
 struct SecretSummary
 {
-    QString Name;
-    std::optional<QDateTime> UpdatedOn;
-    std::optional<QString> ContentType;
+    QString Name{};
+    std::optional<QDateTime> UpdatedOn{};
+    std::optional<QString> ContentType{};
     bool Enabled = true;
-    std::optional<QDateTime> ExpiresOn;
+    std::optional<QDateTime> ExpiresOn{};
     SecretAttention Attention = SecretAttention::None;
 
     bool operator==(const SecretSummary &) const = default;
@@ -77,57 +77,57 @@ struct ValueCell
 
 struct SecretValue
 {
-    QString Name; // as the vault returns it when Present, else as asked
+    QString Name{}; // as the vault returns it when Present, else as asked
     ValueState State = ValueState::Missing;
-    std::optional<QString> Value;
-    std::optional<QString> Version;
-    std::optional<QDateTime> UpdatedOn;
+    std::optional<QString> Value{};
+    std::optional<QString> Version{};
+    std::optional<QDateTime> UpdatedOn{};
 
     bool operator==(const SecretValue &) const = default;
 };
 
 struct SecretVersionValue
 {
-    QString Version;
+    QString Version{};
     ValueState State = ValueState::Missing;
-    std::optional<QString> Value;
+    std::optional<QString> Value{};
 
     bool operator==(const SecretVersionValue &) const = default;
 };
 
 struct RevealedSecret
 {
-    QString Name;
-    QString Value;
-    QString Version;
-    std::optional<QDateTime> UpdatedOn;
+    QString Name{};
+    QString Value{};
+    QString Version{};
+    std::optional<QDateTime> UpdatedOn{};
 
     bool operator==(const RevealedSecret &) const = default;
 };
 
 struct SecretMatch
 {
-    QString VaultName;
-    QUrl VaultUri;
-    QString Location;
-    QString SecretName;
+    QString VaultName{};
+    QUrl VaultUri{};
+    QString Location{};
+    QString SecretName{};
 
     bool operator==(const SecretMatch &) const = default;
 };
 
 struct SecretSearchResult
 {
-    std::vector<SecretMatch> Matches;
-    std::vector<QString> Problems;
+    std::vector<SecretMatch> Matches{};
+    std::vector<QString> Problems{};
 
     bool operator==(const SecretSearchResult &) const = default;
 };
 
 struct DeletedSecretInfo
 {
-    QString Name;
-    std::optional<QDateTime> DeletedOn;
-    std::optional<QDateTime> ScheduledPurgeDate;
+    QString Name{};
+    std::optional<QDateTime> DeletedOn{};
+    std::optional<QDateTime> ScheduledPurgeDate{};
 
     bool operator==(const DeletedSecretInfo &) const = default;
 };
@@ -143,8 +143,8 @@ struct SecretWriteResult
 {
     VaultReference Vault;
     SecretWriteOutcome Outcome = SecretWriteOutcome::Failed;
-    std::optional<QString> Version;
-    std::optional<QString> Error;
+    std::optional<QString> Version{};
+    std::optional<QString> Error{};
 
     bool operator==(const SecretWriteResult &) const = default;
 };
@@ -162,8 +162,8 @@ struct SecretAddResult
 {
     VaultReference Vault;
     SecretAddOutcome Outcome = SecretAddOutcome::Failed;
-    std::optional<QString> Version;
-    std::optional<QString> Error;
+    std::optional<QString> Version{};
+    std::optional<QString> Error{};
 
     bool operator==(const SecretAddResult &) const = default;
 };
@@ -179,8 +179,8 @@ struct SecretDeleteResult
 {
     VaultReference Vault;
     SecretDeleteOutcome Outcome = SecretDeleteOutcome::Failed;
-    std::optional<QDateTime> ScheduledPurgeDate;
-    std::optional<QString> Error;
+    std::optional<QDateTime> ScheduledPurgeDate{};
+    std::optional<QString> Error{};
 
     bool operator==(const SecretDeleteResult &) const = default;
 };
@@ -196,28 +196,28 @@ struct SecretRecoverResult
 {
     VaultReference Vault;
     SecretRecoverOutcome Outcome = SecretRecoverOutcome::Failed;
-    std::optional<QString> Error;
+    std::optional<QString> Error{};
 
     bool operator==(const SecretRecoverResult &) const = default;
 };
 
 struct SecretSyncResult
 {
-    QString SecretName;
-    std::vector<SecretWriteResult> Results; // one per target, in target order
+    QString SecretName{};
+    std::vector<SecretWriteResult> Results{}; // one per target, in target order
 
     bool operator==(const SecretSyncResult &) const = default;
 };
 
 struct SecretVersionEntry
 {
-    QString Version;
-    std::optional<QDateTime> CreatedOn;
+    QString Version{};
+    std::optional<QDateTime> CreatedOn{};
     bool Enabled = true;
-    std::optional<QString> ContentType;
+    std::optional<QString> ContentType{};
     bool IsCurrent = false;
-    std::optional<ValueCell> Value;
-    std::optional<QString> ChangedBy;
+    std::optional<ValueCell> Value{};
+    std::optional<QString> ChangedBy{};
 
     bool operator==(const SecretVersionEntry &) const = default;
 };
@@ -225,9 +225,9 @@ struct SecretVersionEntry
 struct SecretHistory
 {
     VaultReference Vault;
-    QString SecretName;
-    std::vector<SecretVersionEntry> Versions; // newest first
-    std::optional<QString> AuditNote;
+    QString SecretName{};
+    std::vector<SecretVersionEntry> Versions{}; // newest first
+    std::optional<QString> AuditNote{};
 
     bool operator==(const SecretHistory &) const = default;
 };

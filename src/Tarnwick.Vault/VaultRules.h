@@ -21,8 +21,8 @@ public:
 // What the rules file says of one secret name (or name pattern).
 struct SecretRule
 {
-    std::optional<std::vector<QString>> Allowed;
-    std::optional<QString> Pattern;
+    std::optional<std::vector<QString>> Allowed{};
+    std::optional<QString> Pattern{};
     bool Required = false;
     bool Differs = false;
 
@@ -33,13 +33,13 @@ struct SecretRule
 // rule (JSON null) is kept as such so that building the rules can refuse it.
 struct VaultRulesSection
 {
-    std::vector<std::pair<QString, std::optional<SecretRule>>> Secrets; // in file order, keys as written
-    std::vector<std::optional<QString>> Ignore;
+    std::vector<std::pair<QString, std::optional<SecretRule>>> Secrets{}; // in file order, keys as written
+    std::vector<std::optional<QString>> Ignore{};
 };
 
 struct VaultRulesDocument
 {
-    std::optional<VaultRulesSection> Vault;
+    std::optional<VaultRulesSection> Vault{};
 };
 
 // A secret name in which "*" stands for any run of characters; matches whole names without
@@ -57,9 +57,9 @@ private:
 
 struct CompiledRule
 {
-    QString Name; // the key as written
+    QString Name{}; // the key as written
     SecretRule Rule;
-    std::optional<WildcardPattern> Wildcard; // only for a key with "*"
+    std::optional<WildcardPattern> Wildcard{}; // only for a key with "*"
 };
 
 // The parsed rule set; immutable once built, so it can be shared by concurrent checks.
