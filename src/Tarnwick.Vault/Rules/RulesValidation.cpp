@@ -59,12 +59,12 @@ QString Describe(const Core::Text::RegexError &error)
 
 Core::Text::RegexOptions RulePatterns::Options()
 {
-    // A million backtracking steps take tens of milliseconds; an honest pattern on a secret
-    // value needs a tiny fraction of them.
+    // Ten million backtracking steps take well under a tenth of a second here; an honest pattern
+    // on a secret value needs a tiny fraction of them, a runaway one reaches them at once.
     Core::Text::RegexOptions options;
     options.ignoreCase = false;
-    options.matchLimit = 1'000'000;
-    options.memoryLimitKiB = 16 * 1024;
+    options.matchLimit = 10'000'000;
+    options.memoryLimitKiB = 64 * 1024;
     return options;
 }
 
