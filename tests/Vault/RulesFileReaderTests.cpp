@@ -308,6 +308,16 @@ TEST_F(RulesFileLoadTest, ReadsTheFileHonouringAByteOrderMarkAndNamesThePathInFa
         EXPECT_EQ(e.Message(), bad + " line 3: not valid rules JSON at $.vault.ignore[0].");
     }
 
+    QFile huge(WriteFile("huge.json", "{}"));
+    ASSERT_TRUE(huge.resize(RulesFileReader::MaxFileBytes + 1));
+    try {
+        Await(RulesFileReader::LoadOptionalAsync(huge.fileName()));
+        ADD_FAILURE() << "loaded";
+    } catch (const RulesFileReadException &e) {
+        EXPECT_EQ(e.Message(), huge.fileName() + ": the rules file cannot be read (it is larger than 64 MiB, too large "
+                                                 "for a rules file).");
+    }
+
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(Await(RulesFileReader::LoadOptionalAsync(paths[0], stop.get_token())), Tarnwick::Core::OperationCanceled);

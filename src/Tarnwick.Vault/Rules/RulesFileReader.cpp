@@ -182,16 +182,23 @@ VaultRules RulesFileReader::Parse(QStringView text, const QString &source)
 QCoro::Task<VaultRules> RulesFileReader::LoadAsync(QString path, std::stop_token stop)
 {
     ThrowIfStopped(stop);
+    auto unreadable = [&path](const QString &reason) {
+        return RulesFileReadException(path + QStringLiteral(": the rules file cannot be read (") + reason
+                                      + QStringLiteral(")."));
+    };
+    // Opening a folder succeeds on some systems and then reads nothing; it is no rules file.
+    if (QFileInfo(path).isDir())
+        throw unreadable(QStringLiteral("it is a folder"));
     QFile file(path);
-    // Reading a folder "succeeds" on some systems with no bytes; it is no rules file.
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        throw RulesFileReadException(path + QStringLiteral(": the rules file cannot be read (")
-                                     + (QFileInfo(path).isDir() ? QStringLiteral("it is a folder") : file.errorString())
-                                     + QStringLiteral(")."));
-    const QByteArray bytes = file.readAll();
+    if (!file.open(QIODevice::ReadOnly))
+        throw unreadable(file.errorString());
+    // A file picked by mistake (a log, a disk image, a device) must not take all memory: one
+    // byte more than the limit tells that it is too large, whatever size it claims.
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        throw RulesFileReadException(path + QStringLiteral(": the rules file cannot be read (") + file.errorString()
-                                     + QStringLiteral(")."));
+        throw unreadable(file.errorString());
+    if (bytes.size() > MaxFileBytes)
+        throw unreadable(QStringLiteral("it is larger than %1 MiB, too large for a rules file").arg(MaxFileBytes >> 20));
     file.close();
     ThrowIfStopped(stop);
     const QString text = Decode(bytes);

@@ -19,7 +19,7 @@ public:
     using Core::Error::Error;
 };
 
-// The rules file exists but the file system would not give its content (no access, a folder).
+// The rules file exists but cannot be read: no access, a folder, or far too large.
 class RulesFileReadException : public Core::Error
 {
 public:
@@ -30,6 +30,9 @@ public:
 class RulesFileReader
 {
 public:
+    // Far beyond any hand-written rules file; a larger file fails as unreadable.
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+
     // The empty rules for an absent path; otherwise LoadAsync, after a check that the path
     // names an existing file. An empty or blank path names none.
     static QCoro::Task<VaultRules> LoadOptionalAsync(std::optional<QString> path, std::stop_token stop = {});

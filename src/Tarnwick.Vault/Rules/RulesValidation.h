@@ -40,6 +40,8 @@ std::optional<Core::Text::Regex> Compile(const QString &key, const std::optional
 // Checks a value against the rule that applies to `name`: none when the value satisfies it (or
 // no rule applies), otherwise the problem text, which names `name` as passed. Only the problem
 // text leaves this function; the value goes into no text and no log. Safe from any thread.
+// Rules that did not come through RulesFileReader may hold a pattern the engine refuses: that
+// fails as RulePatterns::Compile does, naming `name` in place of the key.
 std::optional<QString> ValidateValue(const VaultRules &rules, const QString &name, const QString &value);
 
 } // namespace Tarnwick::Vault
