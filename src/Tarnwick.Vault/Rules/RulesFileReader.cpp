@@ -1,6 +1,6 @@
 #include "RulesFileReader.h"
 
-#include "LenientJson.h"
+#include "LenientJsonReader.h"
 #include "RulesValidation.h"
 
 #include <QFile>

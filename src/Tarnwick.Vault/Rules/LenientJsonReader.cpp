@@ -1,4 +1,4 @@
-#include "LenientJson.h"
+#include "LenientJsonReader.h"
 
 namespace Tarnwick::Vault {
 

@@ -1,4 +1,4 @@
-#include "Tarnwick.Vault/Rules/LenientJson.h"
+#include "Tarnwick.Vault/Rules/LenientJsonReader.h"
 
 #include <gtest/gtest.h>
 
