@@ -50,8 +50,11 @@ QCoro::Task<QString> ChallengeAuthenticationPolicy::TokenAsync(KeyVaultChallenge
     Core::TokenRequestContext context{challenge.Scopes, challenge.TenantId};
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!fresh && m_token && m_tokenContext == context && m_token->ExpiresOn.isValid()
-        && now.secsTo(m_token->ExpiresOn) > RefreshMarginSeconds)
-        co_return m_token->Token;
+        && now.secsTo(m_token->ExpiresOn) > RefreshMarginSeconds) {
+        // A copy: QCoro's return_value(U&&) moves from any lvalue it is given, a member included.
+        QString cached = m_token->Token;
+        co_return cached;
+    }
     Core::AccessToken token = co_await m_credential->GetTokenAsync(context, stop);
     m_tokenContext = context;
     m_token = token;
