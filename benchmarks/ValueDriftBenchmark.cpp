@@ -264,7 +264,7 @@ int main(int argc, char **argv)
     std::printf("Value comparison %s: %d vaults x %d secrets (%d disabled), %lld ms latency, page of %d\n",
                 inProcess ? "through an in-memory client" : "through the secrets client over loopback HTTPS",
                 vaultCount, SecretsPerVault, DisabledPerVault, static_cast<long long>(latency.count()), PageSize);
-    std::printf("Lower bound per vault (vaults in parallel): %d pages + ceil(%d/4) = %d reads rounds -> %.0f ms\n",
+    std::printf("Lower bound per vault (vaults in parallel): %d pages + ceil(%d/4) = %d read rounds -> %.0f ms\n",
                 pages, enabled, readRounds, boundMs);
     std::printf("Expected requests per vault: %d pages + %d reads (+1 challenge when not yet learnt)\n", pages,
                 enabled);
