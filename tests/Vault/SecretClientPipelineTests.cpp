@@ -409,3 +409,18 @@ TEST_F(SecretClientPipelineTest, WaitEndsAtItsBoundOrAtAFailureWithWhatIsKnown)
     Await(Client()->DeleteSecretAndWaitAsync("db", {}));
     EXPECT_EQ(transport->Remaining(), 0u);
 }
+
+TEST_F(SecretClientPipelineTest, CancellingAWaitEndsItAtOnce)
+{
+    KnowChallenge();
+    std::stop_source stop;
+    options.delay = [&stop](std::chrono::milliseconds, std::stop_token token) -> QCoro::Task<void> {
+        stop.request_stop();
+        return Core::Async::Delay(0ms, token);
+    };
+    transport->Then(200, R"({"recoveryId":"r"})");
+    transport->Then(404);
+    transport->Then(200);
+    EXPECT_THROW(Await(Client()->DeleteSecretAndWaitAsync("db", stop.get_token())), Core::OperationCanceled);
+    EXPECT_EQ(transport->Requests().size(), 2u);
+}

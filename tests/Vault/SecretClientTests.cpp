@@ -175,6 +175,11 @@ TEST_F(SecretClientTest, RefusalsCarryStatusCodesAndTheServiceText)
     EXPECT_TRUE(firewall.Message().contains("\nClient address: 198.51.100.4\r\n"));
 
     vault.SetFirewall(false);
+    vault.Deny("delete");
+    const auto noDelete = FailureOf(Client(vault)->DeleteSecretAndWaitAsync("hidden", {}));
+    EXPECT_EQ(noDelete.InnerErrorCode(), "AccessDenied");
+    EXPECT_TRUE(noDelete.Message().contains("secrets delete permission"));
+    EXPECT_TRUE(vault.Exists("hidden"));
     vault.DenyAll();
     EXPECT_EQ(FailureOf(Client(vault)->GetPropertiesOfSecretsAsync({})).InnerErrorCode(), "AccessDenied");
 }
@@ -210,6 +215,7 @@ TEST_F(SecretClientTest, ClientsOfOneServiceMeetEachVaultsChallengeOnceEvenToget
     EXPECT_EQ(vault.ChallengeCount(), 1);
     EXPECT_EQ(other.ChallengeCount(), 1);
     EXPECT_EQ(vault.RequestCount(), 5u);
+    EXPECT_EQ(credential->requests.size(), 1u); // one factory, one credential: one token for both vaults
     EXPECT_GE(vault.MaxInFlight(), 2);
 }
 

@@ -106,10 +106,11 @@ std::string FakeKeyVault::AddSecret(const std::string &name, const std::string &
     return AddVersionLocked(name, value, std::move(contentType), enabled, false);
 }
 
-std::string FakeKeyVault::AddManagedSecret(const std::string &name, const std::string &value)
+std::string FakeKeyVault::AddManagedSecret(const std::string &name, const std::string &value,
+                                           std::string contentType)
 {
     std::lock_guard lock(m_state);
-    return AddVersionLocked(name, value, std::string("application/x-pkcs12"), true, true);
+    return AddVersionLocked(name, value, std::move(contentType), true, true);
 }
 
 void FakeKeyVault::SetEnabled(const std::string &name, const std::string &version, bool enabled)
@@ -149,6 +150,15 @@ void FakeKeyVault::DenyAll(bool deny)
 {
     std::lock_guard lock(m_state);
     m_denyAll = deny;
+}
+
+void FakeKeyVault::Deny(const std::string &permission, bool deny)
+{
+    std::lock_guard lock(m_state);
+    if (deny)
+        m_denied.insert(permission);
+    else
+        m_denied.erase(permission);
 }
 
 void FakeKeyVault::DenyRead(const std::string &name)
@@ -341,8 +351,12 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
                  + operation + " permission on key vault '" + m_name + ";location=westeurope'.",
              "AccessDenied");
     };
-    if (m_denyAll)
-        return denied(Lower(request.method) == "get" ? "get" : "set");
+    const auto refused = [&](const std::string &permission) {
+        if (!m_denyAll && !m_denied.count(permission))
+            return false;
+        denied(permission);
+        return true;
+    };
 
     const auto attributes = [](const Version &v) {
         json a = {{"enabled", v.enabled}, {"created", v.created}, {"updated", v.updated},
@@ -392,6 +406,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     static const std::regex recover("^/deletedsecrets/([^/]+)/recover/?$");
 
     if (method == "GET" && std::regex_match(path, secretsList)) {
+        if (refused("list"))
+            return;
         std::vector<std::string> items;
         for (const auto &[key, s] : m_secrets) {
             if (visible(&s) && !s.versions.empty())
@@ -400,6 +416,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Page(request, response, "/secrets", items);
     }
     if (method == "GET" && std::regex_match(path, m, versionsList)) {
+        if (refused("list"))
+            return;
         const Secret *s = Find(m[1]);
         if (!visible(s))
             return notFound(m[1]);
@@ -409,8 +427,10 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Page(request, response, "/secrets/" + std::string(m[1]) + "/versions", items);
     }
     if (method == "GET" && std::regex_match(path, m, oneSecret)) {
+        if (refused("get"))
+            return;
         Secret *s = Find(m[1]);
-        if (s && !s->deleted && s->recoverPollsLeft > 0) {
+        if (s && !s->deleted && s->recoverPollsLeft > 0 && !m[2].matched) {
             --s->recoverPollsLeft;
             return notFound(m[1]);
         }
@@ -432,6 +452,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Answer(response, 200, bundle(*s, *chosen, true));
     }
     if (method == "PUT" && std::regex_match(path, m, oneSecret) && !m[2].matched) {
+        if (refused("set"))
+            return;
         const std::string name = m[1];
         if (!ValidName(name))
             return Fail(response, 400, "BadParameter",
@@ -458,6 +480,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Answer(response, 200, bundle(*s, s->versions.back(), true));
     }
     if (method == "DELETE" && std::regex_match(path, m, oneSecret) && !m[2].matched) {
+        if (refused("delete"))
+            return;
         Secret *s = Find(m[1]);
         if (!visible(s))
             return notFound(m[1]);
@@ -468,6 +492,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Answer(response, 200, deletedItem(*s, false));
     }
     if (method == "GET" && std::regex_match(path, deletedList)) {
+        if (refused("list"))
+            return;
         std::vector<std::string> items;
         for (const auto &[key, s] : m_secrets) {
             if (s.deleted && s.deletePollsLeft == 0)
@@ -476,6 +502,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Page(request, response, "/deletedsecrets", items);
     }
     if (method == "GET" && std::regex_match(path, m, oneDeleted)) {
+        if (refused("get"))
+            return;
         Secret *s = Find(m[1]);
         if (!s || !s->deleted)
             return Fail(response, 404, "SecretNotFound", "Deleted Secret not found: " + std::string(m[1]));
@@ -486,6 +514,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         return Answer(response, 200, deletedItem(*s, true));
     }
     if (method == "POST" && std::regex_match(path, m, recover)) {
+        if (refused("recover"))
+            return;
         Secret *s = Find(m[1]);
         if (!s || !s->deleted)
             return Fail(response, 404, "SecretNotFound", "Deleted Secret not found: " + std::string(m[1]));

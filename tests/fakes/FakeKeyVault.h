@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,16 +36,20 @@ public:
     // second apart, so creation times order them.
     std::string AddSecret(const std::string &name, const std::string &value,
                           std::optional<std::string> contentType = std::nullopt, bool enabled = true);
-    // A secret Key Vault keeps for a certificate: managed, content type "application/x-pkcs12".
-    std::string AddManagedSecret(const std::string &name, const std::string &value);
+    // A secret Key Vault keeps for a certificate: listed as managed.
+    std::string AddManagedSecret(const std::string &name, const std::string &value,
+                                 std::string contentType = "application/x-pkcs12");
     void SetEnabled(const std::string &name, const std::string &version, bool enabled);
     void SetTimes(const std::string &name, std::optional<std::int64_t> updated, std::optional<std::int64_t> expires);
     // Soft-deletes at once (visible in the deleted list, its name taken).
     void Delete(const std::string &name);
 
-    // Who may do what: every secret operation refused as for a caller without rights ("AccessDenied"),
-    // or only reading values of the given names; the vault's firewall refusing everything.
+    // Who may do what, refused as for a caller without rights (403, "AccessDenied"): every secret
+    // operation; one permission ("list", "get", "set", "delete", "recover"; listing versions and
+    // deleted secrets need "list"); or only reading the values of one name. And the vault's
+    // firewall refusing everything (403, "ForbiddenByFirewall", with a "Client address:" line).
     void DenyAll(bool deny = true);
+    void Deny(const std::string &permission, bool deny = true);
     void DenyRead(const std::string &name);
     void SetFirewall(bool on, std::string clientAddress = "203.0.113.7");
 
@@ -114,6 +119,7 @@ private:
     std::int64_t m_clock;
     std::uint64_t m_nextVersion = 1;
     bool m_denyAll = false;
+    std::set<std::string> m_denied;
     bool m_firewall = false;
     std::string m_clientAddress;
     int m_deletePolls = 0;

@@ -13,14 +13,41 @@ namespace {
 // A token this close to its end is not sent: it could expire on the way.
 constexpr qint64 RefreshMarginSeconds = 300;
 
+bool Fresh(const Core::AccessToken &token)
+{
+    return token.ExpiresOn.isValid()
+           && QDateTime::currentDateTimeUtc().secsTo(token.ExpiresOn) > RefreshMarginSeconds;
+}
+
 } // namespace
+
+std::optional<Core::AccessToken> AccessTokenCache::Find(const Core::TokenRequestContext &context) const
+{
+    for (const auto &[known, token] : m_tokens) {
+        if (known == context)
+            return token;
+    }
+    return std::nullopt;
+}
+
+void AccessTokenCache::Store(const Core::TokenRequestContext &context, Core::AccessToken token)
+{
+    for (auto &[known, held] : m_tokens) {
+        if (known == context) {
+            held = std::move(token);
+            return;
+        }
+    }
+    m_tokens.emplace_back(context, std::move(token));
+}
 
 ChallengeAuthenticationPolicy::ChallengeAuthenticationPolicy(std::shared_ptr<Core::Http::IHttpTransport> inner,
                                                              std::shared_ptr<Core::TokenCredential> credential,
                                                              std::shared_ptr<ChallengeCache> cache,
-                                                             bool verifyResource)
+                                                             bool verifyResource,
+                                                             std::shared_ptr<AccessTokenCache> tokens)
     : m_inner(std::move(inner)), m_credential(std::move(credential)), m_cache(std::move(cache)),
-      m_verifyResource(verifyResource)
+      m_verifyResource(verifyResource), m_tokens(tokens ? std::move(tokens) : std::make_shared<AccessTokenCache>())
 {
 }
 
@@ -47,17 +74,22 @@ std::optional<KeyVaultChallenge> ChallengeAuthenticationPolicy::ReadChallenge(co
 QCoro::Task<QString> ChallengeAuthenticationPolicy::TokenAsync(KeyVaultChallenge challenge, bool fresh,
                                                                std::stop_token stop)
 {
-    Core::TokenRequestContext context{challenge.Scopes, challenge.TenantId};
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (!fresh && m_token && m_tokenContext == context && m_token->ExpiresOn.isValid()
-        && now.secsTo(m_token->ExpiresOn) > RefreshMarginSeconds) {
-        // A copy: QCoro's return_value(U&&) moves from any lvalue it is given, a member included.
-        QString cached = m_token->Token;
-        co_return cached;
-    }
-    Core::AccessToken token = co_await m_credential->GetTokenAsync(context, stop);
-    m_tokenContext = context;
-    m_token = token;
+    const Core::TokenRequestContext context{challenge.Scopes, challenge.TenantId};
+    const auto tokens = m_tokens;
+    const auto credential = m_credential;
+    std::optional<Core::AccessToken> known = tokens->Find(context);
+    if (!fresh && known && Fresh(*known))
+        co_return known->Token;
+
+    // One request to the credential at a time: those who waited find the token it gave.
+    const auto lock = tokens->SharedLock();
+    auto slot = co_await lock->WaitAsync(stop);
+    const std::optional<Core::AccessToken> now = tokens->Find(context);
+    const bool renewedMeanwhile = now && known && now->Token != known->Token;
+    if (now && Fresh(*now) && (!fresh || renewedMeanwhile))
+        co_return now->Token;
+    Core::AccessToken token = co_await credential->GetTokenAsync(context, stop);
+    tokens->Store(context, token);
     co_return token.Token;
 }
 

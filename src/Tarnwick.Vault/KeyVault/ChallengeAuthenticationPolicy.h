@@ -1,13 +1,31 @@
 #pragma once
 
 #include "ChallengeCache.h"
+#include "Tarnwick.Core/Async/AsyncGate.h"
 #include "Tarnwick.Core/Http/IHttpTransport.h"
 #include "Tarnwick.Core/Identity/TokenCredential.h"
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick::Vault {
+
+// The tokens the clients of one credential have been given, per scope and tenant, so that a new
+// client per operation, or many clients started together, ask the credential once between them.
+// Never share one between credentials.
+class AccessTokenCache
+{
+public:
+    std::optional<Core::AccessToken> Find(const Core::TokenRequestContext &context) const;
+    void Store(const Core::TokenRequestContext &context, Core::AccessToken token);
+    std::shared_ptr<Core::Async::AsyncLock> SharedLock() const { return m_lock; }
+
+private:
+    std::vector<std::pair<Core::TokenRequestContext, Core::AccessToken>> m_tokens;
+    std::shared_ptr<Core::Async::AsyncLock> m_lock = std::make_shared<Core::Async::AsyncLock>();
+};
 
 // Key Vault's way of authenticating: the first request to a vault goes without a token and
 // without a body, and the vault's 401 challenge says which scope and tenant the token is for.
@@ -18,7 +36,8 @@ class ChallengeAuthenticationPolicy final : public Core::Http::IHttpTransport
 public:
     ChallengeAuthenticationPolicy(std::shared_ptr<Core::Http::IHttpTransport> inner,
                                   std::shared_ptr<Core::TokenCredential> credential,
-                                  std::shared_ptr<ChallengeCache> cache, bool verifyResource);
+                                  std::shared_ptr<ChallengeCache> cache, bool verifyResource,
+                                  std::shared_ptr<AccessTokenCache> tokens = nullptr);
 
     // Fails with KeyVaultRequestException when a challenge names a resource the vault's host does
     // not belong to, with Core::Error for an address that is not https.
@@ -35,8 +54,7 @@ private:
     std::shared_ptr<ChallengeCache> m_cache;
     bool m_verifyResource;
 
-    std::optional<Core::TokenRequestContext> m_tokenContext;
-    std::optional<Core::AccessToken> m_token;
+    std::shared_ptr<AccessTokenCache> m_tokens;
 };
 
 } // namespace Tarnwick::Vault

@@ -49,7 +49,8 @@ void RequireName(const QString &name)
 class SecretPipeline
 {
 public:
-    SecretPipeline(const QUrl &vaultUri, std::shared_ptr<Core::TokenCredential> credential, SecretClientOptions options)
+    SecretPipeline(const QUrl &vaultUri, std::shared_ptr<Core::TokenCredential> credential, SecretClientOptions options,
+                   std::shared_ptr<AccessTokenCache> tokens)
         : m_options(std::move(options))
     {
         m_vault.setScheme(vaultUri.scheme());
@@ -67,7 +68,8 @@ public:
         const auto logged = std::make_shared<LoggedTransport>(m_options.transport);
         m_authenticated = std::make_shared<Core::Http::RetryPolicy>(
             std::make_shared<ChallengeAuthenticationPolicy>(logged, std::move(credential), m_options.challengeCache,
-                                                            !m_options.disableChallengeResourceVerification),
+                                                            !m_options.disableChallengeResourceVerification,
+                                                            std::move(tokens)),
             m_options.retry);
         m_anonymous = std::make_shared<Core::Http::RetryPolicy>(logged, m_options.retry);
     }
@@ -221,9 +223,9 @@ QCoro::Task<bool> WaitUntilThereAsync(Pipeline pipeline, QUrl address, QString w
 } // namespace
 
 SecretClient::SecretClient(const QUrl &vaultUri, std::shared_ptr<Core::TokenCredential> credential,
-                           SecretClientOptions options)
-    : m_vaultUri(vaultUri),
-      m_pipeline(std::make_shared<SecretPipeline>(vaultUri, std::move(credential), std::move(options)))
+                           SecretClientOptions options, std::shared_ptr<AccessTokenCache> tokens)
+    : m_vaultUri(vaultUri), m_pipeline(std::make_shared<SecretPipeline>(vaultUri, std::move(credential),
+                                                                        std::move(options), std::move(tokens)))
 {
 }
 
@@ -342,8 +344,9 @@ SecretClientFactory MakeSecretClientFactory(std::shared_ptr<Core::TokenCredentia
         options.transport = std::make_shared<Core::Http::HttpClient>(options.httpClientOptions);
     if (!options.challengeCache)
         options.challengeCache = ChallengeCache::Shared();
-    return [credential = std::move(credential), options = std::move(options)](const QUrl &vaultUri) {
-        return std::make_unique<SecretClient>(vaultUri, credential, options);
+    auto tokens = std::make_shared<AccessTokenCache>();
+    return [credential = std::move(credential), options = std::move(options), tokens](const QUrl &vaultUri) {
+        return std::make_unique<SecretClient>(vaultUri, credential, options, tokens);
     };
 }
 

@@ -9,15 +9,17 @@
 namespace Tarnwick::Vault {
 
 class SecretPipeline;
+class AccessTokenCache;
 
 // The Key Vault secrets client over our HTTP stack: per request, retries, the vault's challenge
 // authentication and one "Azure" log line per try, then the wire.
 class SecretClient final : public ISecretClient
 {
 public:
-    // `vaultUri` decides the host every request goes to (its path is ignored).
+    // `vaultUri` decides the host every request goes to (its path is ignored). `tokens`, when
+    // given, is shared with the other clients of the same credential.
     SecretClient(const QUrl &vaultUri, std::shared_ptr<Core::TokenCredential> credential,
-                 SecretClientOptions options = {});
+                 SecretClientOptions options = {}, std::shared_ptr<AccessTokenCache> tokens = nullptr);
     ~SecretClient() override;
 
     QUrl VaultUri() const override { return m_vaultUri; }
@@ -38,8 +40,8 @@ private:
 };
 
 // Makes the factory the vault service uses: every client it makes shares the credential, the
-// options, one HTTP client (the options' transport, or one made for the factory) and the
-// challenge cache.
+// options, one HTTP client (the options' transport, or one made for the factory), the challenge
+// cache and the tokens the credential gave.
 SecretClientFactory MakeSecretClientFactory(std::shared_ptr<Core::TokenCredential> credential,
                                             SecretClientOptions options = {});
 
