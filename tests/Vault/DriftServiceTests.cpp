@@ -99,6 +99,30 @@ TEST_F(ValueDriftTest, ReadsAtMostFourValuesPerVaultWithVaultsInParallel)
     EXPECT_EQ(world->highWater, 12);
 }
 
+TEST_F(ValueDriftTest, OutlivesTheServiceObjectAndStopsWhenCancelled)
+{
+    world->latency = std::chrono::milliseconds(5);
+    for (const char *name : {"one", "two"}) {
+        auto &vault = world->AddVault(name);
+        for (int i = 0; i < 8; ++i)
+            vault.Add(QStringLiteral("s%1").arg(i), "v");
+    }
+    // The application drops its service as soon as it has started an operation.
+    auto service = MakeService();
+    auto task = service->GetValueDriftAsync({Ref("one"), Ref("two")}, false);
+    service.reset();
+    EXPECT_EQ(Await(std::move(task)).Rows().size(), 8u);
+
+    world->Vault("one").readLatency = world->Vault("two").readLatency = std::chrono::seconds(30);
+    service = MakeService();
+    std::stop_source stop;
+    auto canceled = service->GetValueDriftAsync({Ref("one"), Ref("two")}, false, stop.get_token());
+    ASSERT_TRUE(WaitUntil([&] { return world->inFlight == 8; }));
+    stop.request_stop();
+    EXPECT_THROW(Await(std::move(canceled)), Tarnwick::Core::OperationCanceled);
+    EXPECT_EQ(world->inFlight, 0);
+}
+
 TEST_F(ValueDriftTest, CertificateBackedSecretsTakePartOnlyWhenAsked)
 {
     world->AddVault("one").Add({.name = "tls", .value = "c", .contentType = QStringLiteral("application/x-pem-file")});

@@ -168,7 +168,7 @@ QCoro::Task<KeyVaultSecret> FakeSecretClient::GetSecretAsync(QString name, QStri
     vault->readNames.push_back(version.isEmpty() ? name : name + QLatin1Char('/') + version);
     {
         InFlight counted(*world, *vault);
-        co_await Core::Async::Delay(vault->latency.value_or(world->latency), stop);
+        co_await Core::Async::Delay(vault->readLatency.value_or(vault->latency.value_or(world->latency)), stop);
     }
     if (auto it = vault->readFailures.constFind(name.toCaseFolded()); it != vault->readFailures.constEnd())
         Throw(*it);

@@ -46,6 +46,7 @@ struct FakeVault
     std::optional<FakeFailure> listFailure{};
     QHash<QString, FakeFailure> readFailures{}; // case-folded secret name -> failure of its reads
     std::optional<std::chrono::milliseconds> latency{}; // overrides the world's
+    std::optional<std::chrono::milliseconds> readLatency{}; // of value reads only
 
     int listRequests = 0;
     int readRequests = 0;

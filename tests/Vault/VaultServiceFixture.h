@@ -23,7 +23,8 @@ public:
         tenants.push_back(tenantId);
         if (failure)
             throw Core::Error(*failure);
-        co_return rows;
+        // A copy: QCoro moves from an lvalue that is co_returned, which would empty the member.
+        co_return std::vector<nlohmann::json>(rows);
     }
 
     std::vector<nlohmann::json> rows;
