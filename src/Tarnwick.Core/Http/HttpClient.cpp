@@ -138,6 +138,8 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
 
         QTimer timer;
         timer.setSingleShot(true);
+        // A coarse timer may fire up to 5% early, cutting off an answer still within its time.
+        timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, reply, [reply, attempt] {
             attempt->timedOut = true;
             reply->abort();
@@ -197,6 +199,22 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
             throw HttpRequestException(reply->errorString());
         }
 
+        // A status line arrived but the exchange broke later (a body cut short, a reset): the
+        // answer is incomplete and must not pass for a whole one. Qt reports plain HTTP error
+        // statuses with content, protocol-operation or server error codes instead.
+        const QNetworkReply::NetworkError error = reply->error();
+        const bool broken = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
+                             && error != QNetworkReply::ProxyAuthenticationRequiredError)
+            || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+        if (broken)
+            throw HttpRequestException(reply->errorString());
+
+        body += reply->readAll();
+        // The last bytes can come with the end of the reply rather than through readyRead.
+        if (limit && body.size() > *limit)
+            throw HttpResponseTooLargeException(
+                QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
+
         HttpResponse response;
         response.status = statusAttribute.toInt();
         response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
@@ -204,7 +222,6 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
             response.reasonPhrase = ReasonPhrase(response.status);
         for (const auto &pair : reply->rawHeaderPairs())
             response.headers.append(pair);
-        body += reply->readAll();
         response.body = std::move(body);
         response.url = request.url;
 
