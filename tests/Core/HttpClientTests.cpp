@@ -364,7 +364,7 @@ TEST(HttpClientTests, TransportFailuresAreRequestExceptions)
 
     // A body cut short is a failure, not a shorter answer.
     FakeServer fake;
-    fake.Route("GET", "/cut", Declared(10000, 100));
+    fake.Script("GET", "/cut", FakeResponse::Cut(200, 10000, 100));
     EXPECT_THROW(Send(client, Request(fake.Url("/cut"))), HttpRequestException);
 }
 

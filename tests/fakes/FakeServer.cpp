@@ -177,6 +177,15 @@ void FakeServer::Apply(const FakeResponse &answer, httplib::Response &response)
     response.status = answer.status;
     for (const auto &[name, value] : answer.headers)
         response.set_header(name, value);
+    if (answer.cutAfter) {
+        const size_t sent = std::min(*answer.cutAfter, answer.body.size());
+        response.set_content_provider(answer.body.size(), answer.contentType,
+                                      [part = answer.body.substr(0, sent)](size_t offset, size_t, httplib::DataSink &sink) {
+                                          // Failing the provider makes httplib close the connection.
+                                          return offset < part.size() && sink.write(part.data() + offset, part.size() - offset);
+                                      });
+        return;
+    }
     if (!answer.body.empty())
         response.set_content(answer.body, answer.contentType);
 }

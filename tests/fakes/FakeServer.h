@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +43,8 @@ struct FakeResponse
     std::string contentType;
     std::chrono::milliseconds delay{0};
     bool hang = false;
+    // Declare the whole body, send only this many bytes of it, then drop the connection.
+    std::optional<size_t> cutAfter;
 
     FakeResponse &Delayed(std::chrono::milliseconds time)
     {
@@ -55,6 +58,17 @@ struct FakeResponse
     }
 
     static FakeResponse Hang() { return FakeResponse().Hanging(); }
+    static FakeResponse Json(int status, const nlohmann::json &body, FakeHeaders headers = {})
+    {
+        return FakeResponse(status, body.dump(), std::move(headers));
+    }
+    // A transport failure after the status line: a body cut short by a dropped connection.
+    static FakeResponse Cut(int status = 200, size_t declared = 1000, size_t sent = 10)
+    {
+        FakeResponse answer(status, std::string(declared, 'x'));
+        answer.cutAfter = sent;
+        return answer;
+    }
     static FakeResponse Redirect(int status, const std::string &location)
     {
         return FakeResponse(status, {}, {{"Location", location}});
@@ -108,7 +122,9 @@ struct FakeServerOptions
 // tests to stand in for the outside services. Every request is logged, then delayed by the
 // latency set for it, then answered by the next scripted answer queued for its method and path,
 // else by the first route whose pattern matches, else 404. Subclasses add their routes in their
-// constructor (with startNow false in the options, then Start()) or at any time after.
+// constructor (with startNow false in the options, then Start()) or at any time after. A
+// subclass whose handlers use its own members calls Stop() first thing in its destructor, so no
+// handler still runs while those members go.
 class FakeServer
 {
 public:
@@ -120,7 +136,9 @@ public:
     FakeServer &operator=(const FakeServer &) = delete;
 
     void Start();
-    // Releases every hung or delayed request and joins the thread. Idempotent.
+    // Releases every hung or delayed request and joins the thread. Idempotent. A connection left
+    // idle by a client that is still alive holds it up to a second (httplib's keep-alive wait),
+    // so let clients go before their fakes where a test cares.
     void Stop();
 
     int Port() const { return m_port; }
