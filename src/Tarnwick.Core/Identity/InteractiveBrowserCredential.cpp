@@ -7,6 +7,9 @@
 #include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Core/Platform/ISecretStore.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QProcess>
 
 namespace Tarnwick::Core {
@@ -58,7 +61,10 @@ QDateTime InteractiveBrowserCredential::Now() const
 
 bool InteractiveBrowserCredential::OpenSystemBrowser(const QUrl &address)
 {
-    // The address goes as one argument to the desktop's opener: no shell sees it.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QDesktopServices::openUrl(address);
+    // Without a desktop application the address goes as one argument to the desktop's opener:
+    // no shell sees it.
     return QProcess::startDetached(QStringLiteral("xdg-open"), {address.toString(QUrl::FullyEncoded)});
 }
 
@@ -159,7 +165,12 @@ QCoro::Task<AccessToken> InteractiveBrowserCredential::GetTokenAsync(TokenReques
                                             + tenant + QLatin1Char('.'));
 
     auto slot = co_await m_refreshLock.WaitAsync(stop);
-    const std::optional<QString> refreshToken = options.TokenCache->ReadRefreshToken(record.ClientId, record.HomeAccountId);
+    std::optional<QString> refreshToken;
+    try {
+        refreshToken = options.TokenCache->ReadRefreshToken(record.ClientId, record.HomeAccountId);
+    } catch (const TokenCachePersistenceException &) {
+        throw SecureStoreUnavailableException(std::current_exception());
+    }
     if (!refreshToken)
         throw AuthenticationRequiredException();
 

@@ -205,7 +205,7 @@ QCoro::Task<LoopbackRedirectListener::Result> LoopbackRedirectListener::WaitAsyn
     }
     if (!self || !m_result)
         throw OperationCanceled();
-    co_return *m_result;
+    co_return Result(*m_result);
 }
 
 } // namespace Tarnwick::Core::Identity

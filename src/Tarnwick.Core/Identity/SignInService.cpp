@@ -27,18 +27,6 @@ constexpr qint64 MaxRecordBytes = 64 * 1024;
 
 const QString SignInCategory = QStringLiteral("SignIn");
 
-// Stands in when no secure store was given: it holds nothing and keeps nothing.
-class MissingSecretStore final : public ISecretStore
-{
-public:
-    std::optional<QString> Get(const QString &) override { return std::nullopt; }
-    void Set(const QString &, const QString &) override
-    {
-        throw SecureStoreUnavailableException();
-    }
-    bool Remove(const QString &) override { return false; }
-};
-
 QString Reason(const QFile &file)
 {
     const QString reason = file.errorString();
@@ -52,8 +40,10 @@ SignInService::SignInService(QString recordPath, bool allowPrompting, SignInServ
 {
     if (!m_options.Transport)
         m_options.Transport = std::make_shared<Http::HttpClient>(m_options.Http);
-    if (!m_options.SecretStore)
-        m_options.SecretStore = std::make_shared<MissingSecretStore>();
+    if (!m_options.TokenCacheStorage)
+        m_options.TokenCacheStorage =
+            std::make_shared<KeyringTokenCacheStorage>(QString::fromLatin1(PersistentTokenCache::DefaultName));
+    m_tokenCache = std::make_shared<PersistentTokenCache>(m_options.TokenCacheStorage);
 }
 
 SignInService::~SignInService() = default;
@@ -123,7 +113,7 @@ SignInService::CreateBrowserCredential(std::optional<AuthenticationRecord> recor
     options.Cloud = m_options.Cloud;
     options.Record = std::move(record);
     options.AdditionallyAllowedTenants = {QStringLiteral("*")};
-    options.TokenCache = std::make_shared<PersistentTokenCache>(m_options.SecretStore);
+    options.TokenCache = m_tokenCache;
     options.Transport = m_options.Transport;
     options.Launcher = m_options.Launcher;
     options.Clock = m_options.Clock;

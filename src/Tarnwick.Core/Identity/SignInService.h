@@ -17,13 +17,12 @@
 
 namespace Tarnwick::Core {
 
-class ISecretStore;
-
 struct SignInServiceOptions
 {
     AzureCloud Cloud;
-    // The system's secure store that keeps the browser sign-in's refresh token.
-    std::shared_ptr<ISecretStore> SecretStore;
+    // Where the persisted token cache "tarnwick" keeps the browser sign-in's refresh token: the
+    // cache's own keyring item when empty.
+    std::shared_ptr<ITokenCacheStorage> TokenCacheStorage;
     // The client for the sign-in service's token endpoint (its trusted roots and time-out).
     Http::HttpClientOptions Http;
     // Replaces the client built from `Http` (tests).
@@ -69,6 +68,7 @@ private:
     QString m_recordPath;
     bool m_allowPrompting;
     SignInServiceOptions m_options;
+    std::shared_ptr<PersistentTokenCache> m_tokenCache;
 };
 
 } // namespace Tarnwick::Core

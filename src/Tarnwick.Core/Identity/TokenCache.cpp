@@ -77,7 +77,7 @@ QCoro::Task<AccessToken> TokenCache::GetTokenAsync(TokenRequestContext context, 
 
     if (auto it = state->tokens.find(key); it != state->tokens.end()) {
         if (Fresh(it->second, state->clock()))
-            co_return it->second;
+            co_return AccessToken(it->second); // a copy: QCoro moves from a returned lvalue
         state->tokens.erase(it);
     }
 
@@ -109,7 +109,7 @@ QCoro::Task<AccessToken> TokenCache::GetTokenAsync(TokenRequestContext context, 
     --flight->waiting;
     if (flight->failure)
         std::rethrow_exception(flight->failure);
-    co_return *flight->token;
+    co_return AccessToken(*flight->token); // a copy: every waiter gets the token
 }
 
 int TokenCache::FetchesInFlight() const
