@@ -35,6 +35,16 @@ void Error(httplib::Response &response, int status, const std::string &error, co
                       response);
 }
 
+// What a browser puts in its request line: the path ("/" when there is none) and the query.
+std::string Target(const QUrl &address)
+{
+    QString path = address.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    const QString query = address.query(QUrl::FullyEncoded);
+    return (query.isEmpty() ? path : path + QLatin1Char('?') + query).toStdString();
+}
+
 } // namespace
 
 FakeIdentityProvider::FakeIdentityProvider() : FakeServer(FakeServerOptions::Deferred())
@@ -286,8 +296,7 @@ void FakeBrowser::Run(QUrl address)
         provider.set_ca_cert_store(store); // the client owns it from here
     }
     provider.enable_server_certificate_verification(true);
-    const auto page = provider.Get(address.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority)
-                                       .toStdString());
+    const auto page = provider.Get(Target(address));
     if (!page || page->status != 302) {
         record(page ? page->status : -1, page ? page->body : "no answer from the sign-in page");
         m_done = true;
@@ -303,14 +312,12 @@ void FakeBrowser::Run(QUrl address)
         query.removeAllQueryItems(QStringLiteral("state"));
         query.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
         forged.setQuery(query);
-        const auto answer = loopback.Get(forged.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority)
-                                             .toStdString());
+        const auto answer = loopback.Get(Target(forged));
         record(answer ? answer->status : -1, answer ? answer->body : "no answer");
         const auto other = loopback.Get("/favicon.ico");
         record(other ? other->status : -1, other ? other->body : "no answer");
     }
-    const auto answer = loopback.Get(redirect.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority)
-                                         .toStdString());
+    const auto answer = loopback.Get(Target(redirect));
     record(answer ? answer->status : -1, answer ? answer->body : "no answer");
     m_done = true;
 }
