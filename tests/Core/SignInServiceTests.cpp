@@ -148,7 +148,7 @@ TEST_F(SignInTest, FirstSignInOpensTheBrowserWithPkceAndSavesTheRecordAndTheRefr
     ASSERT_TRUE(WaitUntil([&] { return browser.Done(); }));
     ASSERT_EQ(browser.Pages().size(), 1u);
     EXPECT_EQ(browser.Pages()[0].first, 200);
-    EXPECT_NE(browser.Pages()[0].second.find("You are signed in to Tarnwick."), std::string::npos);
+    EXPECT_NE(browser.Pages()[0].second.find("Tarnwick has received your sign-in."), std::string::npos);
 
     // The sign-in address: the organizations authority, the public developer client, PKCE with
     // S256, a random state, a loopback redirect and a refresh token asked for.

@@ -152,9 +152,11 @@ void LoopbackRedirectListener::Read(QTcpSocket *socket)
         Answer(socket, 400, "Bad Request", QStringLiteral("This sign-in answer holds neither a code nor an error."));
         return;
     }
+    // Answered before the code is redeemed, so the page promises nothing more than that
+    // Tarnwick has the answer; Tarnwick itself shows how the sign-in ended.
     Answer(socket, 200, "OK",
            result.Error.isEmpty()
-               ? QStringLiteral("You are signed in to Tarnwick. You can close this window and go back to Tarnwick.")
+               ? QStringLiteral("Tarnwick has received your sign-in. You can close this window and go back to Tarnwick.")
                : QStringLiteral("The sign-in did not finish. You can close this window; Tarnwick shows what happened."));
     m_result = std::move(result);
     Close();
