@@ -14,8 +14,11 @@ const std::array<const char *, 2> PhotoPaths = {"/v1.0/me/photos/48x48/$value", 
 } // namespace
 
 ProfilePhotoService::ProfilePhotoService(std::shared_ptr<Http::IHttpTransport> http, QUrl graphEndpoint)
-    : m_http(std::move(http)), m_endpoint(graphEndpoint.toString(QUrl::StripTrailingSlash))
+    : m_http(std::move(http)), m_endpoint(graphEndpoint.toString())
 {
+    // QUrl keeps the slash of a root path; the scope and the paths are joined with one.
+    while (m_endpoint.endsWith(QLatin1Char('/')))
+        m_endpoint.chop(1);
 }
 
 QCoro::Task<std::optional<QByteArray>> ProfilePhotoService::GetMyPhotoAsync(std::shared_ptr<TokenCredential> credential,
