@@ -73,7 +73,7 @@ QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::AuthenticateAsyn
 {
     if (stop.stop_requested())
         throw OperationCanceled();
-    const InteractiveBrowserCredentialOptions options = m_options; // this may go while the user signs in
+    const InteractiveBrowserCredentialOptions options = m_options; // one set of options for the whole sign-in
     if (!TokenEndpoint::IsValidTenant(options.TenantId))
         throw AuthenticationFailedException(std::string("The sign-in tenant is not a valid tenant id."));
 

@@ -35,7 +35,8 @@ struct SignInServiceOptions
 
 // The one place that knows how the user signs in: the browser (remembered in the saved sign-in
 // record and the secure store) or az login. Keeps nothing between calls but its settings: every
-// call reads the record file afresh.
+// call reads the record file afresh. Built once at start-up and kept for the whole run: its calls
+// use it again after they resume.
 class SignInService final : public ISignInService
 {
 public:
