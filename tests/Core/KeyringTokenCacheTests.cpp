@@ -1,0 +1,119 @@
+#include "fakes/FakeIdentityProvider.h"
+#include "fakes/TestCa.h"
+#include "support/TestEnvironment.h"
+
+#include "Tarnwick.Core/Identity/AuthenticationFailedException.h"
+#include "Tarnwick.Core/Identity/PersistentTokenCache.h"
+#include "Tarnwick.Core/Identity/SignInService.h"
+#include "Tarnwick.Core/Platform/ISecretStore.h"
+#include "Tarnwick.Core/Platform/OsSecretStore.h"
+#include "Tarnwick.Core/Platform/SecretServiceBackend.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick::Core;
+using namespace Tarnwick::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Only against the throw-away keyring of scripts/test-session.sh, never a developer's own.
+bool ThrowAwayKeyring()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+        && QDir::cleanPath(runtime).startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/'));
+}
+
+SignInServiceOptions Options(FakeIdentityProvider &idp, FakeBrowser &browser)
+{
+    SignInServiceOptions options;
+    options.Cloud.AuthorityHost = idp.AuthorityHost();
+    options.Http.trustedRoots = TestCa::TrustedRoots();
+    options.Http.timeout = 10s;
+    options.Launcher = browser.Launcher();
+    return options; // no storage given: the token cache's own keyring item
+}
+
+QString RecordPath()
+{
+    return QDir(DataFolder()).filePath(QStringLiteral("account.json"));
+}
+
+} // namespace
+
+TEST(KeyringTokenCache, TheRefreshTokenLivesInTheCachesOwnKeyringItemAndSurvivesARestart)
+{
+    if (!ThrowAwayKeyring())
+        GTEST_SKIP() << "needs the throw-away keyring of scripts/test-session.sh";
+    KeyringTokenCacheStorage item(QStringLiteral("tarnwick"));
+    item.Clear();
+    OsSecretStore secrets;
+    secrets.Set(QStringLiteral("assistant-key:Anthropic"), QStringLiteral("kept"));
+
+    FakeIdentityProvider idp;
+    FakeBrowser browser;
+    {
+        SignInService first(RecordPath(), false, Options(idp, browser));
+        Await(first.SignInAsync({}));
+    }
+    const auto blob = item.Read();
+    ASSERT_TRUE(blob);
+    EXPECT_TRUE(blob->contains(QByteArray::fromStdString(idp.CurrentRefreshToken())));
+    QDirIterator files(DataFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("refresh-")) << file.fileName().toStdString();
+    }
+
+    {
+        SignInService restarted(RecordPath(), false, Options(idp, browser));
+        const auto credential = Await(restarted.GetCredentialAsync(SignInMode::Browser, {}));
+        const AccessToken token = Await(credential->GetTokenAsync({{QStringLiteral("https://vault.azure.net/.default")}, {}}, {}));
+        EXPECT_EQ(token.Token.toStdString(), idp.AccessTokens().back());
+    }
+    EXPECT_TRUE(item.Read()->contains(QByteArray::fromStdString(idp.CurrentRefreshToken())));
+    // The saved secrets are another item, untouched by the sign-in.
+    EXPECT_EQ(secrets.Get(QStringLiteral("assistant-key:Anthropic")), QStringLiteral("kept"));
+    secrets.Remove(QStringLiteral("assistant-key:Anthropic"));
+    item.Clear();
+}
+
+// Run by the test below in a child process without a session bus.
+TEST(KeyringTokenCacheUnreachable, DISABLED_InChildProcess)
+{
+    FakeIdentityProvider idp;
+    FakeBrowser browser;
+    SignInService service(RecordPath(), false, Options(idp, browser));
+    try {
+        Await(service.SignInAsync({}));
+        ADD_FAILURE() << "signed in without a Secret Service";
+    } catch (const SecureStoreUnavailableException &e) {
+        EXPECT_EQ(e.Message(), QString::fromLatin1(SecureStoreUnavailableException::Text));
+        EXPECT_TRUE(SignInService::IsSecureStoreFailure(e.Inner()));
+    }
+    EXPECT_FALSE(QFile::exists(RecordPath()));
+}
+
+TEST(KeyringTokenCacheUnreachable, NoSessionBusMakesTheSignInFailWithSecureStoreUnavailable)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KeyringTokenCacheUnreachable.DISABLED_InChildProcess"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+}
