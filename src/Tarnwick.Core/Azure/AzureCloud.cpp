@@ -1,8 +1,8 @@
 #include "AzureCloud.h"
 
-namespace Tarnwick::Core::AzureCloud {
+namespace Tarnwick::Core {
 
-QString Trimmed(const QString &endpoint)
+QString AzureCloud::Trimmed(const QString &endpoint)
 {
     QString text = endpoint.trimmed();
     while (text.endsWith(QLatin1Char('/')))
@@ -10,9 +10,9 @@ QString Trimmed(const QString &endpoint)
     return text;
 }
 
-QString ScopeOf(const QString &endpoint)
+QString AzureCloud::ScopeOf(const QString &endpoint)
 {
     return Trimmed(endpoint) + QStringLiteral("/.default");
 }
 
-} // namespace Tarnwick::Core::AzureCloud
+} // namespace Tarnwick::Core

@@ -1,17 +1,31 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
-namespace Tarnwick::Core::AzureCloud {
+namespace Tarnwick::Core {
 
-// The public cloud's Resource Manager. Other clouds, and tests, hand their own endpoint to the
-// services' constructors.
-inline constexpr const char *ResourceManager = "https://management.azure.com";
+// The addresses the sign-in, the services and their token scopes are formed from. The defaults
+// are the public Azure cloud's; tests (and other clouds) hand their own to the constructors.
+struct AzureCloud
+{
+    static constexpr const char *PublicAuthorityHost = "https://login.microsoftonline.com";
+    static constexpr const char *PublicResourceManager = "https://management.azure.com";
+    static constexpr const char *PublicGraph = "https://graph.microsoft.com";
 
-// The endpoint without trailing slashes, so that paths and scopes append cleanly.
-QString Trimmed(const QString &endpoint);
+    QUrl AuthorityHost = QUrl(QString::fromLatin1(PublicAuthorityHost));
+    QUrl ResourceManager = QUrl(QString::fromLatin1(PublicResourceManager));
+    QUrl Graph = QUrl(QString::fromLatin1(PublicGraph));
 
-// The token scope of an endpoint: the endpoint followed by "/.default".
-QString ScopeOf(const QString &endpoint);
+    QString ResourceManagerScope() const { return ScopeOf(ResourceManager); }
+    QString GraphScope() const { return ScopeOf(Graph); }
 
-} // namespace Tarnwick::Core::AzureCloud
+    // The endpoint without blanks or trailing slashes, so that paths and scopes append cleanly.
+    static QString Trimmed(const QString &endpoint);
+
+    // "<endpoint without a trailing slash>/.default"
+    static QString ScopeOf(const QString &endpoint);
+    static QString ScopeOf(const QUrl &resource) { return ScopeOf(resource.toString(QUrl::FullyEncoded)); }
+};
+
+} // namespace Tarnwick::Core

@@ -57,7 +57,7 @@ public:
     // Without an HTTP client of its own, the service sends on the class's shared one.
     explicit ResourceGraphService(std::shared_ptr<TokenCredential> credential,
                                   std::shared_ptr<Http::IHttpTransport> http = nullptr,
-                                  QString resourceManager = QString::fromLatin1(AzureCloud::ResourceManager));
+                                  QString resourceManager = QString::fromLatin1(AzureCloud::PublicResourceManager));
 
     QCoro::Task<std::vector<nlohmann::json>> QueryAsync(QString query, std::optional<QString> tenantId,
                                                         std::stop_token stop) override;

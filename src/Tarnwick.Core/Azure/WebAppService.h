@@ -59,7 +59,7 @@ struct AppRestartReport
 
 struct WebAppServiceOptions
 {
-    QString resourceManager = QString::fromLatin1(AzureCloud::ResourceManager);
+    QString resourceManager = QString::fromLatin1(AzureCloud::PublicResourceManager);
     // The health wait's pauses and stopwatch, so that tests need not wait minutes.
     Async::DelayFunction delay = Async::RealDelay();
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };

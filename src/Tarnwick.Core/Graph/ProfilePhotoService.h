@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tarnwick.Core/Azure/AzureCloud.h"
+
 #include "Tarnwick.Core/Http/IHttpTransport.h"
 #include "Tarnwick.Core/Identity/TokenCredential.h"
 
@@ -33,12 +35,11 @@ class ProfilePhotoService final : public IProfilePhotoService
 {
 public:
     static constexpr qint64 MaxPhotoBytes = 4194304;
-    static constexpr const char *PublicGraphEndpoint = "https://graph.microsoft.com";
 
     // Sent directly on this client, not through the request logger: a photo is no Azure call
     // worth a log line.
     explicit ProfilePhotoService(std::shared_ptr<Http::IHttpTransport> http,
-                                 QUrl graphEndpoint = QUrl(QString::fromLatin1(PublicGraphEndpoint)));
+                                 QUrl graphEndpoint = QUrl(QString::fromLatin1(AzureCloud::PublicGraph)));
 
     QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<TokenCredential> credential,
                                                            std::optional<QString> tenantId,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AuthenticationRecord.h"
-#include "AzureCloud.h"
+#include "Tarnwick.Core/Azure/AzureCloud.h"
 #include "PersistentTokenCache.h"
 #include "TokenCredential.h"
 #include "Tarnwick.Core/Async/AsyncGate.h"

@@ -2,7 +2,7 @@
 
 #include "AuthenticationRecord.h"
 #include "AzureCliCredential.h"
-#include "AzureCloud.h"
+#include "Tarnwick.Core/Azure/AzureCloud.h"
 #include "ISignInService.h"
 #include "InteractiveBrowserCredential.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
