@@ -1,0 +1,442 @@
+#include "VaultService.h"
+
+#include "SecretAge.h"
+#include "SecretNames.h"
+
+#include "Tarnwick.Core/Async/AsyncGate.h"
+#include "Tarnwick.Core/Async/WhenAll.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Tarnwick::Vault {
+
+using Core::Async::AsyncGate;
+using Core::Async::WhenAll;
+
+namespace {
+
+using FramePtr = std::shared_ptr<const VaultService::Frame>;
+using ClientPtr = std::shared_ptr<ISecretClient>;
+using GatePtr = std::shared_ptr<AsyncGate>;
+using KeyPtr = std::shared_ptr<ComparisonKey>;
+
+const QString UnreadableSuffix =
+    QStringLiteral(" value(s) could not be read. Check you have Get permission on secrets in this vault.");
+
+ClientPtr MakeClient(const FramePtr &frame, const QUrl &vaultUri)
+{
+    auto client = frame->secretClients(vaultUri);
+    if (!client)
+        throw std::logic_error("The secrets client factory made no client.");
+    return ClientPtr(std::move(client));
+}
+
+// Key Vault refuses a disabled secret with 403 and says so only in its message.
+bool IsDisabledRefusal(const KeyVaultRequestException &failure)
+{
+    return failure.Status() == 403 && failure.Message().contains(QLatin1String("disabled"), Qt::CaseInsensitive);
+}
+
+ValueState RefusalState(const KeyVaultRequestException &failure)
+{
+    return IsDisabledRefusal(failure) ? ValueState::Disabled : ValueState::Unreadable;
+}
+
+// Ends the comparison key's life at the end of the call that made it, whatever else still
+// holds the pointer.
+struct KeyWipe
+{
+    KeyPtr key;
+    ~KeyWipe() { key->Wipe(); }
+};
+
+// The one listing step every operation shares: all pages, in the listing's order, without the
+// certificate-backed secrets unless they are asked for.
+QCoro::Task<std::vector<SecretProperties>> GetSecretPropertiesAsync(ClientPtr client, bool includeCertificates,
+                                                                    std::stop_token stop)
+{
+    auto secrets = co_await client->GetPropertiesOfSecretsAsync(stop);
+    if (!includeCertificates)
+        std::erase_if(secrets, [](const SecretProperties &p) { return VaultService::IsCertificateSecret(p); });
+    co_return secrets;
+}
+
+QCoro::Task<std::vector<QString>> GetSecretNamesAsync(FramePtr frame, QUrl vaultUri, bool includeCertificates,
+                                                      std::stop_token stop)
+{
+    auto client = MakeClient(frame, vaultUri);
+    const auto secrets = co_await GetSecretPropertiesAsync(client, includeCertificates, stop);
+    std::vector<QString> names;
+    names.reserve(secrets.size());
+    for (const auto &secret : secrets)
+        names.push_back(secret.Name);
+    SecretNames::Sort(names);
+    co_return names;
+}
+
+QString GetText(const nlohmann::json &row, const char *property)
+{
+    if (!row.is_object())
+        return {};
+    auto it = row.find(property);
+    if (it == row.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QCoro::Task<SecretValue> ReadOneValueAsync(ClientPtr client, QString name, GatePtr gate, std::stop_token stop)
+{
+    const auto slot = co_await gate->WaitAsync(stop);
+    ValueState refused = ValueState::Missing;
+    try {
+        auto secret = co_await client->GetSecretAsync(name, QString(), stop);
+        const QString returnedName = secret.Properties.Name.isEmpty() ? name : secret.Properties.Name;
+        co_return SecretValue{returnedName, ValueState::Present, std::move(secret.Value), secret.Properties.Version,
+                              secret.Properties.UpdatedOn};
+    } catch (const KeyVaultRequestException &failure) {
+        if (failure.Status() == 404)
+            refused = ValueState::Missing;
+        else if (failure.Status() == 403)
+            refused = RefusalState(failure);
+        else
+            throw;
+    }
+    co_return SecretValue{name, refused, std::nullopt, std::nullopt, std::nullopt};
+}
+
+QCoro::Task<SecretVersionValue> ReadOneVersionValueAsync(ClientPtr client, QString name, QString version, GatePtr gate,
+                                                         std::stop_token stop)
+{
+    // A blank id would read the current version; it names no version, so it is missing.
+    if (version.trimmed().isEmpty())
+        co_return SecretVersionValue{version, ValueState::Missing, std::nullopt};
+    const auto slot = co_await gate->WaitAsync(stop);
+    ValueState refused = ValueState::Missing;
+    try {
+        auto secret = co_await client->GetSecretAsync(name, version, stop);
+        co_return SecretVersionValue{version, ValueState::Present, std::move(secret.Value)};
+    } catch (const KeyVaultRequestException &failure) {
+        if (failure.Status() == 404)
+            refused = ValueState::Missing;
+        else if (failure.Status() == 403)
+            refused = RefusalState(failure);
+        else
+            throw;
+    }
+    co_return SecretVersionValue{version, refused, std::nullopt};
+}
+
+struct SearchListing
+{
+    VaultInfo vault;
+    std::vector<QString> names;
+    std::optional<QString> error;
+};
+
+QCoro::Task<SearchListing> ListForSearchAsync(FramePtr frame, VaultInfo vault, bool includeCertificates,
+                                              std::stop_token stop)
+{
+    std::optional<QString> error;
+    try {
+        auto names = co_await GetSecretNamesAsync(frame, vault.VaultUri, includeCertificates, stop);
+        co_return SearchListing{std::move(vault), std::move(names), std::nullopt};
+    } catch (const KeyVaultRequestException &failure) {
+        // Only Key Vault's own refusal is this vault's problem; anything else (no token, a
+        // cancellation) fails the whole search.
+        error = VaultService::FirstLine(failure.Message());
+    }
+    co_return SearchListing{std::move(vault), {}, std::move(error)};
+}
+
+struct VaultFingerprints
+{
+    FingerprintMap fingerprints;
+    std::optional<QString> error;
+};
+
+SecretFingerprint Fingerprinted(const ComparisonKey &key, QString &value)
+{
+    SecretFingerprint fingerprint{ValueState::Present, std::nullopt};
+    try {
+        fingerprint.Fingerprint = key.Fingerprint(value);
+    } catch (...) {
+        WipeText(value);
+        throw;
+    }
+    WipeText(value);
+    return fingerprint;
+}
+
+QCoro::Task<SecretFingerprint> ReadFingerprintAsync(ClientPtr client, SecretProperties listed, KeyPtr key, GatePtr gate,
+                                                    std::stop_token stop)
+{
+    // The listing already says a secret is disabled; reading it would only be refused.
+    if (listed.Enabled == false)
+        co_return SecretFingerprint{ValueState::Disabled, std::nullopt};
+    const auto slot = co_await gate->WaitAsync(stop);
+    try {
+        auto secret = co_await client->GetSecretAsync(listed.Name, QString(), stop);
+        co_return Fingerprinted(*key, secret.Value);
+    } catch (const KeyVaultRequestException &failure) {
+        // A 404 here means the secret went away after the listing: the comparison is stale and
+        // fails rather than report a value as missing that was listed.
+        if (failure.Status() != 403)
+            throw;
+    }
+    co_return SecretFingerprint{ValueState::Unreadable, std::nullopt};
+}
+
+QCoro::Task<VaultFingerprints> ReadFingerprintsAsync(FramePtr frame, QUrl vaultUri, bool includeCertificates,
+                                                     KeyPtr key, std::stop_token stop)
+{
+    auto client = MakeClient(frame, vaultUri);
+    const auto listed = co_await GetSecretPropertiesAsync(client, includeCertificates, stop);
+    auto gate = std::make_shared<AsyncGate>(VaultService::ReadsPerVault);
+    std::vector<QCoro::Task<SecretFingerprint>> reads;
+    reads.reserve(listed.size());
+    for (const auto &secret : listed)
+        reads.push_back(ReadFingerprintAsync(client, secret, key, gate, stop));
+    const auto fingerprints = co_await WhenAll(std::move(reads));
+    VaultFingerprints result;
+    int unreadable = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        result.fingerprints.Set(listed[i].Name, fingerprints[i]);
+        if (fingerprints[i].State == ValueState::Unreadable)
+            ++unreadable;
+    }
+    if (unreadable != 0)
+        result.error = QString::number(unreadable) + UnreadableSuffix;
+    co_return result;
+}
+
+// No fingerprint when the vault has no such secret.
+QCoro::Task<std::optional<SecretFingerprint>> ReadOneFingerprintAsync(FramePtr frame, QUrl vaultUri, QString name,
+                                                                      KeyPtr key, std::stop_token stop)
+{
+    auto client = MakeClient(frame, vaultUri);
+    std::optional<SecretFingerprint> refused;
+    try {
+        auto secret = co_await client->GetSecretAsync(name, QString(), stop);
+        co_return Fingerprinted(*key, secret.Value);
+    } catch (const KeyVaultRequestException &failure) {
+        if (failure.Status() == 404)
+            refused = std::nullopt;
+        else if (failure.Status() == 403)
+            refused = SecretFingerprint{RefusalState(failure), std::nullopt};
+        else
+            throw;
+    }
+    co_return refused;
+}
+
+FingerprintMap ToFingerprintMap(const QString &name, const std::optional<SecretFingerprint> &fingerprint)
+{
+    FingerprintMap map;
+    if (fingerprint)
+        map.Set(name, *fingerprint);
+    return map;
+}
+
+} // namespace
+
+VaultService::VaultService(SecretClientFactory secretClients, std::shared_ptr<Core::IResourceGraphService> resourceGraph,
+                           Clock clock)
+{
+    if (!secretClients)
+        throw std::invalid_argument("The vault service needs a secrets client factory.");
+    if (!resourceGraph)
+        throw std::invalid_argument("The vault service needs a Resource Graph service.");
+    if (!clock)
+        clock = [] { return QDateTime::currentDateTimeUtc(); };
+    m_frame = std::make_shared<const Frame>(Frame{std::move(secretClients), std::move(resourceGraph), std::move(clock)});
+}
+
+QString VaultService::VaultsQuery()
+{
+    return QStringList{
+        QStringLiteral("resources"),
+        QStringLiteral("| where type =~ \"microsoft.keyvault/vaults\""),
+        QStringLiteral("| join kind=leftouter (resourcecontainers | where type =~ \"microsoft.resources/subscriptions\" "
+                       "| project subscriptionId, subscriptionName = name) on subscriptionId"),
+        QStringLiteral("| project id, name, vaultUri = tostring(properties.vaultUri), location, resourceGroup, "
+                       "subscriptionId, subscriptionName, tenantId"),
+        QStringLiteral("| order by name asc"),
+    }
+        .join(QStringLiteral("\r\n"));
+}
+
+QString VaultService::FirstLine(const QString &text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+bool VaultService::IsCertificateSecret(const SecretProperties &properties)
+{
+    if (properties.Managed)
+        return true;
+    const QString contentType = properties.ContentType.value_or(QString());
+    return contentType.compare(QLatin1String("application/x-pkcs12"), Qt::CaseInsensitive) == 0
+        || contentType.compare(QLatin1String("application/x-pem-file"), Qt::CaseInsensitive) == 0;
+}
+
+QCoro::Task<std::vector<VaultInfo>> VaultService::GetVaultsAsync(std::optional<QString> tenantId, std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    const auto rows = co_await frame->resourceGraph->QueryAsync(VaultsQuery(), std::move(tenantId), stop);
+    std::vector<VaultInfo> vaults;
+    for (const auto &row : rows) {
+        // A vault is reached only through its address; without a usable one it is left out.
+        const QUrl vaultUri(GetText(row, "vaultUri"), QUrl::StrictMode);
+        if (!vaultUri.isValid() || vaultUri.isRelative() || vaultUri.host().isEmpty())
+            continue;
+        vaults.push_back(VaultInfo{GetText(row, "name"), vaultUri, GetText(row, "location"),
+                                   GetText(row, "resourceGroup"), GetText(row, "subscriptionId"),
+                                   GetText(row, "subscriptionName"), GetText(row, "tenantId"), GetText(row, "id")});
+    }
+    co_return vaults;
+}
+
+QCoro::Task<std::vector<SecretSummary>> VaultService::GetSecretsAsync(QUrl vaultUri, bool includeCertificates,
+                                                                      std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    auto client = MakeClient(frame, vaultUri);
+    const auto secrets = co_await GetSecretPropertiesAsync(client, includeCertificates, stop);
+    // One instant for the whole listing, so every secret is judged against the same moment.
+    const QDateTime now = frame->clock();
+    std::vector<SecretSummary> summaries;
+    summaries.reserve(secrets.size());
+    for (const auto &secret : secrets) {
+        summaries.push_back(SecretSummary{secret.Name, secret.UpdatedOn, secret.ContentType, secret.Enabled != false,
+                                          secret.ExpiresOn,
+                                          SecretAge::Classify(secret.UpdatedOn, secret.ExpiresOn, now)});
+    }
+    std::stable_sort(summaries.begin(), summaries.end(),
+                     [](const SecretSummary &a, const SecretSummary &b) { return SecretNames::Less(a.Name, b.Name); });
+    co_return summaries;
+}
+
+QCoro::Task<RevealedSecret> VaultService::GetSecretValueAsync(QUrl vaultUri, QString name, std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    auto client = MakeClient(frame, vaultUri);
+    auto secret = co_await client->GetSecretAsync(std::move(name), QString(), stop);
+    co_return RevealedSecret{secret.Properties.Name, std::move(secret.Value), secret.Properties.Version,
+                             secret.Properties.UpdatedOn};
+}
+
+QCoro::Task<std::vector<SecretValue>> VaultService::GetSecretValuesAsync(QUrl vaultUri, std::vector<QString> names,
+                                                                         std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    names = SecretNames::Distinct(names);
+    if (names.empty())
+        co_return std::vector<SecretValue>{};
+    auto client = MakeClient(frame, vaultUri);
+    auto gate = std::make_shared<AsyncGate>(ReadsPerVault);
+    std::vector<QCoro::Task<SecretValue>> reads;
+    reads.reserve(names.size());
+    for (const auto &name : names)
+        reads.push_back(ReadOneValueAsync(client, name, gate, stop));
+    co_return co_await WhenAll(std::move(reads));
+}
+
+QCoro::Task<std::vector<SecretVersionValue>> VaultService::GetSecretVersionValuesAsync(QUrl vaultUri, QString name,
+                                                                                       std::vector<QString> versions,
+                                                                                       std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    versions = SecretNames::Distinct(versions);
+    if (versions.empty())
+        co_return std::vector<SecretVersionValue>{};
+    auto client = MakeClient(frame, vaultUri);
+    auto gate = std::make_shared<AsyncGate>(ReadsPerVault);
+    std::vector<QCoro::Task<SecretVersionValue>> reads;
+    reads.reserve(versions.size());
+    for (const auto &version : versions)
+        reads.push_back(ReadOneVersionValueAsync(client, name, version, gate, stop));
+    co_return co_await WhenAll(std::move(reads));
+}
+
+QCoro::Task<SecretSearchResult> VaultService::FindSecretsAsync(std::vector<VaultInfo> vaults, QString text,
+                                                               bool includeCertificates, std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    // Names in Key Vault cannot hold ":"; configuration keys written with it map to "--".
+    const QString needle = text.trimmed().replace(QLatin1String(":"), QLatin1String("--"));
+    std::vector<QCoro::Task<SearchListing>> listings;
+    listings.reserve(vaults.size());
+    for (const auto &vault : vaults)
+        listings.push_back(ListForSearchAsync(frame, vault, includeCertificates, stop));
+    const auto listed = co_await WhenAll(std::move(listings));
+
+    SecretSearchResult result;
+    for (const auto &listing : listed) {
+        for (const auto &name : listing.names) {
+            if (needle.isEmpty() || name.contains(needle, Qt::CaseInsensitive))
+                result.Matches.push_back(
+                    SecretMatch{listing.vault.Name, listing.vault.VaultUri, listing.vault.Location, name});
+        }
+        if (listing.error)
+            result.Problems.push_back(listing.vault.Name + QStringLiteral(": ") + *listing.error);
+    }
+    std::stable_sort(result.Matches.begin(), result.Matches.end(), [](const SecretMatch &a, const SecretMatch &b) {
+        if (const int bySecret = a.SecretName.compare(b.SecretName, Qt::CaseInsensitive); bySecret != 0)
+            return bySecret < 0;
+        return SecretNames::Less(a.VaultName, b.VaultName);
+    });
+    co_return result;
+}
+
+QCoro::Task<NameDriftReport> VaultService::GetNameDriftAsync(std::vector<VaultReference> vaults,
+                                                             bool includeCertificates, std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    std::vector<QCoro::Task<std::vector<QString>>> listings;
+    listings.reserve(vaults.size());
+    for (const auto &vault : vaults)
+        listings.push_back(GetSecretNamesAsync(frame, vault.VaultUri, includeCertificates, stop));
+    const auto names = co_await WhenAll(std::move(listings));
+    co_return NameDriftReport::Build(std::move(vaults), names);
+}
+
+QCoro::Task<ValueDriftReport> VaultService::GetValueDriftAsync(std::vector<VaultReference> vaults,
+                                                               bool includeCertificates, std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    const KeyWipe key{std::make_shared<ComparisonKey>()};
+    std::vector<QCoro::Task<VaultFingerprints>> reads;
+    reads.reserve(vaults.size());
+    for (const auto &vault : vaults)
+        reads.push_back(ReadFingerprintsAsync(frame, vault.VaultUri, includeCertificates, key.key, stop));
+    const auto perVault = co_await WhenAll(std::move(reads));
+    std::vector<FingerprintMap> maps;
+    std::vector<std::optional<QString>> errors;
+    for (const auto &vault : perVault) {
+        maps.push_back(vault.fingerprints);
+        errors.push_back(vault.error);
+    }
+    co_return ValueDriftReport::Build(std::move(vaults), maps, std::move(errors));
+}
+
+QCoro::Task<ValueDriftReport> VaultService::GetSecretStateAsync(std::vector<VaultReference> vaults, QString name,
+                                                                std::stop_token stop)
+{
+    const FramePtr frame = m_frame;
+    const KeyWipe key{std::make_shared<ComparisonKey>()};
+    std::vector<QCoro::Task<std::optional<SecretFingerprint>>> reads;
+    reads.reserve(vaults.size());
+    for (const auto &vault : vaults)
+        reads.push_back(ReadOneFingerprintAsync(frame, vault.VaultUri, name, key.key, stop));
+    const auto perVault = co_await WhenAll(std::move(reads));
+    std::vector<FingerprintMap> maps;
+    for (const auto &fingerprint : perVault)
+        maps.push_back(ToFingerprintMap(name, fingerprint));
+    std::vector<std::optional<QString>> errors(vaults.size());
+    co_return ValueDriftReport::Build(std::move(vaults), maps, std::move(errors));
+}
+
+} // namespace Tarnwick::Vault
