@@ -165,7 +165,8 @@ TEST_F(VaultAuditServiceTest, VaultChangesFollowSettingsToWorkspaceAndSendTheFil
 {
     SendToWorkspace();
     logs.SetTable(CustomerId, ChangeColumns,
-                  nlohmann::json::array({{"2024-05-03T09:15:00.1234567Z", "ana@contoso.com", "SecretSet", "db-password"},
+                  nlohmann::json::array(
+                      {{"2024-05-03T09:15:00.1234567Z", "ana@contoso.com", "SecretSet", "db-password"},
                    {"2024-05-02T08:00:00Z", "", "SecretDelete", "old-key"},
                    {"2024-05-01T07:00:00Z", nullptr, "SecretRecover", "old-key"}}));
 
@@ -240,7 +241,8 @@ TEST_F(VaultAuditServiceTest, LogsOutOfReachGiveNotesInsteadOfChanges)
         std::string changesNote;
         std::string authorsNote;
     };
-    const std::string noChanges = "This vault does not send audit logs to Log Analytics, so its changes cannot be listed.";
+    const std::string noChanges =
+        "This vault does not send audit logs to Log Analytics, so its changes cannot be listed.";
     const std::string noAuthors =
         "This vault does not send audit logs to Log Analytics, so who made each change is not known.";
     const std::string refused = unreadable + "AuthorizationFailed: The client does not have authorization.";
@@ -309,9 +311,22 @@ TEST_F(VaultAuditServiceTest, LogsOutOfReachGiveNotesInsteadOfChanges)
     }
 }
 
+TEST_F(VaultAuditServiceTest, FailuresOtherThanARefusedRequestPassOn)
+{
+    SendToWorkspace();
+    // A connection dropped mid-answer, and a success answer that is not JSON: neither is a note.
+    logs.Script("POST", FakeLogAnalytics::QueryPath(CustomerId), FakeResponse::Cut());
+    EXPECT_ANY_THROW(Changes());
+    logs.Script("POST", FakeLogAnalytics::QueryPath(CustomerId), FakeResponse::Cut());
+    EXPECT_ANY_THROW(Authors());
+    arm.Script("GET", FakeAzureResourceManager::DiagnosticSettingsPath(VaultId), FakeResponse(200, "<html>"));
+    EXPECT_THROW(Changes(), nlohmann::json::exception);
+}
+
 TEST_F(VaultAuditServiceTest, WorkspaceWithoutUsableCustomerIdFails)
 {
-    arm.SetDiagnosticSettings(VaultId, nlohmann::json::array({FakeAzureResourceManager::WorkspaceSetting("l", WorkspaceId)}));
+    arm.SetDiagnosticSettings(VaultId,
+                              nlohmann::json::array({FakeAzureResourceManager::WorkspaceSetting("l", WorkspaceId)}));
     struct Case
     {
         const char *name;
@@ -422,7 +437,8 @@ TEST_F(VaultAuditServiceTest, UnsafeNamesAndDaysAreRefusedBeforeAnyRequest)
         } catch (const std::invalid_argument &failure) {
             EXPECT_STREQ(failure.what(), "Vault names may only use letters, digits and dashes.");
         }
-        for (const auto &[vault, secret] : {std::pair{name, QStringLiteral("ok")}, std::pair{QStringLiteral("ok"), name}}) {
+        const QString ok = QStringLiteral("ok");
+        for (const auto &[vault, secret] : {std::pair{name, ok}, std::pair{ok, name}}) {
             try {
                 Authors(secret, VaultId, vault);
                 ADD_FAILURE() << "no failure";
@@ -564,7 +580,8 @@ VaultInfo Listed(QString name, QString address, std::string resourceId)
 TEST_F(VaultAuditServiceTest, VaultIsLocatedByHostAndQueriedUnderItsListedName)
 {
     SendToWorkspace();
-    logs.SetTable(CustomerId, ChangeColumns, nlohmann::json::array({{"2024-05-03T09:15:00Z", "ana@contoso.com", "SecretSet", "a"}}));
+    logs.SetTable(CustomerId, ChangeColumns,
+                  nlohmann::json::array({{"2024-05-03T09:15:00Z", "ana@contoso.com", "SecretSet", "a"}}));
     const std::vector<VaultInfo> vaults = {
         Listed("other", "https://other.vault.azure.net/", "/subscriptions/s1/x/vaults/other"),
         Listed("kv-prod", "https://KV-Prod.Vault.Azure.Net/", VaultId),
@@ -574,7 +591,8 @@ TEST_F(VaultAuditServiceTest, VaultIsLocatedByHostAndQueriedUnderItsListedName)
 
     const auto changes = Await(service.GetVaultChangesAsync(asked, vaults, 30, Tenant));
 
-    const VaultChanges expected{asked, 30, {{Utc(2024, 5, 3, 9, 15), "ana@contoso.com", "SecretSet", "a"}}, std::nullopt};
+    const VaultChanges expected{
+        asked, 30, {{Utc(2024, 5, 3, 9, 15), "ana@contoso.com", "SecretSet", "a"}}, std::nullopt};
     EXPECT_EQ(changes, expected) << changes.ToString().toStdString();
     ASSERT_EQ(logs.Queries().size(), 1u);
     EXPECT_TRUE(Q(logs.Queries()[0].text).startsWith(QStringLiteral("let vaultName = \"kv-prod\";\r\n")));
@@ -610,13 +628,36 @@ TEST_F(VaultAuditServiceTest, VaultMissingFromTheListOrWithoutResourceIdGivesThe
 TEST_F(VaultAuditServiceTest, CancellationEndsTheCallWithoutANote)
 {
     SendToWorkspace();
-    std::stop_source source;
-    source.request_stop();
-    EXPECT_THROW(Await(service.GetVaultChangesAsync(Q(VaultId), QStringLiteral("kv-prod"), 7, Tenant, source.get_token())),
+    const QString name = QStringLiteral("kv-prod");
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_THROW(Await(service.GetVaultChangesAsync(Q(VaultId), name, 7, Tenant, before.get_token())),
                  OperationCanceled);
-    EXPECT_THROW(Await(service.GetSecretChangesAsync(Q(VaultId), QStringLiteral("kv-prod"), QStringLiteral("a"), Tenant,
-                                                     source.get_token())),
-                 OperationCanceled);
+
+    // Stopped while the query is under way.
+    logs.Script("POST", FakeLogAnalytics::QueryPath(CustomerId), FakeResponse::Hang());
+    std::stop_source during;
+    auto task = service.GetSecretChangesAsync(Q(VaultId), name, QStringLiteral("a"), Tenant, during.get_token());
+    EXPECT_TRUE(Tarnwick::Testing::WaitUntil([&] { return logs.HungCount() == 1; }));
+    during.request_stop();
+    EXPECT_THROW(Await(std::move(task)), OperationCanceled);
+    logs.ReleaseHung();
+}
+
+TEST_F(VaultAuditServiceTest, ServiceMayGoWhileItsCallsRun)
+{
+    SendToWorkspace();
+    logs.SetTable(CustomerId, AuthorColumns, nlohmann::json::array({{"2024-05-03T09:15:00Z", "ana@contoso.com"}}));
+    const VaultReference asked{QStringLiteral("kv-prod"), QUrl(QStringLiteral("https://kv-prod.vault.azure.net/"))};
+    const std::vector<VaultInfo> vaults = {Listed("kv-prod", "https://kv-prod.vault.azure.net/", VaultId)};
+
+    auto doomed = std::make_unique<VaultAuditService>(rest, arm.BaseUrl(), logs.BaseUrl());
+    auto lookup = doomed->LookupSecretChangesAsync(asked, vaults, QStringLiteral("a"), Tenant);
+    auto changes = doomed->GetVaultChangesAsync(Q(VaultId), QStringLiteral("kv-prod"), 3, Tenant);
+    doomed.reset();
+
+    EXPECT_EQ(Await(std::move(lookup)).Changes.size(), 1u);
+    EXPECT_EQ(Await(std::move(changes)).second, std::nullopt);
 }
 
 } // namespace

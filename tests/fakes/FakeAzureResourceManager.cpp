@@ -52,7 +52,8 @@ FakeAzureResourceManager::FakeAzureResourceManager()
                   return Fail(response, 404, "ResourceNotFound", "The Resource '" + id + "' was not found.");
               response.set_content(nlohmann::json{{"value", settings->second}}.dump(), "application/json");
           });
-    Route("GET", "/subscriptions/[^/]+/resource[Gg]roups/[^/]+/providers/Microsoft\\.OperationalInsights/workspaces/[^/]+",
+    Route("GET",
+          "/subscriptions/[^/]+/resource[Gg]roups/[^/]+/providers/Microsoft\\.OperationalInsights/workspaces/[^/]+",
           [this](const httplib::Request &request, httplib::Response &response) {
               if (!Authorised(request, response, "2023-09-01"))
                   return;

@@ -296,7 +296,8 @@ QString VaultAuditService::SecretChangesQuery()
 const Core::Text::Regex &VaultAuditService::SafeNamePattern()
 {
     // "\z", not "$": "$" also matches before a final line end, which would let one into a query.
-    static const Core::Text::Regex pattern = *Core::Text::Regex::Compile(QStringLiteral("^[0-9A-Za-z-]{1,127}\\z")).regex;
+    static const Core::Text::Regex pattern =
+        *Core::Text::Regex::Compile(QStringLiteral("^[0-9A-Za-z-]{1,127}\\z")).regex;
     return pattern;
 }
 
