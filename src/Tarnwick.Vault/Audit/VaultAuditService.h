@@ -73,7 +73,7 @@ public:
                                                       QString secretName, std::optional<QString> tenantId,
                                                       std::stop_token stop = {});
 
-    // --- The pieces, for the tests. ---
+    // --- Building blocks, open to tests. ---
 
     // The Kusto templates, lines joined by CR LF with none after the last. Placeholders:
     // "@@VAULT@@", "@@SECRET@@" and "@@DAYS@@", filled by plain replacement.
