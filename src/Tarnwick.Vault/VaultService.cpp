@@ -2,6 +2,7 @@
 
 #include "SecretAge.h"
 #include "SecretNames.h"
+#include "VaultServiceFrame.h"
 
 #include "Tarnwick.Core/Async/AsyncGate.h"
 #include "Tarnwick.Core/Async/WhenAll.h"
@@ -15,24 +16,42 @@ namespace Tarnwick::Vault {
 
 using Core::Async::AsyncGate;
 using Core::Async::WhenAll;
+using namespace detail;
 
-namespace {
-
-using FramePtr = std::shared_ptr<const VaultService::Frame>;
-using ClientPtr = std::shared_ptr<ISecretClient>;
-using GatePtr = std::shared_ptr<AsyncGate>;
-using KeyPtr = std::shared_ptr<ComparisonKey>;
-
-const QString UnreadableSuffix =
-    QStringLiteral(" value(s) could not be read. Check you have Get permission on secrets in this vault.");
-
-ClientPtr MakeClient(const FramePtr &frame, const QUrl &vaultUri)
+ClientPtr detail::MakeClient(const FramePtr &frame, const QUrl &vaultUri)
 {
     auto client = frame->secretClients(vaultUri);
     if (!client)
         throw std::logic_error("The secrets client factory made no client.");
     return ClientPtr(std::move(client));
 }
+
+QCoro::Task<std::vector<SecretProperties>> detail::GetSecretPropertiesAsync(ClientPtr client, bool includeCertificates,
+                                                                            std::stop_token stop)
+{
+    auto secrets = co_await client->GetPropertiesOfSecretsAsync(stop);
+    if (!includeCertificates)
+        std::erase_if(secrets, [](const SecretProperties &p) { return VaultService::IsCertificateSecret(p); });
+    co_return secrets;
+}
+
+SecretFingerprint detail::Fingerprinted(const ComparisonKey &key, QString &value)
+{
+    SecretFingerprint fingerprint{ValueState::Present, std::nullopt};
+    try {
+        fingerprint.Fingerprint = key.Fingerprint(value);
+    } catch (...) {
+        WipeText(value);
+        throw;
+    }
+    WipeText(value);
+    return fingerprint;
+}
+
+namespace {
+
+const QString UnreadableSuffix =
+    QStringLiteral(" value(s) could not be read. Check you have Get permission on secrets in this vault.");
 
 // Key Vault refuses a disabled secret with 403 and says so only in its message.
 bool IsDisabledRefusal(const KeyVaultRequestException &failure)
@@ -43,25 +62,6 @@ bool IsDisabledRefusal(const KeyVaultRequestException &failure)
 ValueState RefusalState(const KeyVaultRequestException &failure)
 {
     return IsDisabledRefusal(failure) ? ValueState::Disabled : ValueState::Unreadable;
-}
-
-// Ends the comparison key's life at the end of the call that made it, whatever else still
-// holds the pointer.
-struct KeyWipe
-{
-    KeyPtr key;
-    ~KeyWipe() { key->Wipe(); }
-};
-
-// The one listing step every operation shares: all pages, in the listing's order, without the
-// certificate-backed secrets unless they are asked for.
-QCoro::Task<std::vector<SecretProperties>> GetSecretPropertiesAsync(ClientPtr client, bool includeCertificates,
-                                                                    std::stop_token stop)
-{
-    auto secrets = co_await client->GetPropertiesOfSecretsAsync(stop);
-    if (!includeCertificates)
-        std::erase_if(secrets, [](const SecretProperties &p) { return VaultService::IsCertificateSecret(p); });
-    co_return secrets;
 }
 
 QCoro::Task<std::vector<QString>> GetSecretNamesAsync(FramePtr frame, QUrl vaultUri, bool includeCertificates,
@@ -157,19 +157,6 @@ struct VaultFingerprints
     std::optional<QString> error;
 };
 
-SecretFingerprint Fingerprinted(const ComparisonKey &key, QString &value)
-{
-    SecretFingerprint fingerprint{ValueState::Present, std::nullopt};
-    try {
-        fingerprint.Fingerprint = key.Fingerprint(value);
-    } catch (...) {
-        WipeText(value);
-        throw;
-    }
-    WipeText(value);
-    return fingerprint;
-}
-
 QCoro::Task<SecretFingerprint> ReadFingerprintAsync(ClientPtr client, SecretProperties listed, KeyPtr key, GatePtr gate,
                                                     std::stop_token stop)
 {
@@ -243,7 +230,7 @@ FingerprintMap ToFingerprintMap(const QString &name, const std::optional<SecretF
 } // namespace
 
 VaultService::VaultService(SecretClientFactory secretClients, std::shared_ptr<Core::IResourceGraphService> resourceGraph,
-                           Clock clock)
+                           Clock clock, VaultAuditAccess audit)
 {
     if (!secretClients)
         throw std::invalid_argument("The vault service needs a secrets client factory.");
@@ -251,7 +238,8 @@ VaultService::VaultService(SecretClientFactory secretClients, std::shared_ptr<Co
         throw std::invalid_argument("The vault service needs a Resource Graph service.");
     if (!clock)
         clock = [] { return QDateTime::currentDateTimeUtc(); };
-    m_frame = std::make_shared<const Frame>(Frame{std::move(secretClients), std::move(resourceGraph), std::move(clock)});
+    m_frame = std::make_shared<const Frame>(
+        Frame{std::move(secretClients), std::move(resourceGraph), std::move(clock), std::move(audit)});
 }
 
 QString VaultService::VaultsQuery()
@@ -284,8 +272,13 @@ bool VaultService::IsCertificateSecret(const SecretProperties &properties)
 
 QCoro::Task<std::vector<VaultInfo>> VaultService::GetVaultsAsync(std::optional<QString> tenantId, std::stop_token stop)
 {
-    const FramePtr frame = m_frame;
-    const auto rows = co_await frame->resourceGraph->QueryAsync(VaultsQuery(), std::move(tenantId), stop);
+    return ListVaultsAsync(m_frame, std::move(tenantId), stop);
+}
+
+QCoro::Task<std::vector<VaultInfo>> detail::ListVaultsAsync(FramePtr frame, std::optional<QString> tenantId,
+                                                            std::stop_token stop)
+{
+    const auto rows = co_await frame->resourceGraph->QueryAsync(VaultService::VaultsQuery(), std::move(tenantId), stop);
     std::vector<VaultInfo> vaults;
     for (const auto &row : rows) {
         // A vault is reached only through its address; without a usable one it is left out.

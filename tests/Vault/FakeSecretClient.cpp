@@ -126,6 +126,16 @@ SecretProperties PropertiesOf(const FakeSecret &secret, const QUrl &vaultUri, co
     return p;
 }
 
+SecretProperties PropertiesOf(const FakeSecret &secret, const FakeVersion &version, const QUrl &vaultUri)
+{
+    SecretProperties p = PropertiesOf(secret, vaultUri, version.id);
+    p.Enabled = version.enabled;
+    p.ContentType = version.contentType;
+    p.CreatedOn = version.createdOn;
+    p.UpdatedOn = version.createdOn;
+    return p;
+}
+
 } // namespace
 
 QCoro::Task<std::vector<SecretProperties>> FakeSecretClient::GetPropertiesOfSecretsAsync(std::stop_token stop)
@@ -151,11 +161,37 @@ QCoro::Task<std::vector<SecretProperties>> FakeSecretClient::GetPropertiesOfSecr
     co_return all;
 }
 
-QCoro::Task<std::vector<SecretProperties>> FakeSecretClient::GetPropertiesOfSecretVersionsAsync(QString,
-                                                                                                std::stop_token)
+QCoro::Task<std::vector<SecretProperties>> FakeSecretClient::GetPropertiesOfSecretVersionsAsync(QString name,
+                                                                                                std::stop_token stop)
 {
-    throw std::logic_error("not scripted");
-    co_return {};
+    auto world = m_world;
+    auto vault = FindVault();
+    if (!vault)
+        throw KeyVaultRequestException(0, QString(), QString(), QStringLiteral("No such host is known."));
+    ++vault->listRequests;
+    {
+        InFlight counted(*world, *vault);
+        co_await Core::Async::Delay(vault->latency.value_or(world->latency), stop);
+    }
+    if (vault->listFailure)
+        Throw(*vault->listFailure);
+    for (const auto &secret : vault->secrets) {
+        if (secret.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        std::vector<SecretProperties> listed;
+        if (secret.versions.empty()) {
+            auto current = PropertiesOf(secret, m_vaultUri, secret.version);
+            current.CreatedOn = secret.updatedOn;
+            listed.push_back(current);
+            for (const auto &[id, value] : secret.olderVersions)
+                listed.push_back(PropertiesOf(secret, m_vaultUri, id));
+        }
+        for (const auto &version : secret.versions)
+            listed.push_back(PropertiesOf(secret, version, m_vaultUri));
+        co_return listed;
+    }
+    throw KeyVaultRequestException(404, QStringLiteral("SecretNotFound"), QString(),
+                                   QStringLiteral("A secret with (name/id) %1 was not found in this key vault.").arg(name));
 }
 
 QCoro::Task<KeyVaultSecret> FakeSecretClient::GetSecretAsync(QString name, QString version, std::stop_token stop)
@@ -175,6 +211,16 @@ QCoro::Task<KeyVaultSecret> FakeSecretClient::GetSecretAsync(QString name, QStri
     for (const auto &secret : vault->secrets) {
         if (secret.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
+        for (const auto &listed : secret.versions) {
+            if (version.isEmpty() || listed.id != version)
+                continue;
+            if (listed.readFailure)
+                Throw(*listed.readFailure);
+            if (listed.enabled == false)
+                throw KeyVaultRequestException(403, QStringLiteral("Forbidden"), QStringLiteral("SecretDisabled"),
+                                               QStringLiteral("Operation get is not allowed on a disabled secret."));
+            co_return KeyVaultSecret{PropertiesOf(secret, listed, m_vaultUri), listed.value};
+        }
         if (secret.enabled == false)
             throw KeyVaultRequestException(403, QStringLiteral("Forbidden"), QStringLiteral("SecretDisabled"),
                                            QStringLiteral("Operation get is not allowed on a disabled secret."));

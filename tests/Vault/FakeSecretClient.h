@@ -23,6 +23,17 @@ struct FakeFailure
     QString message{};
 };
 
+// One version of a secret as a version listing gives it.
+struct FakeVersion
+{
+    QString id{};
+    QString value{};
+    std::optional<QDateTime> createdOn{};
+    std::optional<bool> enabled{};
+    std::optional<QString> contentType{};
+    std::optional<FakeFailure> readFailure{};
+};
+
 struct FakeSecret
 {
     QString name{};
@@ -34,6 +45,9 @@ struct FakeSecret
     std::optional<QDateTime> updatedOn{};
     std::optional<QDateTime> expiresOn{};
     std::map<QString, QString> olderVersions{}; // version id -> value
+    // What a listing of the secret's versions gives, in this order; when empty, the current
+    // version and then the older ones.
+    std::vector<FakeVersion> versions{};
 };
 
 // One vault's scripted content, what it was asked and how many requests it served at once.
