@@ -39,7 +39,7 @@ public:
 
     // The endpoints are those of the cloud signed in to; tests hand their fakes' addresses.
     explicit VaultAuditService(std::shared_ptr<Core::AzureRestClient> rest,
-                               QString resourceManagerEndpoint = QString::fromLatin1(Core::AzureCloud::ResourceManager),
+                               QString resourceManagerEndpoint = QString::fromLatin1(Core::AzureCloud::PublicResourceManager),
                                QString logAnalyticsEndpoint = QString::fromLatin1(LogAnalytics));
 
     // Every successful secret operation of the vault (its resource id and name as Resource Graph
