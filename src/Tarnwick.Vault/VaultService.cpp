@@ -1,8 +1,8 @@
 #include "VaultService.h"
+#include "VaultServiceFrame.h"
 
 #include "SecretAge.h"
 #include "SecretNames.h"
-#include "VaultServiceFrame.h"
 
 #include "Tarnwick.Core/Async/AsyncGate.h"
 #include "Tarnwick.Core/Async/WhenAll.h"
@@ -16,39 +16,14 @@ namespace Tarnwick::Vault {
 
 using Core::Async::AsyncGate;
 using Core::Async::WhenAll;
-using namespace detail;
-
-ClientPtr detail::MakeClient(const FramePtr &frame, const QUrl &vaultUri)
-{
-    auto client = frame->secretClients(vaultUri);
-    if (!client)
-        throw std::logic_error("The secrets client factory made no client.");
-    return ClientPtr(std::move(client));
-}
-
-QCoro::Task<std::vector<SecretProperties>> detail::GetSecretPropertiesAsync(ClientPtr client, bool includeCertificates,
-                                                                            std::stop_token stop)
-{
-    auto secrets = co_await client->GetPropertiesOfSecretsAsync(stop);
-    if (!includeCertificates)
-        std::erase_if(secrets, [](const SecretProperties &p) { return VaultService::IsCertificateSecret(p); });
-    co_return secrets;
-}
-
-SecretFingerprint detail::Fingerprinted(const ComparisonKey &key, QString &value)
-{
-    SecretFingerprint fingerprint{ValueState::Present, std::nullopt};
-    try {
-        fingerprint.Fingerprint = key.Fingerprint(value);
-    } catch (...) {
-        WipeText(value);
-        throw;
-    }
-    WipeText(value);
-    return fingerprint;
-}
 
 namespace {
+
+using ServiceFrame::ClientPtr;
+using ServiceFrame::FramePtr;
+using ServiceFrame::MakeClient;
+using GatePtr = std::shared_ptr<AsyncGate>;
+using KeyPtr = std::shared_ptr<ComparisonKey>;
 
 const QString UnreadableSuffix =
     QStringLiteral(" value(s) could not be read. Check you have Get permission on secrets in this vault.");
@@ -63,6 +38,9 @@ ValueState RefusalState(const KeyVaultRequestException &failure)
 {
     return IsDisabledRefusal(failure) ? ValueState::Disabled : ValueState::Unreadable;
 }
+
+using ServiceFrame::GetSecretPropertiesAsync;
+using ServiceFrame::KeyWipe;
 
 QCoro::Task<std::vector<QString>> GetSecretNamesAsync(FramePtr frame, QUrl vaultUri, bool includeCertificates,
                                                       std::stop_token stop)
@@ -156,6 +134,8 @@ struct VaultFingerprints
     FingerprintMap fingerprints;
     std::optional<QString> error;
 };
+
+using ServiceFrame::Fingerprinted;
 
 QCoro::Task<SecretFingerprint> ReadFingerprintAsync(ClientPtr client, SecretProperties listed, KeyPtr key, GatePtr gate,
                                                     std::stop_token stop)
@@ -272,11 +252,11 @@ bool VaultService::IsCertificateSecret(const SecretProperties &properties)
 
 QCoro::Task<std::vector<VaultInfo>> VaultService::GetVaultsAsync(std::optional<QString> tenantId, std::stop_token stop)
 {
-    return ListVaultsAsync(m_frame, std::move(tenantId), stop);
+    return ServiceFrame::ListVaultsAsync(m_frame, std::move(tenantId), stop);
 }
 
-QCoro::Task<std::vector<VaultInfo>> detail::ListVaultsAsync(FramePtr frame, std::optional<QString> tenantId,
-                                                            std::stop_token stop)
+QCoro::Task<std::vector<VaultInfo>> ServiceFrame::ListVaultsAsync(FramePtr frame, std::optional<QString> tenantId,
+                                                                  std::stop_token stop)
 {
     const auto rows = co_await frame->resourceGraph->QueryAsync(VaultService::VaultsQuery(), std::move(tenantId), stop);
     std::vector<VaultInfo> vaults;

@@ -13,7 +13,7 @@ namespace Tarnwick::Vault {
 
 using Core::Async::AsyncGate;
 using Core::Async::WhenAll;
-using namespace detail;
+using namespace ServiceFrame;
 
 namespace {
 

@@ -11,7 +11,7 @@ namespace Tarnwick::Vault {
 
 using Core::Async::AsyncGate;
 using Core::Async::WhenAll;
-using namespace detail;
+using namespace ServiceFrame;
 
 namespace {
 
