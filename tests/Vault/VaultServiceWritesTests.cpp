@@ -1,6 +1,13 @@
 // The vault service's writes, deletes and recoveries over the in-process fake client.
 #include "VaultServiceFixture.h"
 
+#include "Tarnwick.Vault/KeyVault/SecretClient.h"
+#include "fakes/FakeKeyVault.h"
+#include "fakes/TestCa.h"
+#include "support/StubCredential.h"
+
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 using namespace Tarnwick;
@@ -368,4 +375,135 @@ TEST_F(WritesTest, DeletedSecretsAreSortedByNameAndAListingFailureFailsTheCall)
 
     vault.deletedListFailure = FakeFailure{403, "No list permission."};
     EXPECT_EQ(StatusOf(FailureOf(service->GetDeletedSecretsAsync(Ref("kv").VaultUri))), 403);
+}
+
+// ---- End to end: the service over the real secrets client and the loopback fake vault ----
+
+namespace {
+
+QCoro::Task<void> Record(std::vector<std::chrono::milliseconds> *waits, std::chrono::milliseconds time,
+                         std::stop_token stop)
+{
+    waits->push_back(time);
+    if (stop.stop_requested())
+        throw Core::OperationCanceled();
+    co_return;
+}
+
+class WritesEndToEndTest : public ::testing::Test
+{
+protected:
+    WritesEndToEndTest()
+    {
+        options.httpClientOptions.trustedRoots = TestCa::TrustedRoots();
+        options.httpClientOptions.timeout = 10s;
+        options.challengeCache = std::make_shared<ChallengeCache>();
+        // The fakes answer on 127.0.0.1, which no Key Vault resource host can be a parent of.
+        options.disableChallengeResourceVerification = true;
+        options.delay = [this](std::chrono::milliseconds time, std::stop_token stop) {
+            return Record(&clientWaits, time, std::move(stop));
+        };
+        options.retry.jitter = [] { return 1.0; };
+    }
+
+    std::unique_ptr<VaultService> MakeService()
+    {
+        auto service = std::make_unique<VaultService>(MakeSecretClientFactory(credential, options),
+                                                      std::make_shared<StubResourceGraph>());
+        VaultService::WriteRetry retry;
+        retry.delay = [this](std::chrono::milliseconds time, std::stop_token stop) {
+            return Record(&serviceWaits, time, std::move(stop));
+        };
+        service->SetWriteRetry(std::move(retry));
+        return service;
+    }
+
+    static VaultReference Ref(const FakeKeyVault &vault)
+    {
+        return {QString::fromStdString(vault.Name()), vault.VaultUri()};
+    }
+
+    std::shared_ptr<StubCredential> credential = std::make_shared<StubCredential>();
+    SecretClientOptions options;
+    std::vector<std::chrono::milliseconds> clientWaits;
+    std::vector<std::chrono::milliseconds> serviceWaits;
+    FakeKeyVault a{"vault-a"};
+    FakeKeyVault b{"vault-b"};
+};
+
+} // namespace
+
+TEST_F(WritesEndToEndTest, WritesSendOnlyValueAndContentTypeAndNothingIsEverPurged)
+{
+    a.AddSecret("db", "one", std::string("text/plain"));
+    a.SetDeleteVisibleAfterPolls(1);
+    b.SetRecoverVisibleAfterPolls(1);
+    auto service = MakeService();
+
+    const auto set = Await(service->SetSecretAsync({Ref(a), Ref(b)}, "db", "two", std::nullopt));
+    EXPECT_EQ(set[0].Outcome, SecretWriteOutcome::Written);
+    EXPECT_EQ(set[0].Version, QString::fromStdString(a.Versions("db").back()));
+    EXPECT_EQ(a.ContentType("db"), std::optional<std::string>("text/plain"));
+    EXPECT_EQ(set[1].Outcome, SecretWriteOutcome::Written);
+    EXPECT_EQ(b.ContentType("db"), std::nullopt);
+
+    const auto copied = Await(service->CopySecretAsync(Ref(a), {Ref(b)}, "db"));
+    EXPECT_EQ(copied[0].Outcome, SecretWriteOutcome::Written); // same value, but the type differed
+    EXPECT_EQ(b.ContentType("db"), std::optional<std::string>("text/plain"));
+    EXPECT_EQ(Await(service->SetSecretAsync({Ref(b)}, "db", "two", std::nullopt))[0].Outcome,
+              SecretWriteOutcome::AlreadySame);
+
+    const auto deleted = Await(service->DeleteSecretAsync({Ref(a), Ref(b)}, "db"));
+    EXPECT_EQ(deleted[0].Outcome, SecretDeleteOutcome::Deleted);
+    EXPECT_TRUE(deleted[0].ScheduledPurgeDate);
+    EXPECT_TRUE(a.IsDeleted("db") && b.IsDeleted("db"));
+    ASSERT_EQ(Await(service->GetDeletedSecretsAsync(a.VaultUri())).size(), 1u);
+    EXPECT_EQ(Await(service->GetDeletedSecretsAsync(a.VaultUri()))[0].ScheduledPurgeDate,
+              deleted[0].ScheduledPurgeDate);
+
+    EXPECT_EQ(Await(service->AddSecretAsync({Ref(a)}, "db", "three", std::nullopt, false))[0].Outcome,
+              SecretAddOutcome::Deleted);
+    const auto added = Await(service->AddSecretAsync({Ref(a), Ref(b)}, "db", "three", std::nullopt, true));
+    EXPECT_EQ(added[0].Outcome, SecretAddOutcome::Recovered);
+    EXPECT_EQ(added[1].Outcome, SecretAddOutcome::Recovered);
+    EXPECT_EQ(a.CurrentValue("db"), std::optional<std::string>("three"));
+    EXPECT_EQ(b.CurrentValue("db"), std::optional<std::string>("three"));
+    EXPECT_EQ(Await(service->RecoverSecretAsync({Ref(a)}, "db"))[0].Outcome, SecretRecoverOutcome::NotDeleted);
+    EXPECT_TRUE(serviceWaits.empty());
+
+    for (const FakeKeyVault *vault : {&a, &b}) {
+        EXPECT_EQ(vault->PurgeAttempts(), 0);
+        for (const auto &request : vault->Requests()) {
+            if (request.method != "PUT")
+                continue;
+            const auto body = nlohmann::json::parse(request.body);
+            for (const auto &[key, value] : body.items())
+                EXPECT_TRUE(key == "value" || key == "contentType") << key;
+        }
+    }
+}
+
+TEST_F(WritesEndToEndTest, PastTheWaitBoundTheServiceReportsWhatItKnows)
+{
+    a.AddSecret("db", "one");
+    a.SetDeleteVisibleAfterPolls(50);
+    options.maxWait = 2s; // two polls, then the client answers what it has
+    auto service = MakeService();
+
+    // The delete was accepted with a purge date: that is the outcome, though the wait ran out.
+    const auto deleted = Await(service->DeleteSecretAsync({Ref(a)}, "db"));
+    EXPECT_EQ(deleted[0].Outcome, SecretDeleteOutcome::Deleted);
+    EXPECT_TRUE(deleted[0].ScheduledPurgeDate);
+    EXPECT_EQ(clientWaits, std::vector{2000ms});
+
+    // The recovery outlasts the client's wait; the write after it meets 409 until it shows.
+    b.AddSecret("api", "old");
+    b.Delete("api");
+    b.SetRecoverVisibleAfterPolls(4);
+    const auto added = Await(service->AddSecretAsync({Ref(b)}, "api", "new", std::nullopt, true));
+    EXPECT_EQ(added[0].Outcome, SecretAddOutcome::Recovered);
+    EXPECT_EQ(added[0].Version, QString::fromStdString(b.Versions("api").back()));
+    EXPECT_EQ(b.CurrentValue("api"), std::optional<std::string>("new"));
+    EXPECT_EQ(serviceWaits, std::vector{2000ms});
+    EXPECT_EQ(a.PurgeAttempts() + b.PurgeAttempts(), 0);
 }
