@@ -303,6 +303,24 @@ TEST_F(WritesTest, SyncCopiesEachDistinctNameFourAtATime)
     EXPECT_EQ(world->TotalRequests(), before);
 }
 
+TEST_F(WritesTest, ACancelledSyncEndsAsCancelledWithNothingLeftRunning)
+{
+    world->latency = 5ms;
+    auto &source = world->AddVault("src");
+    for (const char *name : {"a", "b", "c", "d", "e", "f"})
+        source.Add(name, "1");
+    world->AddVault("t");
+    auto service = MakeWriter();
+
+    std::stop_source cancel;
+    auto sync = service->SyncSecretsAsync(Ref("src"), {Ref("t")}, {"a", "b", "c", "d", "e", "f"}, cancel.get_token());
+    cancel.request_stop();
+    EXPECT_THROW(Await(std::move(sync)), Core::OperationCanceled);
+    EXPECT_EQ(world->inFlight, 0);
+    EXPECT_EQ(source.readRequests, VaultService::NamesPerSync); // the others never passed the gate
+    EXPECT_EQ(world->Vault("t").writeRequests, 0);
+}
+
 // ---- Roll back ----
 
 TEST_F(WritesTest, RollbackWritesTheOlderVersionExactly)
