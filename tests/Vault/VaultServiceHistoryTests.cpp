@@ -74,11 +74,14 @@ protected:
 class SecretHistoryTest : public AuditedServiceTest
 {
 protected:
+    // The vault lists the secret's versions in the given order, the last being the current one.
     FakeSecret &Secret(const QString &name, std::vector<FakeVersion> versions)
     {
         auto &kv = world->AddVault("kv-prod");
-        kv.Add({.name = name, .value = "current"});
-        kv.secrets.back().versions = std::move(versions);
+        const FakeVersion current = versions.back();
+        versions.pop_back();
+        kv.Add({.name = name, .value = current.value, .enabled = current.enabled, .contentType = current.contentType,
+                .version = current.version, .createdOn = current.createdOn, .history = std::move(versions)});
         return kv.secrets.back();
     }
     FakeVault &Vault() { return world->Vault("kv-prod"); }
@@ -108,11 +111,12 @@ TEST_F(SecretHistoryTest, ASecretTheVaultDoesNotHaveHasNoVersionsAndCostsNoReadN
 
 TEST_F(SecretHistoryTest, VersionsComeNewestFirstWithThoseWithoutACreationTimeLast)
 {
-    Secret("db", {{.id = "v10", .createdOn = At(10, 0)},
-                  {.id = "none"},
-                  {.id = "v11a", .createdOn = At(11, 0)},
-                  {.id = "v12", .createdOn = At(12, 0), .enabled = false, .contentType = QStringLiteral("text/plain")},
-                  {.id = "v11b", .createdOn = At(11, 0)}});
+    Secret("db", {{.version = "v10", .createdOn = At(10, 0)},
+                  {.version = "none"},
+                  {.version = "v11a", .createdOn = At(11, 0)},
+                  {.version = "v11b", .createdOn = At(11, 0)},
+                  {.version = "v12", .contentType = QStringLiteral("text/plain"), .createdOn = At(12, 0),
+                   .enabled = false}});
     auto service = MakeAuditedService();
 
     const auto history = Await(service->GetSecretHistoryAsync(vault, "DB", false, false, std::nullopt));
@@ -133,14 +137,14 @@ TEST_F(SecretHistoryTest, VersionsComeNewestFirstWithThoseWithoutACreationTimeLa
 TEST_F(SecretHistoryTest, LettersGroupEqualValuesNewestFirstWithoutReadingDisabledVersions)
 {
     world->latency = std::chrono::milliseconds(5);
-    Secret("db", {{.id = "v1", .value = "a", .createdOn = At(10, 0)},
-                  {.id = "v2", .value = "b", .createdOn = At(11, 0), .enabled = false},
-                  {.id = "v3", .value = "b", .createdOn = At(12, 0)},
-                  {.id = "v4", .value = "a", .createdOn = At(13, 0)},
-                  {.id = "v5", .value = "c", .createdOn = At(9, 0),
-                   .readFailure = FakeFailure{403, "Caller is not authorized to perform action on resource."}},
-                  {.id = "v6", .value = "b", .createdOn = At(8, 0)},
-                  {.id = "v7", .value = "", .createdOn = At(7, 0)}});
+    Secret("db", {{.version = "v1", .value = "a", .createdOn = At(10, 0)},
+                  {.version = "v2", .value = "b", .createdOn = At(11, 0), .enabled = false},
+                  {.version = "v3", .value = "b", .createdOn = At(12, 0)},
+                  {.version = "v5", .value = "c", .createdOn = At(9, 0)},
+                  {.version = "v6", .value = "b", .createdOn = At(8, 0)},
+                  {.version = "v7", .value = "", .createdOn = At(7, 0)},
+                  {.version = "v4", .value = "a", .createdOn = At(13, 0)}});
+    Vault().versionReadFailures["v5"] = FakeFailure{403, "Caller is not authorized to perform action on resource."};
     auto service = MakeAuditedService();
 
     const auto history = Await(service->GetSecretHistoryAsync(vault, "db", true, false, std::nullopt));
@@ -178,10 +182,11 @@ TEST_F(SecretHistoryTest, AFailureOtherThanARefusedReadFailsTheHistoryOnceEveryR
         world->latency = std::chrono::milliseconds(2);
         std::vector<FakeVersion> versions;
         for (int i = 0; i < 6; ++i)
-            versions.push_back({.id = QStringLiteral("v%1").arg(i), .value = "x", .createdOn = At(10, i)});
-        versions[1].readFailure = c.readFailure;
+            versions.push_back({.version = QStringLiteral("v%1").arg(i), .value = "x", .createdOn = At(10, i)});
         Secret("db", std::move(versions));
-        Vault().listFailure = c.listFailure;
+        if (c.readFailure)
+            Vault().versionReadFailures["v1"] = *c.readFailure;
+        Vault().versionsFailure = c.listFailure;
         auto service = MakeAuditedService();
 
         const auto failure = FailureOf(service->GetSecretHistoryAsync(vault, "db", true, false, std::nullopt));
@@ -226,10 +231,10 @@ TEST(SecretHistoryAuthorTest, TheNearestLoggedSetWithinTwoMinutesNamesTheAuthor)
 
 TEST_F(SecretHistoryTest, AuthorsComeFromTheAuditLogsOfTheListedVaultWithTheSameHost)
 {
-    Secret("db", {{.id = "v1", .createdOn = At(9, 0)},
-                  {.id = "v2", .createdOn = At(11, 0)},
-                  {.id = "v3", .createdOn = At(12, 0)},
-                  {.id = "v4", .createdOn = At(12, 1, 30)}});
+    Secret("db", {{.version = "v1", .createdOn = At(9, 0)},
+                  {.version = "v2", .createdOn = At(11, 0)},
+                  {.version = "v3", .createdOn = At(12, 0)},
+                  {.version = "v4", .createdOn = At(12, 1, 30)}});
     ListTheVault();
     SendToWorkspace();
     logs.SetTable(CustomerId, {"TimeGenerated", "Who"},
@@ -273,7 +278,7 @@ TEST_F(SecretHistoryTest, WhereAuthorsCannotBeFoundTheVersionsComeWithTheNoteTha
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         world = std::make_shared<FakeKeyVaultWorld>();
-        Secret("db", {{.id = "v1", .createdOn = At(9, 0)}, {.id = "v2", .createdOn = At(10, 0)}});
+        Secret("db", {{.version = "v1", .createdOn = At(9, 0)}, {.version = "v2", .createdOn = At(10, 0)}});
         graph->rows.clear();
         if (c.listed)
             ListTheVault();
@@ -296,7 +301,7 @@ TEST_F(SecretHistoryTest, WhereAuthorsCannotBeFoundTheVersionsComeWithTheNoteTha
 
 TEST_F(SecretHistoryTest, AFailedLookupFailsTheHistory)
 {
-    Secret("db", {{.id = "v1", .createdOn = At(9, 0)}});
+    Secret("db", {{.version = "v1", .createdOn = At(9, 0)}});
     graph->failure = QStringLiteral("Resource Graph query failed (403): no.");
     auto service = MakeAuditedService();
     EXPECT_THROW(Await(service->GetSecretHistoryAsync(vault, "db", false, true, Tenant)), Tarnwick::Core::Error);
