@@ -197,6 +197,25 @@ TEST_F(SecretHistoryTest, AFailureOtherThanARefusedReadFailsTheHistoryOnceEveryR
     }
 }
 
+TEST_F(SecretHistoryTest, CancellingStopsTheWaitingVersionReads)
+{
+    std::vector<FakeVersion> versions;
+    for (int i = 0; i < 8; ++i)
+        versions.push_back({.version = QStringLiteral("v%1").arg(i), .value = "x", .createdOn = At(10, i)});
+    Secret("db", std::move(versions));
+    Vault().readLatency = std::chrono::seconds(30);
+    auto service = MakeAuditedService();
+    std::stop_source stop;
+    auto task = service->GetSecretHistoryAsync(vault, "db", true, true, Tenant, stop.get_token());
+    ASSERT_TRUE(WaitUntil([&] { return Vault().inFlight == 4; }));
+    stop.request_stop();
+    EXPECT_THROW(Await(std::move(task)), Tarnwick::Core::OperationCanceled);
+    EXPECT_EQ(Vault().readRequests, 4);
+    EXPECT_EQ(Vault().inFlight, 0);
+    // Cancelled before the letters were done: the lookup never started.
+    EXPECT_TRUE(graph->queries.empty());
+}
+
 TEST(SecretHistoryAuthorTest, TheNearestLoggedSetWithinTwoMinutesNamesTheAuthor)
 {
     const QDateTime created = At(12, 0);

@@ -1,5 +1,6 @@
 #include "VaultServiceFixture.h"
 
+#include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
 using namespace Tarnwick::Testing;
@@ -139,6 +140,22 @@ TEST_F(RulesCheckServiceTest, ReadsAtMostFourValuesAtOnceInEachVaultWithTheVault
     for (const char *name : {"one", "two", "three"})
         EXPECT_EQ(world->Vault(name).highWater, 4) << name;
     EXPECT_EQ(world->highWater, 12);
+}
+
+TEST_F(RulesCheckServiceTest, CancellingStopsTheWaitingReadsAndReturnsEverySlot)
+{
+    auto &vault = world->AddVault("kv");
+    vault.readLatency = std::chrono::seconds(30);
+    for (int i = 0; i < 8; ++i)
+        vault.Add(QStringLiteral("api-%1").arg(i), "key-x");
+    auto service = MakeService();
+    std::stop_source stop;
+    auto task = service->CheckRulesAsync({Ref("kv")}, rules, false, stop.get_token());
+    ASSERT_TRUE(WaitUntil([&] { return vault.inFlight == 4; }));
+    stop.request_stop();
+    EXPECT_THROW(Await(std::move(task)), Tarnwick::Core::OperationCanceled);
+    EXPECT_EQ(vault.readRequests, 4);
+    EXPECT_EQ(vault.inFlight, 0);
 }
 
 } // namespace
