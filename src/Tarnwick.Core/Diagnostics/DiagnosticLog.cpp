@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cxxabi.h>
 #include <filesystem>
@@ -29,7 +30,8 @@ namespace {
 
 struct LogState
 {
-    std::mutex gate;
+    // Timed, so that the crash path can give up on a lock that a failing thread still holds.
+    std::timed_mutex gate;
     std::FILE *writer = nullptr;
     QString path;
     std::atomic<bool> on{false};
@@ -43,6 +45,8 @@ LogState &State()
 }
 
 void TurnOnFromEnvironmentOnce();
+
+constexpr std::chrono::seconds CrashLockLimit(2);
 
 const QLatin1StringView LineEnd("\n");
 
@@ -246,7 +250,14 @@ QString DiagnosticLog::Describe(const std::exception_ptr &failure)
 std::optional<QString> DiagnosticLog::SaveCrash(const QString &report, const std::optional<QString> &folder)
 {
     const QString scrubbed = SecretScrubber::Scrub(report);
-    Write(QStringLiteral("Crash"), scrubbed);
+    {
+        auto &state = State();
+        std::unique_lock lock(state.gate, std::defer_lock);
+        if (state.on && lock.try_lock_for(CrashLockLimit)) {
+            WriteLine(state, QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                 + QStringLiteral("Z [Crash] ") + scrubbed);
+        }
+    }
     const QString dir = folder.value_or(DefaultFolder());
     if (!QDir().mkpath(dir))
         return std::nullopt;
@@ -265,6 +276,16 @@ std::optional<QString> DiagnosticLog::SaveCrash(const QString &report, const std
     if (!written || !closed)
         return std::nullopt;
     return path;
+}
+
+std::optional<QString> DiagnosticLog::CurrentFile()
+{
+    TurnOnFromEnvironmentOnce();
+    auto &state = State();
+    std::unique_lock lock(state.gate, std::defer_lock);
+    if (!lock.try_lock_for(CrashLockLimit) || !state.writer)
+        return std::nullopt;
+    return state.path;
 }
 
 bool DiagnosticLog::IsAskedFor(const std::optional<QString> &text)

@@ -29,8 +29,13 @@ public:
     static QString Describe(const std::exception &failure);
     static QString Describe(const std::exception_ptr &failure);
 
-    // Scrubs the report, logs it under "Crash" and writes it to a crash file of its own.
+    // Scrubs the report, logs it under "Crash" and writes it to a crash file of its own. Never
+    // waits long for the log's lock: a crash may come while another thread holds it.
     static std::optional<QString> SaveCrash(const QString &report, const std::optional<QString> &folder = std::nullopt);
+
+    // The path of the open log file, or none while the log is off; waits at most two seconds
+    // for the log's lock (none then), as the crash report asks for it.
+    static std::optional<QString> CurrentFile();
 
     static bool IsAskedFor(const std::optional<QString> &text);
     static QString AppName();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace Tarnwick::Desktop {
+
+// The one text a screen shows for a failure. Logs the failure under "Screen" first. A Key Vault
+// request failure is cut to its first line, or becomes the firewall sentence; any other failure
+// keeps its whole message. Never throws.
+class ErrorText
+{
+public:
+    static QString Short(const std::exception &failure);
+    static QString Short(const std::exception_ptr &failure);
+};
+
+} // namespace Tarnwick::Desktop
