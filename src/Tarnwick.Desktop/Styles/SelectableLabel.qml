@@ -1,0 +1,16 @@
+import QtQuick
+import Tarnwick.Desktop
+
+// A text the user can select and copy; `muted` and `value` give it those classes' looks.
+TextEdit {
+    property bool muted: false
+    property bool value: false
+
+    readOnly: true
+    selectByMouse: true
+    color: muted ? Theme.baseMedium : Theme.foreground
+    selectionColor: Theme.accent
+    selectedTextColor: Theme.onAccent
+    font.family: value ? Theme.monospaceFamily : Qt.application.font.family
+    font.pixelSize: Theme.fontSize
+}
