@@ -16,6 +16,7 @@ qt_add_qml_module(TarnwickDesktop
   RESOURCE_PREFIX /qt/qml
   OUTPUT_DIRECTORY "${TARNWICK_QML_IMPORT_PATH}/Tarnwick/Desktop"
   NO_PLUGIN
+  DEPENDENCIES QtQuick
   QML_FILES ${tarnwick_desktop_qml}
   RESOURCES Assets/tarnwick.ico
 )

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import Tarnwick.Desktop
 
@@ -30,13 +29,14 @@ TarnwickWindow {
             defaultButton.clicked();
     }
 
-    flags: Qt.Dialog
-    modality: Qt.WindowModal
     height: body.implicitHeight + 2 * margin
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
     maximumHeight: height
+
+    // A dialog window, modal over its owner.
+    Component.onCompleted: Launcher.prepareDialog(dialog)
 
     Shortcut {
         sequences: ["Return", "Enter"]
@@ -44,7 +44,7 @@ TarnwickWindow {
     }
 
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: ["Escape"]
         enabled: dialog.cancelButton !== null
         onActivated: dialog.cancelButton.clicked()
     }

@@ -1,5 +1,5 @@
 pragma Singleton
-import QtQuick
+import QtQml
 
 // The icons as SVG path data in a 24 by 24 square: "stroke" for outlines, "fill" for solid
 // parts. Shown with PathIcon.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Tarnwick.Desktop
 
 // A compact button (or toggle, with checkable) for the status bar.
 Button {

@@ -18,4 +18,12 @@ void Launcher::openLogsFolder(QWindow *window)
     LogsFolder::Open(window);
 }
 
+void Launcher::prepareDialog(QWindow *window)
+{
+    if (!window)
+        return;
+    window->setFlags(Qt::Dialog);
+    window->setModality(Qt::WindowModal);
+}
+
 } // namespace Tarnwick::Desktop

@@ -22,6 +22,8 @@ public:
     Q_INVOKABLE void copyText(const QString &text);
     // Creates the logs folder when needed and opens it in the file browser; nothing without a window.
     Q_INVOKABLE void openLogsFolder(QWindow *window);
+    // Makes the window a dialog, modal over its owner (set as its transient parent).
+    Q_INVOKABLE void prepareDialog(QWindow *window);
 };
 
 } // namespace Tarnwick::Desktop

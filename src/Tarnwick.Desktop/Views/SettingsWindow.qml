@@ -16,12 +16,8 @@ DialogWindow {
     defaultButton: saveButton
     cancelButton: cancelButton
 
-    Connections {
-        target: window.viewModel
-        function onSaved() {
-            window.finish(true);
-        }
-    }
+    // A successful save closes the dialog with true.
+    Component.onCompleted: window.viewModel.saved.connect(() => window.finish(true))
 
     FileDialog {
         id: picker
