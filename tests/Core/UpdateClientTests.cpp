@@ -29,7 +29,7 @@ const QString AnswerProblem = QStringLiteral(
     "www.tarnwick.com gave an answer Tarnwick could not read. See https://www.tarnwick.com/downloads/keyvault/ in a "
     "browser.");
 const std::string RefusedMessage =
-    "TARNWICK_UPDATE_URL must be an https:// address, such as https://www.tarnwick.com/downloads/keyvault/latest.json.";
+    "TARNWICK_UPDATE_URL must be an https:// address, such as https://www.tarnwick.com/version.json.";
 
 std::shared_ptr<Http::HttpClient> Client(std::chrono::milliseconds timeout = 10s)
 {

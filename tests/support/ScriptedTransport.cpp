@@ -17,6 +17,11 @@ void ScriptedTransport::Then(int status, QByteArray body, Core::Http::HttpHeader
     m_answers.push_back(std::move(response));
 }
 
+void ScriptedTransport::ThenFailWith(std::exception_ptr failure)
+{
+    m_answers.emplace_back(std::move(failure));
+}
+
 QCoro::Task<Core::Http::HttpResponse> ScriptedTransport::SendAsync(Core::Http::HttpRequest request, std::stop_token stop)
 {
     if (stop.stop_requested())

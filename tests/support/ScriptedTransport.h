@@ -22,8 +22,9 @@ public:
     template<typename E>
     void ThenFail(E failure)
     {
-        m_answers.push_back(std::make_exception_ptr(std::move(failure)));
+        ThenFailWith(std::make_exception_ptr(std::move(failure)));
     }
+    void ThenFailWith(std::exception_ptr failure);
 
     QCoro::Task<Core::Http::HttpResponse> SendAsync(Core::Http::HttpRequest request, std::stop_token stop) override;
 

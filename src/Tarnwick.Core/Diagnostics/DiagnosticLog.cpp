@@ -249,6 +249,7 @@ QString DiagnosticLog::Describe(const std::exception_ptr &failure)
 
 std::optional<QString> DiagnosticLog::SaveCrash(const QString &report, const std::optional<QString> &folder)
 {
+    TurnOnFromEnvironmentOnce();
     const QString scrubbed = SecretScrubber::Scrub(report);
     {
         auto &state = State();

@@ -60,7 +60,8 @@ QString DiagnosticHttp::Where(const QUrl &address)
         const auto q = text.indexOf(QLatin1Char('?'));
         return q < 0 ? text : text.left(q);
     }
-    return address.host() + address.path(QUrl::FullyEncoded);
+    const QString path = address.path(QUrl::FullyEncoded);
+    return address.host() + (path.isEmpty() ? QStringLiteral("/") : path);
 }
 
 } // namespace Tarnwick::Core::Http

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Tarnwick.Core/Errors.h"
-#include "Tarnwick.Core/Identity/TokenCredential.h"
+#include "SignInAccount.h"
+#include "TokenCredential.h"
 
 #include <QCoro/QCoroTask>
-#include <QString>
 
 #include <memory>
 #include <optional>
@@ -12,53 +11,22 @@
 
 namespace Tarnwick::Core {
 
-// How the user signs in: the browser with the saved sign-in record, or the Azure command-line
-// tool's own sign-in.
-enum class SignInMode
-{
-    Browser = 0,
-    AzureCli = 1,
-};
-
-// Who is signed in, as the saved sign-in record tells it. TenantId may be empty.
-struct SignInAccount
-{
-    QString UserName;
-    QString TenantId;
-
-    bool operator==(const SignInAccount &) const = default;
-
-    QString ToString() const
-    {
-        return QStringLiteral("SignInAccount { UserName = ") + UserName + QStringLiteral(", TenantId = ") + TenantId
-            + QStringLiteral(" }");
-    }
-};
-
-// A credential was asked for in browser mode with no saved sign-in.
-class SignInRequiredException : public Error
-{
-public:
-    SignInRequiredException() : Error(QStringLiteral("Sign in to Tarnwick first.")) {}
-};
-
-// The one place that knows how the user signs in.
 class ISignInService
 {
 public:
     virtual ~ISignInService() = default;
 
-    // A credential for the mode, which logs every token it gets. Browser mode without a saved
-    // sign-in fails with SignInRequiredException and never opens the browser by itself.
+    // Always a DiagnosticCredential. Browser mode without a saved sign-in (and prompting off)
+    // fails with SignInRequiredException; az login mode fails only when a token is asked for.
     virtual QCoro::Task<std::shared_ptr<TokenCredential>> GetCredentialAsync(SignInMode mode, std::stop_token stop) = 0;
 
-    // The interactive browser sign-in; saves the sign-in record and answers who signed in.
+    // Opens the browser, waits for the user and saves the sign-in. The token ends the wait.
     virtual QCoro::Task<SignInAccount> SignInAsync(std::stop_token stop) = 0;
 
-    // Who the saved sign-in record names, or none; prompts nothing, asks for no token.
+    // Who the saved sign-in names, or none. Prompts nothing and asks for no token.
     virtual QCoro::Task<std::optional<SignInAccount>> GetAccountAsync(std::stop_token stop) = 0;
 
-    // Deletes the saved sign-in record; true when there was one.
+    // True when a saved sign-in was there and has been deleted.
     virtual bool SignOut() = 0;
 };
 

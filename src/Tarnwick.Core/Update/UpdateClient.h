@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tarnwick.Core/MakerInfo.h"
+
 #include "Tarnwick.Core/Http/IHttpTransport.h"
 
 #include <QCoro/QCoroTask>
@@ -57,7 +59,7 @@ class UpdateClient
 public:
     // Where the user downloads a release (the update window's Download button) and its host,
     // named in the problem sentences whatever address a client was given.
-    static constexpr const char *DownloadPage = "https://www.tarnwick.com/downloads/keyvault/";
+    static constexpr const char *DownloadPage = MakerInfo::DownloadPage;
     static QString DownloadHost();
 
     static constexpr std::chrono::seconds SharedClientTimeout{30};

@@ -52,6 +52,7 @@ QString ErrorText::Short(const std::exception_ptr &failure)
     } catch (const std::exception &e) {
         return Short(e);
     } catch (...) {
+        Core::DiagnosticLog::Error(QStringLiteral("Screen"), QStringLiteral("What the screen shows"), failure);
         return Core::MessageOf(failure);
     }
 }

@@ -110,7 +110,7 @@ BusyNote::~BusyNote()
 
 void BusyNote::SetText(const QString &text)
 {
-    if (m_text == text && !m_text.isNull())
+    if (m_text == text)
         return;
     m_text = text;
     emit textChanged();
@@ -178,7 +178,7 @@ StatusNote::~StatusNote()
 
 void StatusNote::SetText(const QString &text)
 {
-    if (m_text == text && !m_text.isNull())
+    if (m_text == text)
         return;
     m_text = text;
     emit textChanged();

@@ -75,7 +75,8 @@ private:
 class BusyNote : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
+    // The visible control BusyNote.qml keeps the plain name.
+    QML_NAMED_ELEMENT(BusyNoteState)
     Q_PROPERTY(QString text READ Text WRITE SetText NOTIFY textChanged)
     Q_PROPERTY(bool shown READ Shown WRITE SetShown NOTIFY shownChanged)
     Q_PROPERTY(QObject *window READ Window WRITE SetWindow NOTIFY windowChanged)
@@ -125,7 +126,7 @@ private:
 class StatusNote : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(StatusNoteState)
     Q_PROPERTY(QString text READ Text WRITE SetText NOTIFY textChanged)
     Q_PROPERTY(QObject *window READ Window WRITE SetWindow NOTIFY windowChanged)
     Q_PROPERTY(bool showsInPlace READ ShowsInPlace NOTIFY showsInPlaceChanged)

@@ -4,6 +4,7 @@
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include "Tarnwick.Core/Async/Spawn.h"
+#include "Tarnwick.Core/Graph/ProfilePhotoService.h"
 #include "Tarnwick.Core/Errors.h"
 
 #include <QPointer>

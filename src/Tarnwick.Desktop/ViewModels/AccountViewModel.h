@@ -4,7 +4,6 @@
 #include "ViewModelBase.h"
 
 #include "Tarnwick.Core/Async/AsyncGate.h"
-#include "Tarnwick.Core/Graph/IProfilePhotoService.h"
 #include "Tarnwick.Core/Identity/ISignInService.h"
 
 #include <QByteArray>
@@ -14,6 +13,10 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+
+namespace Tarnwick::Core {
+class IProfilePhotoService;
+}
 
 namespace Tarnwick::Desktop {
 

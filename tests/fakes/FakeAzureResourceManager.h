@@ -1,0 +1,55 @@
+#pragma once
+
+#include "fakes/FakeServer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Testing {
+
+// Resource Manager and Resource Graph on loopback HTTPS. Resource Graph pages the rows it holds
+// by "$top" with "$skipToken"; sites answer restart and their web configuration. Requests
+// without a bearer token or with the wrong api-version are refused with Azure's error body.
+// Anything else (failures, a hung answer) is scripted with FakeServer::Script on GraphPath or a
+// site's path.
+class FakeAzureResourceManager : public FakeServer
+{
+public:
+    static constexpr const char *GraphPath = "/providers/Microsoft.ResourceGraph/resources";
+
+    FakeAzureResourceManager();
+    ~FakeAzureResourceManager() override;
+
+    // Rows that every query answers with, in this order.
+    void SetRows(std::vector<nlohmann::json> rows);
+    // Answer every page with the token that asked for it (a service fault that would loop).
+    void RepeatTokens(bool on = true);
+
+    // A site or slot: its Resource Graph row (with "id") and its configured health check path
+    // (none: the configuration has no such member).
+    void AddSite(nlohmann::json row, std::optional<std::string> healthCheckPath = std::nullopt);
+    // Resource ids restarted, in order.
+    std::vector<std::string> Restarts() const;
+
+    // Azure's standard error body.
+    static std::string ErrorBody(const std::string &code, const std::string &message);
+    // The path of a resource id's sub-resource, as scripts name it.
+    static std::string SitePath(const std::string &resourceId, const std::string &suffix) { return resourceId + suffix; }
+
+private:
+    void Query(const httplib::Request &request, httplib::Response &response);
+    bool Authorised(const httplib::Request &request, httplib::Response &response, const char *apiVersion) const;
+
+    mutable std::mutex m_mutex;
+    std::vector<nlohmann::json> m_rows;
+    bool m_repeatTokens = false;
+    std::map<std::string, std::optional<std::string>> m_sites; // resource id -> health check path
+    std::vector<std::string> m_restarts;
+};
+
+} // namespace Tarnwick::Testing
