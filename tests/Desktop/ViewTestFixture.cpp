@@ -6,6 +6,7 @@
 #include "Tarnwick.Desktop/Views/QmlModule.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -17,6 +18,24 @@ namespace Tarnwick::Testing {
 namespace {
 
 ViewTest *current = nullptr;
+
+// Stands in for the system's handlers of addresses.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
+
+UrlCatcher &Catcher()
+{
+    static UrlCatcher catcher;
+    return catcher;
+}
 
 // Said by the offscreen platform itself, not by our views.
 bool IsPlatformNoise(const QString &message)
@@ -43,6 +62,9 @@ void ViewTest::SetUp()
 {
     current = this;
     m_previousHandler = qInstallMessageHandler(&ViewTest::OnMessage);
+    Catcher().opened.clear();
+    for (const char *scheme : {"http", "https", "mailto", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &Catcher(), "open");
     m_engine = std::make_unique<QQmlEngine>();
     Desktop::QmlModule::PrepareEngine(*m_engine);
     m_theme.SetVariant(Desktop::ThemeSwitcher::Variant::Light);
@@ -61,8 +83,15 @@ void ViewTest::TearDown()
     m_engine.reset();
     Pump();
     Desktop::Appearance::Instance().Follow(nullptr);
+    for (const char *scheme : {"http", "https", "mailto", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     qInstallMessageHandler(m_previousHandler);
     current = nullptr;
+}
+
+const QList<QUrl> &ViewTest::OpenedUrls() const
+{
+    return Catcher().opened;
 }
 
 void ViewTest::OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -190,3 +219,5 @@ QQuickWindow *ViewTest::ShowingWindow(const QString &title)
 }
 
 } // namespace Tarnwick::Testing
+
+#include "ViewTestFixture.moc"

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,10 @@ protected:
     void Key(QQuickWindow *window, Qt::Key key);
     // Whether a window (made by QML, not by the test) with the title is showing.
     static QQuickWindow *ShowingWindow(const QString &title);
+
+    // Addresses the views asked the desktop to open (Qt.openUrlExternally, the logs folder),
+    // caught here instead of starting a browser.
+    const QList<QUrl> &OpenedUrls() const;
 
     // Warnings that are expected in one test (matched by a part of their text).
     void AllowWarning(const QString &part) { m_allowed.push_back(part); }
