@@ -25,7 +25,7 @@ Button {
             width: 14
             height: 14
             icon: control.iconShape
-            color: control.highlighted ? Theme.onAccent : Theme.foreground
+            color: control.highlighted ? Theme.accentText : Theme.foreground
             opacity: control.enabled ? 1 : 0.4
         }
     }

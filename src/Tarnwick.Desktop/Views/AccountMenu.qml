@@ -56,7 +56,7 @@ Item {
                 height: 16
                 visible: !root.account.hasPhoto
                 icon: Icons.person
-                color: button.highlighted ? Theme.onAccent : Theme.foreground
+                color: button.highlighted ? Theme.accentText : Theme.foreground
             }
             RoundPhoto {
                 objectName: "photo"
