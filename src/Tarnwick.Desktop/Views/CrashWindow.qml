@@ -45,6 +45,10 @@ DialogWindow {
             text: window.viewModel.details
             font.family: Theme.monospaceFamily
             font.pixelSize: 12
+            // A text box claims Enter and Escape before the window's shortcuts see them.
+            Keys.onReturnPressed: window.pressDefault()
+            Keys.onEnterPressed: window.pressDefault()
+            Keys.onEscapePressed: window.cancelButton.clicked()
         }
     }
     Item {
@@ -64,7 +68,8 @@ DialogWindow {
                 topPadding: 5
                 bottomPadding: 5
                 onClicked: {
-                    Launcher.copyText(detailsBox.text);
+                    // The report itself: the box shows its line ends as plain line feeds.
+                    Launcher.copyText(window.viewModel.details);
                     window.viewModel.markCopied();
                 }
             }
