@@ -36,6 +36,10 @@ DialogWindow {
         height: 260
         ScrollBar.horizontal.policy: ScrollBar.AsNeeded
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        background: Rectangle {
+            color: Theme.inputBackground
+            border.color: Theme.controlBorder
+        }
         TextArea {
             id: detailsBox
             objectName: "detailsBox"
