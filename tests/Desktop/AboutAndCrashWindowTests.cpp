@@ -98,9 +98,12 @@ TEST_F(AboutAndCrashWindowTest, ThePresenterShowsTheLastCrash)
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_EQ(Text(window, "headingText"), QStringLiteral("Tarnwick Key Vault closed unexpectedly last time"));
     EXPECT_TRUE(Text(window, "noteText").startsWith(QStringLiteral("Here is what happened.")));
+    QPointer<QQuickWindow> closing(window);
     Key(window, Qt::Key_Escape);
-    EXPECT_FALSE(window->isVisible());
+    // Closed, and then deleted by the presenter.
+    EXPECT_TRUE(!closing || !closing->isVisible());
     Await(std::move(shown));
+    EXPECT_TRUE(WaitUntil([&] { return closing.isNull(); }));
     EXPECT_EQ(ShowingWindow(AppName), nullptr);
 }
 

@@ -78,7 +78,7 @@ TarnwickWindow {
                 IconButton { iconShape: Icons.popOut; tip: "Pop out" }
                 IconButton { iconShape: Icons.dock; tip: "Dock" }
                 SmallButton { text: "Show" }
-                Button { text: "Accent"; highlighted: true }
+                AccentButton { text: "Accent" }
             }
             TabBar {
                 TabHeader { text: "Vaults" }

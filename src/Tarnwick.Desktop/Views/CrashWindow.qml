@@ -63,10 +63,9 @@ DialogWindow {
             y: 4
             width: parent.width
             spacing: 8
-            Button {
+            AccentButton {
                 objectName: "copyButton"
                 text: "Copy details"
-                highlighted: true
                 leftPadding: 14
                 rightPadding: 14
                 topPadding: 5
