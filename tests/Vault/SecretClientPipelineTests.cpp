@@ -189,6 +189,34 @@ TEST_F(SecretClientPipelineTest, ChallengeForAResourceTheHostIsNotUnderFailsWith
     EXPECT_EQ(transport->Requests().size(), 1u);
 }
 
+TEST_F(SecretClientPipelineTest, ChallengeWhoseScopeTheHostIsNotUnderFailsWithoutAToken)
+{
+    // The resource passes the host check, but the token would be asked for the scope: a
+    // look-alike host must not get a Key Vault token by naming itself as the resource.
+    const QUrl lookalike(QStringLiteral("https://myvault.evil.example/"));
+    const QByteArray mixed = R"(Bearer authorization="https://login.microsoftonline.com/tid", )"
+                             R"(resource="https://evil.example", scope="https://vault.azure.net/.default")";
+    transport->Then(401, {}, {{"WWW-Authenticate", mixed}});
+    try {
+        Await(Client(lookalike)->GetSecretAsync("db", {}, {}));
+        ADD_FAILURE() << "no failure";
+    } catch (const KeyVaultRequestException &e) {
+        EXPECT_EQ(e.Status(), 401);
+        EXPECT_TRUE(e.Message().contains("vault.azure.net")) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(credential->requests.empty());
+    EXPECT_FALSE(cache->Find(lookalike));
+    EXPECT_EQ(transport->Requests().size(), 1u);
+
+    // Both naming Key Vault, at a vault's host, is the ordinary challenge.
+    const QByteArray both = R"(Bearer authorization="https://login.microsoftonline.com/tid", )"
+                            R"(resource="https://vault.azure.net", scope="https://vault.azure.net/.default")";
+    transport->Then(401, {}, {{"WWW-Authenticate", both}});
+    transport->Then(200, Bundle("db", "v1", "x"));
+    Await(Client()->GetSecretAsync("db", {}, {}));
+    EXPECT_EQ(credential->requests.size(), 1u);
+}
+
 TEST_F(SecretClientPipelineTest, PlainHttpVaultIsRefusedBeforeAnyRequest)
 {
     EXPECT_THROW(Await(Client(QUrl("http://myvault.vault.azure.net/"))->GetSecretAsync("db", {}, {})), Core::Error);
