@@ -349,6 +349,21 @@ TEST_F(SecretClientPipelineTest, PagingFollowsNextLinksThroughEmptyPagesAndKeeps
     EXPECT_FALSE(sent[3].Header("Authorization")); // another host
 }
 
+TEST_F(SecretClientPipelineTest, TimesBeyondAnyDateReadAsNoTime)
+{
+    KnowChallenge();
+    transport->Then(200, R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/a","attributes":)"
+                         R"({"created":18446744073709551615,"updated":1e300,"exp":-1e300,"nbf":1700000000.0}}],)"
+                         R"("nextLink":null})");
+    const auto secrets = Await(Client()->GetPropertiesOfSecretsAsync({}));
+    ASSERT_EQ(secrets.size(), 1u);
+    EXPECT_FALSE(secrets[0].CreatedOn.has_value());
+    EXPECT_FALSE(secrets[0].UpdatedOn.has_value());
+    EXPECT_FALSE(secrets[0].ExpiresOn.has_value());
+    ASSERT_TRUE(secrets[0].NotBefore.has_value());
+    EXPECT_EQ(secrets[0].NotBefore->toSecsSinceEpoch(), 1700000000);
+}
+
 TEST_F(SecretClientPipelineTest, FailureCarriesTheServiceTextInFullAndNoBody)
 {
     KnowChallenge();
