@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Desktop
+
+// Every window of the application: the Theme's colours as the palette, which the Fusion
+// controls paint with, and the base font size.
+ApplicationWindow {
+    color: Theme.background
+    font.pixelSize: Theme.fontSize
+
+    palette.window: Theme.background
+    palette.windowText: Theme.foreground
+    palette.base: Theme.inputBackground
+    palette.alternateBase: Theme.chromeMediumLow
+    palette.text: Theme.foreground
+    palette.button: Theme.controlBackground
+    palette.buttonText: Theme.foreground
+    palette.brightText: Theme.foreground
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.onAccent
+    palette.placeholderText: Theme.baseMedium
+    palette.toolTipBase: Theme.chromeMediumLow
+    palette.toolTipText: Theme.foreground
+    palette.link: Theme.link
+    palette.light: Theme.controlBackground
+    palette.midlight: Theme.controlBackground
+    palette.mid: Theme.controlBorder
+    palette.dark: Theme.controlBorder
+    palette.shadow: Theme.controlBorder
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ViewModelBase.h"
+
+#include "Tarnwick.Core/Update/UpdateClient.h"
+
+#include <QCoro/QCoroTask>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <memory>
+#include <stop_token>
+
+namespace Tarnwick::Desktop {
+
+// The update window's one check and its sentence.
+class UpdateViewModel : public ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ Text NOTIFY textChanged)
+    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool canDownload READ CanDownload NOTIFY canDownloadChanged)
+    Q_PROPERTY(QString downloadPage READ DownloadPage CONSTANT)
+
+public:
+    // Over a client with all defaults. An address in TARNWICK_UPDATE_URL that the client
+    // refuses becomes the window's sentence, and no check runs.
+    explicit UpdateViewModel(QObject *parent = nullptr);
+    explicit UpdateViewModel(std::shared_ptr<const Core::UpdateClient> client, QObject *parent = nullptr);
+    ~UpdateViewModel() override;
+
+    QString Text() const { return m_text; }
+    bool IsBusy() const { return m_isBusy; }
+    bool CanDownload() const { return m_canDownload; }
+    static QString DownloadPage();
+
+    // One check. A cancellation leaves the texts as they were and reaches the caller.
+    QCoro::Task<void> CheckAsync(std::stop_token stop);
+
+    static QString TextOf(const Core::UpdateCheckResult &result);
+
+    // The window opened: one check under the view model's own cancellation, which
+    // cancelCheck (the window closed) or the view model's end stops.
+    Q_INVOKABLE void startCheck();
+    Q_INVOKABLE void cancelCheck();
+
+signals:
+    void textChanged();
+    void isBusyChanged();
+    void canDownloadChanged();
+
+private:
+    void SetText(QString text);
+    void SetIsBusy(bool busy);
+    void SetCanDownload(bool canDownload);
+
+    std::shared_ptr<const Core::UpdateClient> m_client;
+    std::stop_source m_stop;
+    bool m_started = false;
+    QString m_text;
+    bool m_isBusy = false;
+    bool m_canDownload = false;
+};
+
+} // namespace Tarnwick::Desktop

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Desktop
+
+// The one Yes/No question. No is the default and the cancel answer: Enter (while no other
+// button has the focus) and Escape answer No.
+DialogWindow {
+    id: window
+
+    required property string question
+    required property string detail
+
+    title: "Tarnwick"
+    width: 480
+    spacing: 14
+    defaultButton: noButton
+    cancelButton: noButton
+
+    Label {
+        objectName: "questionText"
+        width: parent.width
+        text: window.question
+        font.weight: Font.DemiBold
+        font.pixelSize: 16
+        wrapMode: Text.Wrap
+    }
+    MutedLabel {
+        objectName: "detailText"
+        width: parent.width
+        text: window.detail
+        wrapMode: Text.Wrap
+    }
+    Row {
+        anchors.right: parent.right
+        spacing: 10
+        Button {
+            objectName: "yesButton"
+            text: "Yes"
+            highlighted: true
+            width: Math.max(80, implicitWidth)
+            onClicked: window.finish(true)
+        }
+        Button {
+            id: noButton
+            objectName: "noButton"
+            text: "No"
+            width: Math.max(80, implicitWidth)
+            onClicked: window.finish(false)
+        }
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <QWindow>
+
+namespace Tarnwick::Desktop {
+
+// What views ask of the desktop beyond opening an address (Qt.openUrlExternally).
+class Launcher : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit Launcher(QObject *parent = nullptr) : QObject(parent) {}
+
+    // A plain copy: only for texts that hold no secret (the crash report is scrubbed).
+    Q_INVOKABLE void copyText(const QString &text);
+    // Creates the logs folder when needed and opens it in the file browser; nothing without a window.
+    Q_INVOKABLE void openLogsFolder(QWindow *window);
+    // Makes the window a dialog, modal over its owner (set as its transient parent).
+    Q_INVOKABLE void prepareDialog(QWindow *window);
+};
+
+} // namespace Tarnwick::Desktop

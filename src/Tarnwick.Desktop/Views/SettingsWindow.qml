@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Tarnwick.Desktop
+
+// The settings dialog. Nothing is stored until Save succeeds; Cancel and Escape drop the edits.
+DialogWindow {
+    id: window
+
+    required property SettingsViewModel viewModel
+
+    title: "Settings"
+    width: 560
+    spacing: 16
+    defaultButton: saveButton
+    cancelButton: cancelButton
+
+    // A successful save closes the dialog with true.
+    Component.onCompleted: window.viewModel.saved.connect(() => window.finish(true))
+
+    FileDialog {
+        id: picker
+        title: "Choose a tarnwick.json rules file"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Rules file (*.json)"]
+        onAccepted: window.viewModel.pickRulesFile(selectedFile)
+    }
+
+    Column {
+        width: parent.width
+        spacing: 6
+        Label {
+            text: "Tenant"
+            font.weight: Font.DemiBold
+        }
+        TextField {
+            objectName: "tenantBox"
+            width: parent.width
+            placeholderText: "Your home tenant"
+            text: window.viewModel.tenantId
+            onTextEdited: window.viewModel.tenantId = text
+        }
+        MutedLabel {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "The tenant id to work in, when you belong to more than one. Leave empty for your home tenant."
+        }
+    }
+
+    Column {
+        objectName: "rulesSection"
+        width: parent.width
+        spacing: 6
+        visible: window.viewModel.showRulesFile
+        Label {
+            text: "Rules file"
+            font.weight: Font.DemiBold
+        }
+        RowLayout {
+            width: parent.width
+            spacing: 8
+            TextField {
+                objectName: "rulesBox"
+                Layout.fillWidth: true
+                placeholderText: "None"
+                text: window.viewModel.rulesFile
+                onTextEdited: window.viewModel.rulesFile = text
+            }
+            Button {
+                objectName: "browseButton"
+                text: "Browse..."
+                onClicked: picker.open()
+            }
+        }
+        MutedLabel {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "A tarnwick.json file. New values are checked against it before saving."
+        }
+    }
+
+    Column {
+        width: parent.width
+        spacing: 6
+        Label {
+            text: "Theme"
+            font.weight: Font.DemiBold
+        }
+        ComboBox {
+            objectName: "themeBox"
+            width: Math.max(200, implicitWidth)
+            model: window.viewModel.themeNames
+            currentIndex: window.viewModel.themeIndex
+            onActivated: index => window.viewModel.themeIndex = index
+        }
+        MutedLabel {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "System follows your computer's light or dark setting."
+        }
+    }
+
+    Column {
+        width: parent.width
+        spacing: 6
+        CheckBox {
+            objectName: "azureCliBox"
+            text: "Use az login"
+            checked: window.viewModel.useAzureCli
+            onToggled: window.viewModel.useAzureCli = checked
+        }
+        MutedLabel {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "Sign in through your existing az login instead of the browser."
+        }
+    }
+
+    Column {
+        width: parent.width
+        spacing: 6
+        CheckBox {
+            objectName: "diagnosticsBox"
+            text: "Write a diagnostics log"
+            checked: window.viewModel.diagnostics
+            onToggled: window.viewModel.diagnostics = checked
+        }
+        MutedLabel {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "A debug log of what Tarnwick does, for finding out why something went wrong. Passwords, connection strings, tokens and your data are never written. The last ten logs, and any crash reports, are kept in the logs folder."
+        }
+        RowLayout {
+            width: parent.width
+            spacing: 8
+            MutedLabel {
+                id: logsPath
+                objectName: "logsPath"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                text: window.viewModel.logsFolder
+                ToolTip.visible: logsHover.hovered
+                ToolTip.text: window.viewModel.logsFolder
+                HoverHandler {
+                    id: logsHover
+                }
+            }
+            Button {
+                objectName: "logsButton"
+                text: "Open logs folder"
+                onClicked: Launcher.openLogsFolder(window)
+            }
+        }
+    }
+
+    ErrorLabel {
+        objectName: "errorText"
+        width: parent.width
+        visible: window.viewModel.error !== null
+        text: window.viewModel.error ?? ""
+    }
+
+    Row {
+        anchors.right: parent.right
+        spacing: 10
+        Button {
+            id: saveButton
+            objectName: "saveButton"
+            text: "Save"
+            highlighted: true
+            enabled: window.viewModel.saveCommand.canExecute
+            onClicked: window.viewModel.saveCommand.execute()
+        }
+        Button {
+            id: cancelButton
+            objectName: "cancelButton"
+            text: "Cancel"
+            onClicked: window.finish(false)
+        }
+    }
+}

@@ -1,0 +1,247 @@
+#include "ViewTestFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include "Tarnwick.Desktop/Settings/SettingsStore.h"
+#include "Tarnwick.Desktop/ViewModels/SettingsViewModel.h"
+#include "Tarnwick.Desktop/Views/WindowPresenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Tarnwick::Desktop;
+using Tarnwick::Testing::Await;
+using Tarnwick::Testing::DataFolder;
+using Tarnwick::Testing::ViewTest;
+using Tarnwick::Testing::WaitUntil;
+
+namespace {
+
+QString SettingsPath()
+{
+    return QDir(DataFolder()).filePath(QStringLiteral("desktop.json"));
+}
+
+QString MakeRulesFile()
+{
+    QDir().mkpath(DataFolder());
+    const QString path = QDir(DataFolder()).filePath(QStringLiteral("tarnwick.json"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    return path;
+}
+
+TEST(SettingsViewModelTest, CopiesTheStoredSettings)
+{
+    SettingsStore store(SettingsPath());
+    store.SetCurrent({QStringLiteral("tenant-1"), std::nullopt, true, ThemeChoice::Dark, true});
+    SettingsViewModel viewModel(store, true);
+    EXPECT_EQ(viewModel.TenantId(), QStringLiteral("tenant-1"));
+    EXPECT_EQ(viewModel.RulesFile(), QString());
+    EXPECT_TRUE(viewModel.UseAzureCli());
+    EXPECT_EQ(viewModel.ThemeIndex(), 1);
+    EXPECT_TRUE(viewModel.Diagnostics());
+    EXPECT_EQ(SettingsViewModel::ThemeNames(), QStringList({"Light", "Dark", "System"}));
+    EXPECT_EQ(viewModel.LogsFolder(), QDir(DataFolder()).filePath(QStringLiteral("logs")));
+}
+
+TEST(SettingsViewModelTest, SavesWhatWasEdited)
+{
+    const QString rules = MakeRulesFile();
+    struct Case
+    {
+        const char *name;
+        QString tenant;
+        QString rules;
+        int themeIndex;
+        DesktopSettings stored;
+    };
+    const std::vector<Case> cases{
+        {"blanks become none", QStringLiteral("   "), QStringLiteral(""), 0, {std::nullopt, std::nullopt, false, ThemeChoice::Light, false}},
+        {"trimmed texts", QStringLiteral(" t-2 "), QStringLiteral("  ") + rules + QStringLiteral(" "), 1, {QStringLiteral("t-2"), rules, false, ThemeChoice::Dark, false}},
+        {"System", QString(), QString(), 2, {std::nullopt, std::nullopt, false, ThemeChoice::System, false}},
+        {"no theme chosen", QString(), QString(), -1, {std::nullopt, std::nullopt, false, ThemeChoice::System, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore store(SettingsPath());
+        SettingsViewModel viewModel(store, true);
+        QSignalSpy saved(&viewModel, &SettingsViewModel::saved);
+        QSignalSpy changed(&store, &SettingsStore::changed);
+        viewModel.SetTenantId(c.tenant);
+        viewModel.SetRulesFile(c.rules);
+        viewModel.SetThemeIndex(c.themeIndex);
+        viewModel.SaveCommand()->Execute();
+        EXPECT_EQ(store.Current(), c.stored);
+        EXPECT_EQ(store.Load(), c.stored);
+        EXPECT_EQ(saved.count(), 1);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(viewModel.Error(), std::nullopt);
+    }
+}
+
+TEST(SettingsViewModelTest, AStoredThemeOutsideTheThreeSelectsNothing)
+{
+    SettingsStore store(SettingsPath());
+    store.SetCurrent({std::nullopt, std::nullopt, false, static_cast<ThemeChoice>(7), false});
+    SettingsViewModel viewModel(store, true);
+    EXPECT_EQ(viewModel.ThemeIndex(), -1);
+    viewModel.Save();
+    EXPECT_EQ(store.Current().Theme, ThemeChoice::System);
+}
+
+TEST(SettingsViewModelTest, AMissingRulesFileIsRefused)
+{
+    SettingsStore store(SettingsPath());
+    SettingsViewModel viewModel(store, true);
+    QSignalSpy saved(&viewModel, &SettingsViewModel::saved);
+    viewModel.SetTenantId(QStringLiteral("t-3"));
+    const QString missing = QDir(DataFolder()).filePath(QStringLiteral("missing.json"));
+    viewModel.SetRulesFile(QStringLiteral(" ") + missing + QStringLiteral(" "));
+    viewModel.Save();
+    EXPECT_EQ(viewModel.Error(), QStringLiteral("Rules file not found: ") + missing);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_FALSE(QFile::exists(SettingsPath()));
+    EXPECT_EQ(store.Current(), DesktopSettings());
+
+    // Without the rules row nothing is checked.
+    SettingsViewModel noRules(store, false);
+    noRules.SetRulesFile(missing);
+    noRules.Save();
+    EXPECT_FALSE(noRules.Error().has_value());
+    EXPECT_EQ(store.Current().RulesFile, missing);
+}
+
+TEST(SettingsViewModelTest, AFailedWriteKeepsTheDialogOpen)
+{
+    // A folder where the file should be: the write cannot replace it.
+    ASSERT_TRUE(QDir().mkpath(SettingsPath()));
+    SettingsStore store(SettingsPath());
+    SettingsViewModel viewModel(store, true);
+    QSignalSpy saved(&viewModel, &SettingsViewModel::saved);
+    viewModel.SetUseAzureCli(true);
+    viewModel.Save();
+    ASSERT_TRUE(viewModel.Error().has_value());
+    EXPECT_TRUE(viewModel.Error()->startsWith(QStringLiteral("Could not save the settings: "))) << viewModel.Error()->toStdString();
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_FALSE(store.Current().UseAzureCli);
+}
+
+TEST(SettingsViewModelTest, PickedFilesNeedALocalPath)
+{
+    SettingsStore store(SettingsPath());
+    SettingsViewModel viewModel(store, true);
+    viewModel.pickRulesFile(QUrl(QStringLiteral("https://example.com/tarnwick.json")));
+    EXPECT_EQ(viewModel.RulesFile(), QString());
+    viewModel.pickRulesFile(QUrl::fromLocalFile(QStringLiteral("/home/me/tarnwick.json")));
+    EXPECT_EQ(viewModel.RulesFile(), QStringLiteral("/home/me/tarnwick.json"));
+}
+
+class SettingsWindowTest : public ViewTest
+{
+protected:
+    SettingsWindowTest() : store(SettingsPath()) {}
+
+    QQuickWindow *Open(bool showRulesFile = true)
+    {
+        viewModel = std::make_unique<SettingsViewModel>(store, showRulesFile);
+        return ShowWindow(QStringLiteral("Views/SettingsWindow.qml"), {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}});
+    }
+
+    SettingsStore store;
+    std::unique_ptr<SettingsViewModel> viewModel;
+};
+
+TEST_F(SettingsWindowTest, EditsAndSaves)
+{
+    store.SetCurrent({QStringLiteral("old-tenant"), std::nullopt, false, ThemeChoice::System, false});
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), QStringLiteral("Settings"));
+    EXPECT_EQ(window->width(), 560);
+    EXPECT_EQ(Find(window, QStringLiteral("themeBox"))->property("currentText").toString(), QStringLiteral("System"));
+    SaveScreenshots(window, QStringLiteral("settings-window"));
+
+    auto *tenant = Find(window, QStringLiteral("tenantBox"));
+    tenant->forceActiveFocus();
+    tenant->setProperty("text", QString());
+    for (char c : std::string("new-tenant"))
+        QTest::keyClick(window, c);
+    Click(Find(window, QStringLiteral("azureCliBox")));
+    EXPECT_EQ(viewModel->TenantId(), QStringLiteral("new-tenant"));
+    EXPECT_TRUE(viewModel->UseAzureCli());
+
+    // Enter in a text box presses Save.
+    tenant->forceActiveFocus();
+    Key(window, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(window->property("answer"), QVariant(true));
+    EXPECT_EQ(store.Current().TenantId, QStringLiteral("new-tenant"));
+    EXPECT_TRUE(store.Current().UseAzureCli);
+}
+
+TEST_F(SettingsWindowTest, AFailedSaveShowsItsSentenceAndStaysOpen)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *error = Find(window, QStringLiteral("errorText"));
+    EXPECT_FALSE(error->isVisible());
+    viewModel->SetRulesFile(QStringLiteral("/nowhere/tarnwick.json"));
+    Click(Find(window, QStringLiteral("saveButton")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("Rules file not found: /nowhere/tarnwick.json"));
+    SaveScreenshots(window, QStringLiteral("settings-window-error"));
+}
+
+TEST_F(SettingsWindowTest, EscapeDropsTheEdits)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    viewModel->SetTenantId(QStringLiteral("typed"));
+    Key(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->property("answer"), QVariant(false));
+    EXPECT_EQ(store.Current(), DesktopSettings());
+    EXPECT_FALSE(QFile::exists(SettingsPath()));
+}
+
+TEST_F(SettingsWindowTest, TheRulesRowFollowsTheFlagAndTheThemeBoxMayShowNothing)
+{
+    store.SetCurrent({std::nullopt, std::nullopt, false, static_cast<ThemeChoice>(7), false});
+    auto *window = Open(false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Find(window, QStringLiteral("rulesSection"))->isVisible());
+    EXPECT_EQ(Find(window, QStringLiteral("themeBox"))->property("currentIndex").toInt(), -1);
+    EXPECT_EQ(Find(window, QStringLiteral("logsPath"))->property("text").toString(), viewModel->LogsFolder());
+
+    // "Open logs folder" makes the folder and asks the desktop to show it.
+    Click(Find(window, QStringLiteral("logsButton")));
+    EXPECT_TRUE(QDir(viewModel->LogsFolder()).exists());
+    ASSERT_EQ(OpenedUrls().size(), 1);
+    EXPECT_EQ(OpenedUrls().front(), QUrl::fromLocalFile(viewModel->LogsFolder()));
+}
+
+// As the main window shows it: modal over its owner, true only after a save.
+TEST_F(SettingsWindowTest, ThePresenterAnswersWhetherItSaved)
+{
+    QQuickWindow owner;
+    owner.show();
+    WindowPresenter presenter(Engine());
+    SettingsViewModel edits(store, true);
+    auto shown = presenter.ShowSettingsAsync(&owner, &edits);
+    QQuickWindow *window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = ShowingWindow(QStringLiteral("Settings"))) != nullptr; }));
+    EXPECT_EQ(window->transientParent(), &owner);
+    EXPECT_EQ(window->modality(), Qt::WindowModal);
+    edits.SetDiagnostics(true);
+    Click(Find(window, QStringLiteral("saveButton")));
+    EXPECT_TRUE(Await(std::move(shown)));
+    EXPECT_TRUE(store.Current().Diagnostics);
+}
+
+} // namespace

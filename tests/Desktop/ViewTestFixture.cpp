@@ -1,0 +1,223 @@
+#include "ViewTestFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include "Tarnwick.Desktop/Styles/Appearance.h"
+#include "Tarnwick.Desktop/Views/QmlModule.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QTest>
+
+namespace Tarnwick::Testing {
+
+namespace {
+
+ViewTest *current = nullptr;
+
+// Stands in for the system's handlers of addresses.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
+
+UrlCatcher &Catcher()
+{
+    static UrlCatcher catcher;
+    return catcher;
+}
+
+// Said by the offscreen platform itself, not by our views.
+bool IsPlatformNoise(const QString &message)
+{
+    return message.contains(QLatin1String("This plugin does not support"));
+}
+
+} // namespace
+
+ViewTest::ViewTest()
+{
+    static const bool prepared = [] {
+        // Pictures must not depend on a graphics driver, and Fusion paints with our palette.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
+
+ViewTest::~ViewTest() = default;
+
+void ViewTest::SetUp()
+{
+    current = this;
+    m_previousHandler = qInstallMessageHandler(&ViewTest::OnMessage);
+    Catcher().opened.clear();
+    for (const char *scheme : {"http", "https", "mailto", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &Catcher(), "open");
+    m_engine = std::make_unique<QQmlEngine>();
+    Desktop::QmlModule::PrepareEngine(*m_engine);
+    m_theme.SetVariant(Desktop::ThemeSwitcher::Variant::Light);
+    Desktop::Appearance::Instance().Follow(&m_theme);
+}
+
+void ViewTest::TearDown()
+{
+    for (auto &made : m_made) {
+        if (auto *window = qobject_cast<QWindow *>(made.get()))
+            window->close();
+    }
+    m_made.clear();
+    // Windows that QML made for itself (an update window over a menu) go with the engine.
+    Pump();
+    m_engine.reset();
+    Pump();
+    Desktop::Appearance::Instance().Follow(nullptr);
+    for (const char *scheme : {"http", "https", "mailto", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    qInstallMessageHandler(m_previousHandler);
+    current = nullptr;
+}
+
+const QList<QUrl> &ViewTest::OpenedUrls() const
+{
+    return Catcher().opened;
+}
+
+void ViewTest::OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || !current || IsPlatformNoise(message)) {
+        if (current && current->m_previousHandler)
+            current->m_previousHandler(type, context, message);
+        return;
+    }
+    for (const QString &part : current->m_allowed) {
+        if (message.contains(part))
+            return;
+    }
+    ADD_FAILURE() << "Qt warned: " << message.toStdString() << " (" << (context.file ? context.file : "") << ":"
+                  << context.line << ")";
+}
+
+QQuickWindow *ViewTest::ShowWindow(const QString &file, const QVariantMap &properties)
+{
+    QQmlComponent component(m_engine.get(), Desktop::QmlModule::FileUrl(file));
+    std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
+    auto *window = qobject_cast<QQuickWindow *>(made.get());
+    EXPECT_NE(window, nullptr) << component.errorString().toStdString();
+    if (!window)
+        return nullptr;
+    m_made.push_back(std::move(made));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
+}
+
+QQuickItem *ViewTest::ShowView(const QString &file, const QVariantMap &properties, QSize size)
+{
+    QQmlComponent hostComponent(m_engine.get());
+    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("memory:/Host.qml")));
+    std::unique_ptr<QObject> host(hostComponent.create());
+    auto *window = qobject_cast<QQuickWindow *>(host.get());
+    EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
+    if (!window)
+        return nullptr;
+    window->resize(size);
+
+    QQmlComponent component(m_engine.get(), Desktop::QmlModule::FileUrl(file));
+    auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties));
+    EXPECT_NE(item, nullptr) << component.errorString().toStdString();
+    if (!item)
+        return nullptr;
+    item->setParent(window->contentItem());
+    item->setParentItem(window->contentItem());
+    item->setSize(window->contentItem()->size());
+    QObject::connect(window->contentItem(), &QQuickItem::widthChanged, item,
+                     [item, window] { item->setSize(window->contentItem()->size()); });
+    QObject::connect(window->contentItem(), &QQuickItem::heightChanged, item,
+                     [item, window] { item->setSize(window->contentItem()->size()); });
+    m_host = window;
+    m_made.push_back(std::move(host));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    item->setSize(window->contentItem()->size());
+    return item;
+}
+
+void ViewTest::SetTheme(Desktop::ThemeSwitcher::Variant variant)
+{
+    m_theme.SetVariant(variant);
+    Pump();
+}
+
+QString ViewTest::ScreenshotFolder()
+{
+    // The test programs live in <build>/tests.
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
+}
+
+QImage ViewTest::SaveScreenshots(QQuickWindow *window, const QString &name)
+{
+    QDir().mkpath(ScreenshotFolder());
+    QImage light;
+    for (auto variant : {Desktop::ThemeSwitcher::Variant::Light, Desktop::ThemeSwitcher::Variant::Dark}) {
+        SetTheme(variant);
+        const QImage picture = window->grabWindow();
+        EXPECT_FALSE(picture.isNull());
+        const bool dark = variant == Desktop::ThemeSwitcher::Variant::Dark;
+        const QString path = QDir(ScreenshotFolder()).absoluteFilePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        EXPECT_TRUE(picture.save(path)) << path.toStdString();
+        if (!dark)
+            light = picture;
+    }
+    SetTheme(Desktop::ThemeSwitcher::Variant::Light);
+    return light;
+}
+
+QObject *ViewTest::FindObject(QQuickWindow *window, const QString &name)
+{
+    if (!window)
+        return nullptr;
+    if (auto *found = window->contentItem()->findChild<QObject *>(name))
+        return found;
+    // Popups (menus, tool tips) hang under the window's overlay.
+    return window->findChild<QObject *>(name);
+}
+
+void ViewTest::Click(QQuickItem *item)
+{
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    Pump();
+}
+
+void ViewTest::Key(QQuickWindow *window, Qt::Key key)
+{
+    QTest::keyClick(window, key);
+    Pump();
+}
+
+QQuickWindow *ViewTest::ShowingWindow(const QString &title)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->title() == title)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+} // namespace Tarnwick::Testing
+
+#include "ViewTestFixture.moc"

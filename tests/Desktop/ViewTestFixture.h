@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Tarnwick.Desktop/Settings/ThemeSwitcher.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Tarnwick::Testing {
+
+// A view test: loads the module's windows and views offscreen in the Fusion style over their
+// real view models, fails on any warning that Qt or QML writes meanwhile, and saves pictures
+// of the windows in the light and the dark theme under <build>/screenshots.
+class ViewTest : public ::testing::Test
+{
+protected:
+    ViewTest();
+    ~ViewTest() override;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    QQmlEngine &Engine() { return *m_engine; }
+
+    // A window of the module ("Views/ConfirmWindow.qml"), shown and exposed. Owned by the test.
+    QQuickWindow *ShowWindow(const QString &file, const QVariantMap &properties);
+    // A view that is not a window, placed to fill a themed window of the given size.
+    QQuickItem *ShowView(const QString &file, const QVariantMap &properties, QSize size);
+    // The window that holds the last view shown with ShowView.
+    QQuickWindow *Host() const { return m_host; }
+
+    // Light or dark for every window, at once.
+    void SetTheme(Desktop::ThemeSwitcher::Variant variant);
+    // Saves <name>-light.png and <name>-dark.png of the window; answers the light picture.
+    QImage SaveScreenshots(QQuickWindow *window, const QString &name);
+    static QString ScreenshotFolder();
+
+    // The object named `name` anywhere under the window (popups and menu items included).
+    template<typename T = QQuickItem>
+    T *Find(QQuickWindow *window, const QString &name)
+    {
+        auto *found = FindObject(window, name);
+        auto *typed = qobject_cast<T *>(found);
+        EXPECT_NE(typed, nullptr) << "no " << name.toStdString();
+        return typed;
+    }
+    static QObject *FindObject(QQuickWindow *window, const QString &name);
+
+    void Click(QQuickItem *item);
+    void Key(QQuickWindow *window, Qt::Key key);
+    // Whether a window (made by QML, not by the test) with the title is showing.
+    static QQuickWindow *ShowingWindow(const QString &title);
+
+    // Addresses the views asked the desktop to open (Qt.openUrlExternally, the logs folder),
+    // caught here instead of starting a browser.
+    const QList<QUrl> &OpenedUrls() const;
+
+    // Warnings that are expected in one test (matched by a part of their text).
+    void AllowWarning(const QString &part) { m_allowed.push_back(part); }
+
+private:
+    static void OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    Desktop::ThemeSwitcher m_theme;
+    std::vector<std::unique_ptr<QObject>> m_made;
+    QPointer<QQuickWindow> m_host;
+    std::vector<QString> m_allowed;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+} // namespace Tarnwick::Testing
