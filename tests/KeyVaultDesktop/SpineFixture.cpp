@@ -160,8 +160,9 @@ SpineTest::SpineTest()
     auto graphCopy = graph;
     auto world = secrets;
     services = std::make_unique<KeyVault::Desktop::KeyVaultServices>(
-        [this, graphCopy, world](std::shared_ptr<Core::TokenCredential>) -> std::shared_ptr<Vault::IVaultService> {
+        [this, graphCopy, world](std::shared_ptr<Core::TokenCredential> credential) -> std::shared_ptr<Vault::IVaultService> {
             ++vaultServicesMade;
+            credentialsUsed.push_back(credential);
             return std::make_shared<Vault::VaultService>(world->Factory(), graphCopy);
         },
         [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, *account, *settings,

@@ -119,6 +119,7 @@ protected:
     std::unique_ptr<Desktop::AccountViewModel> account;
     std::unique_ptr<KeyVault::Desktop::KeyVaultServices> services;
     int vaultServicesMade = 0;
+    std::vector<std::shared_ptr<Core::TokenCredential>> credentialsUsed;
 };
 
 } // namespace Tarnwick::Testing
