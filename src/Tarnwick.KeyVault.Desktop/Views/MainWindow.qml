@@ -104,7 +104,7 @@ TarnwickWindow {
             }
 
             AccountMenu {
-                objectName: "accountMenu"
+                objectName: "accountArea"
                 Layout.alignment: Qt.AlignVCenter
                 account: window.account
                 onSettingsClicked: window.actions.showSettings(window)
