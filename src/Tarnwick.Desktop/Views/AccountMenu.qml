@@ -66,69 +66,103 @@ Item {
             }
         }
 
-        Menu {
+        // A popup of menu items rather than a Menu: items that do not apply take no room,
+        // which a Menu's list does not manage for items hidden while it is closed.
+        Popup {
             id: menu
 
             objectName: "accountMenu"
             x: button.width - width
             y: button.height
+            width: 260
+            padding: 1
+            background: Rectangle {
+                color: Theme.background
+                border.color: Theme.controlBorder
+            }
 
-            MenuItem {
-                objectName: "accountDetails"
-                enabled: false
-                visible: root.account.isSignedIn
-                height: visible ? implicitHeight : 0
-                contentItem: Column {
-                    spacing: 2
-                    Label {
-                        text: root.account.accountText
-                        font.weight: Font.DemiBold
-                    }
-                    Label {
-                        visible: root.account.tenantText !== null
-                        text: root.account.tenantText ?? ""
-                        font.pixelSize: 12
+            contentItem: Column {
+                id: items
+
+                readonly property real itemWidth: menu.availableWidth
+
+                MenuItem {
+                    id: details
+                    objectName: "accountDetails"
+                    width: items.itemWidth
+                    enabled: false
+                    visible: root.account.isSignedIn
+                    contentItem: Column {
+                        spacing: 2
+                        Label {
+                            width: details.availableWidth
+                            elide: Text.ElideRight
+                            text: root.account.accountText
+                            font.weight: Font.DemiBold
+                        }
+                        Label {
+                            visible: root.account.tenantText !== null
+                            text: root.account.tenantText ?? ""
+                            font.pixelSize: 12
+                        }
                     }
                 }
-            }
-            MenuSeparator {
-                objectName: "detailsSeparator"
-                visible: root.account.isSignedIn
-                height: visible ? implicitHeight : 0
-            }
-            MenuItem {
-                objectName: "signInItem"
-                text: "Sign in"
-                visible: !root.account.isSignedIn
-                height: visible ? implicitHeight : 0
-                enabled: root.account.signInCommand.canExecute
-                onTriggered: root.account.signInCommand.execute()
-            }
-            MenuItem {
-                objectName: "cancelSignInItem"
-                text: "Cancel sign in"
-                visible: root.account.isBusy
-                height: visible ? implicitHeight : 0
-                enabled: root.account.signInCancelCommand.canExecute
-                onTriggered: root.account.signInCancelCommand.execute()
-            }
-            MenuItem {
-                objectName: "updateItem"
-                text: "Check for updates..."
-                onTriggered: root.openUpdate()
-            }
-            MenuItem {
-                objectName: "settingsItem"
-                text: "Settings..."
-                onTriggered: root.settingsClicked()
-            }
-            MenuItem {
-                objectName: "signOutItem"
-                text: "Sign out"
-                visible: root.account.isSignedIn
-                height: visible ? implicitHeight : 0
-                enabled: root.account.signOutCommand.canExecute
-                onTriggered: root.account.signOutCommand.execute()
+                MenuSeparator {
+                    objectName: "detailsSeparator"
+                    width: items.itemWidth
+                    visible: root.account.isSignedIn
+                }
+                MenuItem {
+                    objectName: "signInItem"
+                    width: items.itemWidth
+                    text: "Sign in"
+                    visible: !root.account.isSignedIn
+                    enabled: root.account.signInCommand.canExecute
+                    onTriggered: {
+                        menu.close();
+                        root.account.signInCommand.execute();
+                    }
+                }
+                MenuItem {
+                    objectName: "cancelSignInItem"
+                    width: items.itemWidth
+                    text: "Cancel sign in"
+                    visible: root.account.isBusy
+                    enabled: root.account.signInCancelCommand.canExecute
+                    onTriggered: {
+                        menu.close();
+                        root.account.signInCancelCommand.execute();
+                    }
+                }
+                MenuItem {
+                    objectName: "updateItem"
+                    width: items.itemWidth
+                    text: "Check for updates..."
+                    onTriggered: {
+                        menu.close();
+                        root.openUpdate();
+                    }
+                }
+                MenuItem {
+                    objectName: "settingsItem"
+                    width: items.itemWidth
+                    text: "Settings..."
+                    onTriggered: {
+                        menu.close();
+                        root.settingsClicked();
+                    }
+                }
+                MenuItem {
+                    objectName: "signOutItem"
+                    width: items.itemWidth
+                    text: "Sign out"
+                    visible: root.account.isSignedIn
+                    enabled: root.account.signOutCommand.canExecute
+                    onTriggered: {
+                        menu.close();
+                        root.account.signOutCommand.execute();
+                    }
+                }
             }
         }
     }
