@@ -93,14 +93,23 @@ TarnwickWindow {
                 }
             }
 
-            // A sign-in error while signed out shows in the sign-in panel instead.
-            ErrorLabel {
-                objectName: "headerError"
+            // A sign-in error while signed out shows in the sign-in panel instead. The cell keeps
+            // its width when the text is hidden, so the account stays at the right edge.
+            Item {
                 Layout.fillWidth: true
-                Layout.alignment: Qt.AlignVCenter
-                horizontalAlignment: Text.AlignRight
-                visible: window.account.isSignedIn && window.account.error !== null
-                text: window.account.error ?? ""
+                Layout.fillHeight: true
+
+                ErrorLabel {
+                    objectName: "headerError"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignRight
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    visible: window.account.isSignedIn && window.account.error !== null
+                    text: window.account.error ?? ""
+                }
             }
 
             AccountMenu {
@@ -255,6 +264,9 @@ TarnwickWindow {
                         highlighted: ListView.isCurrentItem
                         topPadding: 2
                         bottomPadding: 2
+                        background: Rectangle {
+                            color: line.highlighted ? Theme.accent : line.hovered ? Theme.chromeMediumLow : Theme.transparent
+                        }
                         onClicked: {
                             vaultList.forceActiveFocus();
                             window.vaults.select(index);
