@@ -29,6 +29,7 @@
 #include "Tarnwick.Core/TarnwickPaths.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -190,6 +191,8 @@ void App::Start()
     m_mainWindow = MakeWindow(*m_engine, QStringLiteral("Views/MainWindow.qml"),
                               {{QStringLiteral("viewModel"), QVariant::fromValue(m_main.get())},
                                {QStringLiteral("actions"), QVariant::fromValue(m_actions.get())}});
+
+    m_mainWindow->setIcon(QIcon(QStringLiteral(":/qt/qml/Tarnwick/Desktop/Assets/tarnwick.ico")));
 
     // Last, the account's first refresh, after the crash check posted above.
     QPointer<MainViewModel> main(m_main.get());
