@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -268,7 +270,7 @@ TarnwickWindow {
                             color: line.highlighted ? Theme.accent : line.hovered ? Theme.chromeMediumLow : Theme.transparent
                         }
                         onClicked: {
-                            vaultList.forceActiveFocus();
+                            line.ListView.view.forceActiveFocus();
                             window.vaults.select(index);
                         }
 
