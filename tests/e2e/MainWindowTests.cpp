@@ -5,7 +5,9 @@
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -170,3 +172,60 @@ TEST_F(MainWindowTest, FiveHundredVaultsFilterWithinTwentyMillisecondsAKeystroke
 }
 
 } // namespace
+
+namespace {
+
+QQuickWindow *ShowingWindow(const QString &title)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->title() == title)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+// Stands in for the system's handler of web addresses.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
+
+TEST_F(MainWindowTest, MenuOpensSettingsAboutAndHelpAndExitClosesTheWindow)
+{
+    Start();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+
+    QMetaObject::invokeMethod(Find<QObject>("helpAction"), "trigger");
+    Pump();
+    EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("https://www.tarnwick.com/help/keyvault")}));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    QMetaObject::invokeMethod(Find<QObject>("aboutAction"), "trigger");
+    ASSERT_TRUE(WaitUntil([] { return ShowingWindow(QStringLiteral("About Tarnwick Key Vault")) != nullptr; }));
+    QQuickWindow *about = ShowingWindow(QStringLiteral("About Tarnwick Key Vault"));
+    EXPECT_EQ(about->transientParent(), Window());
+    about->close();
+    Pump();
+
+    QMetaObject::invokeMethod(Find<QObject>("settingsAction"), "trigger");
+    ASSERT_TRUE(WaitUntil([] { return ShowingWindow(QStringLiteral("Settings")) != nullptr; }));
+    QQuickWindow *settings = ShowingWindow(QStringLiteral("Settings"));
+    EXPECT_EQ(settings->transientParent(), Window());
+    settings->close();
+    Pump();
+
+    QMetaObject::invokeMethod(Find<QObject>("exitAction"), "trigger");
+    Pump();
+    EXPECT_FALSE(Window()->isVisible());
+}
+
+} // namespace
+
+#include "MainWindowTests.moc"
