@@ -86,6 +86,8 @@ TEST_F(AccountMenuTest, ItemsFollowTheSignInState)
 
     SignIn();
     EXPECT_EQ(button->property("highlighted"), QVariant(true));
+    // On the accent the person takes the accent's text colour.
+    EXPECT_EQ(Find(Host(), QStringLiteral("personIcon"))->property("color").value<QColor>(), QColor(Qt::white));
     OpenMenu();
     EXPECT_EQ(ShownItems(), QStringList({"accountDetails", "detailsSeparator", "updateItem", "settingsItem", "signOutItem"}));
     SaveScreenshots(Host(), QStringLiteral("account-menu-signed-in"));

@@ -56,7 +56,7 @@ Item {
                 height: 16
                 visible: !root.account.hasPhoto
                 icon: Icons.person
-                color: button.highlighted ? Theme.onAccent : Theme.foreground
+                color: button.highlighted ? Theme.accentText : Theme.foreground
             }
             RoundPhoto {
                 objectName: "photo"
@@ -82,20 +82,15 @@ Item {
             }
 
             contentItem: Column {
-                id: items
-
-                readonly property real itemWidth: menu.availableWidth
-
                 MenuItem {
-                    id: details
                     objectName: "accountDetails"
-                    width: items.itemWidth
+                    width: menu.availableWidth
                     enabled: false
                     visible: root.account.isSignedIn
                     contentItem: Column {
                         spacing: 2
                         Label {
-                            width: details.availableWidth
+                            width: parent.width
                             elide: Text.ElideRight
                             text: root.account.accountText
                             font.weight: Font.DemiBold
@@ -109,12 +104,12 @@ Item {
                 }
                 MenuSeparator {
                     objectName: "detailsSeparator"
-                    width: items.itemWidth
+                    width: menu.availableWidth
                     visible: root.account.isSignedIn
                 }
                 MenuItem {
                     objectName: "signInItem"
-                    width: items.itemWidth
+                    width: menu.availableWidth
                     text: "Sign in"
                     visible: !root.account.isSignedIn
                     enabled: root.account.signInCommand.canExecute
@@ -125,7 +120,7 @@ Item {
                 }
                 MenuItem {
                     objectName: "cancelSignInItem"
-                    width: items.itemWidth
+                    width: menu.availableWidth
                     text: "Cancel sign in"
                     visible: root.account.isBusy
                     enabled: root.account.signInCancelCommand.canExecute
@@ -136,7 +131,7 @@ Item {
                 }
                 MenuItem {
                     objectName: "updateItem"
-                    width: items.itemWidth
+                    width: menu.availableWidth
                     text: "Check for updates..."
                     onTriggered: {
                         menu.close();
@@ -145,7 +140,7 @@ Item {
                 }
                 MenuItem {
                     objectName: "settingsItem"
-                    width: items.itemWidth
+                    width: menu.availableWidth
                     text: "Settings..."
                     onTriggered: {
                         menu.close();
@@ -154,7 +149,7 @@ Item {
                 }
                 MenuItem {
                     objectName: "signOutItem"
-                    width: items.itemWidth
+                    width: menu.availableWidth
                     text: "Sign out"
                     visible: root.account.isSignedIn
                     enabled: root.account.signOutCommand.canExecute
