@@ -284,14 +284,14 @@ TarnwickWindow {
                                 text: line.item.name
                                 font.weight: 600
                                 elide: Text.ElideRight
-                                color: line.highlighted ? Theme.onAccent : Theme.foreground
+                                color: line.highlighted ? Theme.accentText : Theme.foreground
                             }
                             MutedLabel {
                                 width: parent.width
                                 text: line.item.description
                                 font.pixelSize: 12
                                 elide: Text.ElideRight
-                                color: line.highlighted ? Theme.onAccent : Theme.baseMedium
+                                color: line.highlighted ? Theme.accentText : Theme.baseMedium
                             }
                         }
                     }
