@@ -5,6 +5,8 @@
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 
+#include "Tarnwick.Desktop/Crash/CrashHandler.h"
+
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -224,6 +226,33 @@ TEST_F(MainWindowTest, MenuOpensSettingsAboutAndHelpAndExitClosesTheWindow)
     QMetaObject::invokeMethod(Find<QObject>("exitAction"), "trigger");
     Pump();
     EXPECT_FALSE(Window()->isVisible());
+}
+
+TEST_F(MainWindowTest, TheLastRunsCrashShowsOverTheMainWindowWhileTheAccountIsRead)
+{
+    Start();
+    SignInThroughThePanel();
+    app.reset();
+    Pump();
+    // The last run ended with a failure: its report and the marker naming it are in the logs.
+    const QString report = Desktop::CrashHandler::Save(QStringLiteral("Tarnwick Key Vault"),
+                                                       std::make_exception_ptr(std::runtime_error("boom")), false);
+    ASSERT_FALSE(report.isEmpty());
+    Restart();
+    const auto crashWindow = [this]() -> QQuickWindow * {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window != Window() && window->isVisible() && window->title() == QLatin1String("Tarnwick Key Vault"))
+                return qobject_cast<QQuickWindow *>(window);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return crashWindow() != nullptr; }));
+    EXPECT_EQ(crashWindow()->transientParent(), Window());
+    // The account is read meanwhile; nobody waits for the crash window to close.
+    EXPECT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn() && Lines().size() == 5; }));
+    EXPECT_NE(crashWindow(), nullptr);
+    crashWindow()->close();
+    Pump();
 }
 
 } // namespace
