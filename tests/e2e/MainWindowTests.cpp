@@ -110,11 +110,18 @@ TEST_F(MainWindowTest, FilterOpenRefreshAndFindFocus)
     WaitSettled();
     EXPECT_EQ(Lines().size(), 5);
 
-    // The Refresh button does the same.
+    // The Refresh button does the same; while the list loads, the status bar says so.
+    azure->resourceManager.SetLatency("POST", FakeAzureResourceManager::GraphPath, std::chrono::milliseconds(400));
     const auto again = azure->resourceManager.RequestCount();
     Click(Find("refreshButton"));
+    EXPECT_TRUE(WaitUntil([&] { return Shows("statusDoing"); }));
+    EXPECT_EQ(TextOf("statusDoing"), "Finding your vaults...");
+    EXPECT_FALSE(Shows("vaultsBusy"));
+    EXPECT_FALSE(Find<QObject>("refreshButton")->property("enabled").toBool());
     EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > again; }));
     WaitSettled();
+    EXPECT_FALSE(Shows("statusDoing"));
+    EXPECT_TRUE(Find<QObject>("refreshButton")->property("enabled").toBool());
 }
 
 TEST_F(MainWindowTest, MinimisingHidesShownValues)
