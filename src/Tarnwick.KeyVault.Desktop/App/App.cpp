@@ -93,8 +93,9 @@ App::~App()
 
 void App::PrepareToolkit()
 {
-    // Pictures must not depend on a graphics driver being there (remote sessions, Xvfb), and
-    // Fusion paints with the palette the shared styles set.
+    // Qt Quick's software renderer draws these plain views quickly and works on every display,
+    // remote sessions and virtual ones without a GPU driver included; Fusion paints with the
+    // palette the shared styles set.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
