@@ -26,6 +26,8 @@ int main(int argc, char **argv)
     std::printf("Data folder: %s\n", qPrintable(azure.DataFolder()));
     std::printf("Press \"Sign in with browser\": the fake browser signs in as %s at once.\n",
                 azure.identity.user.username.c_str());
+    std::printf("Without a display: Xvfb :99 -screen 0 1600x900x24 & DISPLAY=:99 %s (see tests/e2e/README.md).\n",
+                argv[0]);
     std::fflush(stdout);
 
     QElapsedTimer sinceCompose;
