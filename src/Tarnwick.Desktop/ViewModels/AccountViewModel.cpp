@@ -75,8 +75,11 @@ QCoro::Task<std::shared_ptr<Core::TokenCredential>> AccountViewModel::GetCredent
     auto slot = co_await m_credentialLock.WaitAsync(stop);
     if (!self)
         throw Core::OperationCanceled();
-    if (m_credential)
-        co_return m_credential;
+    if (m_credential) {
+        // A copy: co_return moves from what it is given, and would empty the cache.
+        std::shared_ptr<Core::TokenCredential> cached = m_credential;
+        co_return cached;
+    }
     const Core::SignInMode mode = Mode();
     Core::ISignInService &signIn = m_signIn;
     std::shared_ptr<Core::TokenCredential> credential = co_await signIn.GetCredentialAsync(mode, stop);

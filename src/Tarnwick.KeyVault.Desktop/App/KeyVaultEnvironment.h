@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Tarnwick.Core/Azure/AzureCloud.h"
+#include "Tarnwick.Core/Identity/InteractiveBrowserCredential.h"
+#include "Tarnwick.Core/Identity/PersistentTokenCache.h"
+#include "Tarnwick.Core/Platform/ClipboardWriter.h"
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Tarnwick::KeyVault::Desktop {
+
+// Everything in which one run of the application may differ from another: where it keeps its
+// files, which Azure it talks to and whom it trusts, and the pieces of the desktop it touches.
+// The default is the product: the user's data folder, the public Azure cloud with the system's
+// roots, the system browser, clipboard and keyring. The end-to-end harness hands its own.
+struct KeyVaultEnvironment
+{
+    // None: the user's data folder.
+    std::optional<QString> DataFolder;
+
+    Core::AzureCloud Cloud;
+    // Key Vault's challenge names the resource a token is for; the vault's host must lie below
+    // that resource's host. Off only for vaults that cannot have such a name (loopback fakes).
+    bool VerifyKeyVaultChallengeResource = true;
+
+    // The roots that TLS trusts for every Azure request; none: the system's.
+    std::optional<QList<QSslCertificate>> TrustedRoots;
+
+    // Opens the sign-in page; empty: the desktop's handler for web addresses.
+    Core::BrowserLauncher Browser;
+    // Where copied values go.
+    std::function<bool(const QString &)> Clipboard = &Core::ClipboardWriter::SetText;
+    // Where the browser sign-in keeps its refresh token; empty: the sign-in's own keyring item.
+    std::shared_ptr<Core::ITokenCacheStorage> TokenCacheStorage;
+
+    // How often a Key Vault delete or recovery is polled until it shows.
+    std::chrono::milliseconds KeyVaultPollInterval = std::chrono::seconds(2);
+
+    static KeyVaultEnvironment Product() { return {}; }
+};
+
+} // namespace Tarnwick::KeyVault::Desktop

@@ -1,0 +1,13 @@
+#include "Tarnwick.KeyVault.Desktop/App/App.h"
+
+#include "Tarnwick.Desktop/Crash/DesktopApplication.h"
+
+// The program defines no switches of its own: the arguments go to Qt unchanged.
+int main(int argc, char **argv)
+{
+    Tarnwick::KeyVault::Desktop::App::PrepareToolkit();
+    Tarnwick::Desktop::DesktopApplication application(argc, argv);
+    Tarnwick::KeyVault::Desktop::App app;
+    app.Start();
+    return application.exec();
+}

@@ -1,0 +1,54 @@
+#include "KeyVaultServices.h"
+
+#include "Tarnwick.Desktop/Settings/SettingsStore.h"
+#include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
+
+namespace Tarnwick::KeyVault::Desktop {
+
+KeyVaultServices::KeyVaultServices(VaultServiceFactoryFunction vaultServiceFactory,
+                                   WebAppServiceFactoryFunction webAppServiceFactory,
+                                   Tarnwick::Desktop::AccountViewModel &account,
+                                   Tarnwick::Desktop::SettingsStore &settings, Tarnwick::Desktop::IDialogService &dialogs,
+                                   ClipboardFunction clipboard, IKeyVaultWindows &windows, QObject *parent)
+    : QObject(parent),
+      m_vaultServiceFactory(std::move(vaultServiceFactory)),
+      m_webAppServiceFactory(std::move(webAppServiceFactory)),
+      m_account(account),
+      m_settings(settings),
+      m_dialogs(dialogs),
+      m_clipboard(std::move(clipboard)),
+      m_windows(windows)
+{
+}
+
+std::optional<QString> KeyVaultServices::TenantId() const
+{
+    return m_settings.Current().TenantId;
+}
+
+void KeyVaultServices::HideValues()
+{
+    emit valuesHidden();
+}
+
+QCoro::Task<std::shared_ptr<Vault::IVaultService>> KeyVaultServices::GetVaultServiceAsync(std::stop_token stop)
+{
+    // Copied before the wait: the factory must be the one of the moment the operation began.
+    VaultServiceFactoryFunction factory = m_vaultServiceFactory;
+    std::shared_ptr<Core::TokenCredential> credential = co_await m_account.GetCredentialAsync(stop);
+    co_return factory(std::move(credential));
+}
+
+QCoro::Task<std::shared_ptr<Core::WebAppService>> KeyVaultServices::GetWebAppServiceAsync(std::stop_token stop)
+{
+    WebAppServiceFactoryFunction factory = m_webAppServiceFactory;
+    std::shared_ptr<Core::TokenCredential> credential = co_await m_account.GetCredentialAsync(stop);
+    co_return factory(std::move(credential));
+}
+
+Vault::VaultReference KeyVaultServices::ToReference(const Vault::VaultInfo &vault)
+{
+    return Vault::VaultReference{vault.Name, vault.VaultUri};
+}
+
+} // namespace Tarnwick::KeyVault::Desktop

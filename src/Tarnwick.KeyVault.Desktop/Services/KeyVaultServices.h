@@ -1,0 +1,84 @@
+#pragma once
+
+#include "IKeyVaultWindows.h"
+
+#include "Tarnwick.Core/Azure/WebAppService.h"
+#include "Tarnwick.Core/Identity/TokenCredential.h"
+#include "Tarnwick.Vault/IVaultService.h"
+#include "Tarnwick.Vault/VaultRecords.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace Tarnwick::Desktop {
+class AccountViewModel;
+class IDialogService;
+class SettingsStore;
+} // namespace Tarnwick::Desktop
+
+namespace Tarnwick::KeyVault::Desktop {
+
+// The service hub handed to every screen: one per process, every member set at composition and
+// never replaced. The services it makes live for one operation; nothing is cached here (the
+// credential itself is cached by the account).
+class KeyVaultServices : public QObject
+{
+    Q_OBJECT
+
+public:
+    using VaultServiceFactoryFunction =
+        std::function<std::shared_ptr<Vault::IVaultService>(std::shared_ptr<Core::TokenCredential>)>;
+    using WebAppServiceFactoryFunction =
+        std::function<std::shared_ptr<Core::WebAppService>(std::shared_ptr<Core::TokenCredential>)>;
+    // Puts a text on the clipboard marked as a secret; answers whether it is kept out of the
+    // clipboard history. The empty text clears the clipboard.
+    using ClipboardFunction = std::function<bool(const QString &)>;
+
+    KeyVaultServices(VaultServiceFactoryFunction vaultServiceFactory, WebAppServiceFactoryFunction webAppServiceFactory,
+                     Tarnwick::Desktop::AccountViewModel &account, Tarnwick::Desktop::SettingsStore &settings,
+                     Tarnwick::Desktop::IDialogService &dialogs, ClipboardFunction clipboard, IKeyVaultWindows &windows,
+                     QObject *parent = nullptr);
+
+    const VaultServiceFactoryFunction &VaultServiceFactory() const { return m_vaultServiceFactory; }
+    const WebAppServiceFactoryFunction &WebAppServiceFactory() const { return m_webAppServiceFactory; }
+    Tarnwick::Desktop::AccountViewModel &Account() const { return m_account; }
+    Tarnwick::Desktop::SettingsStore &Settings() const { return m_settings; }
+    Tarnwick::Desktop::IDialogService &Dialogs() const { return m_dialogs; }
+    const ClipboardFunction &Clipboard() const { return m_clipboard; }
+    IKeyVaultWindows &Windows() const { return m_windows; }
+
+    // The tenant of the current settings, read at every use so that a saved change applies to
+    // the next operation; none means the account's home tenant.
+    std::optional<QString> TenantId() const;
+
+    // Raises valuesHidden: every open window that shows values forgets them.
+    void HideValues();
+
+    // A new service over the account's current credential; fails as the credential request fails
+    // ("Sign in to Tarnwick first." without a saved sign-in).
+    QCoro::Task<std::shared_ptr<Vault::IVaultService>> GetVaultServiceAsync(std::stop_token stop = {});
+    QCoro::Task<std::shared_ptr<Core::WebAppService>> GetWebAppServiceAsync(std::stop_token stop = {});
+
+    static Vault::VaultReference ToReference(const Vault::VaultInfo &vault);
+
+signals:
+    // The plain event of HideValues; raised on the UI thread, connectable from any thread.
+    void valuesHidden();
+
+private:
+    VaultServiceFactoryFunction m_vaultServiceFactory;
+    WebAppServiceFactoryFunction m_webAppServiceFactory;
+    Tarnwick::Desktop::AccountViewModel &m_account;
+    Tarnwick::Desktop::SettingsStore &m_settings;
+    Tarnwick::Desktop::IDialogService &m_dialogs;
+    ClipboardFunction m_clipboard;
+    IKeyVaultWindows &m_windows;
+};
+
+} // namespace Tarnwick::KeyVault::Desktop

@@ -1,0 +1,234 @@
+#include "MainViewModel.h"
+
+#include "KeyVaultActions.h"
+
+#include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+
+#include "Tarnwick.Desktop/Services/ErrorText.h"
+#include "Tarnwick.Desktop/Settings/SettingsStore.h"
+#include "Tarnwick.Desktop/ViewModels/SettingsViewModel.h"
+#include "Tarnwick.Desktop/ViewModels/UiBoundary.h"
+
+#include "Tarnwick.Core/Async/Spawn.h"
+
+namespace Tarnwick::KeyVault::Desktop {
+
+using Tarnwick::Desktop::AsyncRelayCommand;
+using Tarnwick::Desktop::RelayCommand;
+
+MainViewModel::MainViewModel(KeyVaultServices &services, QObject *parent)
+    : ViewModelBase(parent), m_services(services), m_vaults(new VaultListViewModel(services, this))
+{
+    // The Find, Compare, Rules check and Apps screens and the assistant are made here, before
+    // the subscriptions, as they land.
+    Tarnwick::Desktop::GuardedConnect(m_vaults, &VaultListViewModel::loaded, this, [this] { OnVaultsLoaded(); });
+    Tarnwick::Desktop::GuardedConnect(&Account(), &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
+                                      [this](const QString &name) { OnAccountChanged(name); });
+    Tarnwick::Desktop::GuardedConnect(m_vaults, &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
+                                      [this](const QString &name) { OnVaultsChanged(name); });
+    Tarnwick::Desktop::GuardedConnect(&m_services.Settings(), &Tarnwick::Desktop::SettingsStore::changed, this, [this] {
+        Core::Async::spawn(OnSettingsChangedAsync(), QStringLiteral("Applying the saved settings"));
+    });
+}
+
+Tarnwick::Desktop::AccountViewModel &MainViewModel::Account() const
+{
+    return m_services.Account();
+}
+
+void MainViewModel::SetSelectedTab(int tab)
+{
+    if (m_selectedTab == tab)
+        return;
+    m_selectedTab = tab;
+    // The Apps tab loads on its first visit here, before the change is announced, once it exists.
+    Announce(&MainViewModel::selectedTabChanged);
+}
+
+void MainViewModel::SetEditor(VaultEditorViewModel *editor)
+{
+    if (m_editor == editor)
+        return;
+    m_editor = editor;
+    Announce(&MainViewModel::editorChanged);
+    AddSecretCommand()->NotifyCanExecuteChanged();
+    ShowChangesCommand()->NotifyCanExecuteChanged();
+    ShowDeletedCommand()->NotifyCanExecuteChanged();
+}
+
+AsyncRelayCommand *MainViewModel::RefreshCurrentCommand()
+{
+    if (!m_refreshCurrentCommand) {
+        m_refreshCurrentCommand =
+            new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return RefreshCurrentAsync(); }), {}, this);
+    }
+    return m_refreshCurrentCommand;
+}
+
+AsyncRelayCommand *MainViewModel::AddSecretCommand()
+{
+    if (!m_addSecretCommand) {
+        m_addSecretCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return AddSecretAsync(); }),
+                                                   [this] { return HasEditor(); }, this);
+    }
+    return m_addSecretCommand;
+}
+
+RelayCommand *MainViewModel::ShowChangesCommand()
+{
+    if (!m_showChangesCommand)
+        m_showChangesCommand = new RelayCommand([this] { ShowChanges(); }, [this] { return HasEditor(); }, this);
+    return m_showChangesCommand;
+}
+
+RelayCommand *MainViewModel::ShowDeletedCommand()
+{
+    if (!m_showDeletedCommand)
+        m_showDeletedCommand = new RelayCommand([this] { ShowDeleted(); }, [this] { return HasEditor(); }, this);
+    return m_showDeletedCommand;
+}
+
+QCoro::Task<void> MainViewModel::StartAsync()
+{
+    QPointer<MainViewModel> self(this);
+    Tarnwick::Desktop::AccountViewModel &account = Account();
+    try {
+        co_await account.RefreshAsync();
+    } catch (...) {
+        // The account lives as long as the process; the text is shown whoever asked.
+        account.SetError(Tarnwick::Desktop::ErrorText::Short(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> MainViewModel::RefreshCurrentAsync()
+{
+    if (!Account().IsSignedIn())
+        return []() -> QCoro::Task<void> { co_return; }();
+    if (m_selectedTab == VaultsTab && m_editor)
+        return m_editor->LoadAsync();
+    // The Apps tab reloads its apps here once it exists; every other tab reloads the vault list.
+    return m_vaults->LoadAsync();
+}
+
+QCoro::Task<void> MainViewModel::AddSecretAsync()
+{
+    // The add-secret dialog is the editor's command; it runs here once the editor has it.
+    co_return;
+}
+
+void MainViewModel::ShowChanges()
+{
+    // The editor's recent-changes command runs here once the editor has it.
+}
+
+void MainViewModel::ShowDeleted()
+{
+    // The editor's deleted-secrets command runs here once the editor has it.
+}
+
+void MainViewModel::HideValues()
+{
+    if (m_editor)
+        m_editor->HideAllValues();
+    m_services.HideValues();
+}
+
+Tarnwick::Desktop::SettingsViewModel *MainViewModel::createSettings()
+{
+    return CreateSettings();
+}
+
+Tarnwick::Desktop::SettingsViewModel *MainViewModel::CreateSettings()
+{
+    return new Tarnwick::Desktop::SettingsViewModel(m_services.Settings(), true);
+}
+
+void MainViewModel::OnAccountChanged(const QString &name)
+{
+    if (name != QLatin1String("isSignedIn"))
+        return;
+    if (!Account().IsSignedIn()) {
+        m_services.HideValues();
+        m_vaults->Clear();
+        // The Apps tab is emptied here once it exists.
+        return;
+    }
+    Core::Async::spawn(m_vaults->LoadAsync(), QStringLiteral("Loading the vault list"));
+}
+
+void MainViewModel::OnVaultsChanged(const QString &name)
+{
+    if (name != QLatin1String("selected") || m_vaults->IsRebuilding())
+        return;
+    VaultItemViewModel *selected = m_vaults->Selected();
+    if (selected && m_editor && m_editor->Vault().VaultUri == selected->Vault().VaultUri)
+        return;
+    if (m_editor)
+        m_editor->HideAllValues();
+    m_services.HideValues();
+    if (!selected) {
+        VaultEditorViewModel *old = m_editor;
+        SetEditor(nullptr);
+        if (old)
+            old->deleteLater();
+        return;
+    }
+    VaultListViewModel *vaults = m_vaults;
+    auto *editor = new VaultEditorViewModel(selected->Vault(), m_services, [vaults] { return vaults->AllVaults(); }, this);
+    VaultEditorViewModel *old = m_editor;
+    SetEditor(editor);
+    if (old)
+        old->deleteLater();
+    Core::Async::spawn(editor->LoadAsync(), QStringLiteral("Loading the vault's secrets"));
+}
+
+void MainViewModel::OnVaultsLoaded()
+{
+    // The Compare and Rules check screens rebuild their vault choices here once they exist.
+}
+
+QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
+{
+    QPointer<MainViewModel> self(this);
+    co_await StartAsync();
+    if (!self || !self->Account().IsSignedIn())
+        co_return;
+    co_await self->m_vaults->LoadAsync();
+}
+
+void MainViewModel::OpenInEditor(const Vault::VaultInfo &vault, const QString &filter)
+{
+    SetSelectedTab(VaultsTab);
+    m_vaults->SetFilter(QString());
+    const auto &shown = m_vaults->Vaults();
+    const auto found = std::find_if(shown.begin(), shown.end(), [&vault](const VaultItemViewModel *item) {
+        return item->Vault().VaultUri == vault.VaultUri;
+    });
+    if (found == shown.end())
+        return;
+    m_vaults->SetSelected(*found);
+    if (m_editor)
+        m_editor->SetFilter(filter);
+}
+
+Desktop::AssistantContext MainViewModel::AssistantContext() const
+{
+    Desktop::AssistantContext context;
+    context.Tool = QStringLiteral("Tarnwick Key Vault");
+    context.Platform = QStringLiteral("Azure Key Vault");
+    context.Dialect = QStringLiteral("Azure CLI");
+    context.SignedInAs = Account().UserName();
+    // The comparison on show comes first in Selection, and fills Differences, once the Compare
+    // tab exists.
+    if (m_editor) {
+        const QString filter = m_editor->Filter().trimmed();
+        context.Selection = QStringLiteral("vault ") + m_editor->VaultName();
+        if (!filter.isEmpty())
+            *context.Selection += QStringLiteral(", filtered to ") + filter;
+    }
+    // Objects lists the editor's shown rows once the editor has rows.
+    context.Rules = KeyVaultActions::RulesText(m_services);
+    return context;
+}
+
+} // namespace Tarnwick::KeyVault::Desktop

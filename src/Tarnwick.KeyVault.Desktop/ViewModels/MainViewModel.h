@@ -1,0 +1,103 @@
+#pragma once
+
+#include "AssistantContext.h"
+#include "VaultEditorViewModel.h"
+#include "VaultListViewModel.h"
+
+#include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
+#include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/SettingsViewModel.h"
+#include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+namespace Tarnwick::KeyVault::Desktop {
+
+class KeyVaultServices;
+
+// The root view model and the main window's data context: owns the screens' view models, holds
+// the editor of the open vault and ties them to the account and the settings.
+class MainViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application at start-up.")
+    Q_PROPERTY(Tarnwick::Desktop::AccountViewModel *account READ AccountValue CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultListViewModel *vaults READ Vaults CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultEditorViewModel *editor READ Editor NOTIFY editorChanged)
+    Q_PROPERTY(bool hasEditor READ HasEditor NOTIFY editorChanged)
+    Q_PROPERTY(int selectedTab READ SelectedTab WRITE SetSelectedTab NOTIFY selectedTabChanged)
+    Q_PROPERTY(Tarnwick::Desktop::Command *refreshCurrentCommand READ RefreshCurrentCommand CONSTANT)
+    Q_PROPERTY(Tarnwick::Desktop::Command *addSecretCommand READ AddSecretCommand CONSTANT)
+    Q_PROPERTY(Tarnwick::Desktop::Command *showChangesCommand READ ShowChangesCommand CONSTANT)
+    Q_PROPERTY(Tarnwick::Desktop::Command *showDeletedCommand READ ShowDeletedCommand CONSTANT)
+
+public:
+    // The tabs of the main window; only the Vaults tab is on show until the other screens land.
+    enum Tab
+    {
+        VaultsTab = 0,
+        FindTab = 1,
+        CompareTab = 2,
+        RulesCheckTab = 3,
+        AppsTab = 4,
+    };
+
+    explicit MainViewModel(KeyVaultServices &services, QObject *parent = nullptr);
+
+    Tarnwick::Desktop::AccountViewModel &Account() const;
+    VaultListViewModel *Vaults() const { return m_vaults; }
+    VaultEditorViewModel *Editor() const { return m_editor; }
+    bool HasEditor() const { return m_editor != nullptr; }
+    int SelectedTab() const { return m_selectedTab; }
+    void SetSelectedTab(int tab);
+
+    Tarnwick::Desktop::AsyncRelayCommand *RefreshCurrentCommand();
+    Tarnwick::Desktop::AsyncRelayCommand *AddSecretCommand();
+    Tarnwick::Desktop::RelayCommand *ShowChangesCommand();
+    Tarnwick::Desktop::RelayCommand *ShowDeletedCommand();
+
+    // Reads who is signed in; a failure becomes the account's error text. Never fails.
+    QCoro::Task<void> StartAsync();
+    // Reloads what the tab on show shows; nothing while signed out.
+    QCoro::Task<void> RefreshCurrentAsync();
+    QCoro::Task<void> AddSecretAsync();
+    void ShowChanges();
+    void ShowDeleted();
+    // The open editor and every window showing values forget them (the window was minimised).
+    Q_INVOKABLE void hideValues() { HideValues(); }
+    void HideValues();
+    // A new settings view model for the settings dialog; the caller owns it.
+    Q_INVOKABLE Tarnwick::Desktop::SettingsViewModel *createSettings();
+    Tarnwick::Desktop::SettingsViewModel *CreateSettings();
+
+    // Shows the listed vault with the same address in the editor, filtered to the text.
+    void OpenInEditor(const Vault::VaultInfo &vault, const QString &filter);
+    // What the screen on show tells the assistant; never a secret value.
+    Desktop::AssistantContext AssistantContext() const;
+
+signals:
+    void editorChanged();
+    void selectedTabChanged();
+
+private:
+    Tarnwick::Desktop::AccountViewModel *AccountValue() const { return &Account(); }
+    void SetEditor(VaultEditorViewModel *editor);
+    void OnAccountChanged(const QString &name);
+    void OnVaultsChanged(const QString &name);
+    void OnVaultsLoaded();
+    QCoro::Task<void> OnSettingsChangedAsync();
+
+    KeyVaultServices &m_services;
+    VaultListViewModel *m_vaults;
+    QPointer<VaultEditorViewModel> m_editor;
+    Tarnwick::Desktop::AsyncRelayCommand *m_refreshCurrentCommand = nullptr;
+    Tarnwick::Desktop::AsyncRelayCommand *m_addSecretCommand = nullptr;
+    Tarnwick::Desktop::RelayCommand *m_showChangesCommand = nullptr;
+    Tarnwick::Desktop::RelayCommand *m_showDeletedCommand = nullptr;
+    int m_selectedTab = VaultsTab;
+};
+
+} // namespace Tarnwick::KeyVault::Desktop

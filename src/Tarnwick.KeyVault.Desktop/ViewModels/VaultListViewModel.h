@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
+#include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
+#include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
+#include "Tarnwick.Vault/IVaultService.h"
+#include "Tarnwick.Vault/VaultRecords.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace Tarnwick::KeyVault::Desktop {
+
+class KeyVaultServices;
+
+// One line of the vault list.
+class VaultItemViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the vault list.")
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString description READ Description NOTIFY descriptionChanged)
+
+public:
+    explicit VaultItemViewModel(Vault::VaultInfo vault, QObject *parent = nullptr);
+
+    const Vault::VaultInfo &Vault() const { return m_vault; }
+    QString Name() const { return m_vault.Name; }
+    const QString &RegionLabel() const { return m_regionLabel; }
+    QString Description() const { return m_description; }
+
+    // The region label and the count ("0 secrets", "1 secret", "12 secrets"); none: the label alone.
+    void SetCount(std::optional<int> count);
+
+    static QString CountText(int count);
+
+signals:
+    void descriptionChanged();
+
+private:
+    Vault::VaultInfo m_vault;
+    QString m_regionLabel;
+    QString m_description;
+};
+
+// The shown lines of the vault list. A filter change removes and inserts runs of rows, so the
+// view keeps what did not change; a new load replaces them all.
+class VaultItemListModel final : public Tarnwick::Desktop::ListModelBase
+{
+    Q_OBJECT
+
+public:
+    enum Roles
+    {
+        ItemRole = Qt::UserRole + 1,
+        NameRole,
+    };
+
+    static constexpr int MaxIncrementalRuns = 8;
+
+    using ListModelBase::ListModelBase;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int Count() const override { return static_cast<int>(m_items.size()); }
+
+    const std::vector<VaultItemViewModel *> &Items() const { return m_items; }
+    VaultItemViewModel *At(int row) const;
+    int IndexOf(const VaultItemViewModel *item) const;
+
+    void Reset(std::vector<VaultItemViewModel *> items);
+    // The rows become the items of `full` whose `pass` is set, in `full`'s order. The rows shown
+    // now must be items of `full` in its order (the same full list, filtered differently).
+    void Refilter(const std::vector<VaultItemViewModel *> &full, const std::vector<bool> &pass);
+
+private:
+    std::vector<VaultItemViewModel *> m_items;
+};
+
+// The signed-in tenant's vaults on the Vaults tab.
+class VaultListViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the main view model.")
+    Q_PROPERTY(QObject *vaults READ VaultsModel CONSTANT)
+    Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString summary READ Summary NOTIFY summaryChanged)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultItemViewModel *selected READ Selected WRITE SetSelected NOTIFY selectedChanged)
+    Q_PROPERTY(int selectedIndex READ SelectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
+    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
+
+public:
+    explicit VaultListViewModel(KeyVaultServices &services, QObject *parent = nullptr);
+
+    VaultItemListModel *VaultsModel() const { return m_vaults; }
+    const std::vector<VaultItemViewModel *> &Vaults() const { return m_vaults->Items(); }
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString &filter);
+    QString Summary() const { return m_summary; }
+    VaultItemViewModel *Selected() const { return m_selected; }
+    void SetSelected(VaultItemViewModel *item);
+    int SelectedIndex() const { return m_vaults->IndexOf(m_selected); }
+    const std::optional<QString> &Error() const { return m_error; }
+    bool IsLoading() const { return m_isLoading; }
+    // True while the filter rebuilds the shown lines; selection changes meanwhile are not the user's.
+    bool IsRebuilding() const { return m_rebuilding; }
+
+    Tarnwick::Desktop::AsyncRelayCommand *RefreshCommand();
+
+    // Lists the tenant's vaults, shows them, then counts their secrets. Never fails: a failure
+    // ends in `error`; a load superseded by a newer one or by Clear changes nothing.
+    QCoro::Task<void> LoadAsync(std::stop_token stop = {});
+    QCoro::Task<void> RefreshAsync() { return LoadAsync(); }
+    // Empties the list (sign-out) and voids every load under way.
+    void Clear();
+    // Every loaded vault in the list's order, whatever the filter: a snapshot.
+    std::vector<Vault::VaultInfo> AllVaults() const;
+
+    // The row the user picked in the view; -1 for none.
+    Q_INVOKABLE void select(int row);
+
+signals:
+    void filterChanged();
+    void summaryChanged();
+    void selectedChanged();
+    void selectedIndexChanged();
+    void errorChanged();
+    void isLoadingChanged();
+    // After a load's list is applied and after Clear.
+    void loaded();
+
+private:
+    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
+    void SetSummary(const QString &summary);
+    void SetError(std::optional<QString> error);
+    void SetIsLoading(bool loading);
+    void ReplaceList(std::vector<Vault::VaultInfo> vaults);
+    void ApplyFilter(bool newList);
+    QCoro::Task<void> LoadCountsAsync(std::shared_ptr<Vault::IVaultService> service,
+                                      std::vector<Vault::VaultInfo> vaults, int generation, std::stop_token stop);
+    void ApplyCounts(const Vault::SecretSearchResult &result);
+
+    KeyVaultServices &m_services;
+    std::vector<VaultItemViewModel *> m_all;
+    VaultItemListModel *m_vaults;
+    QString m_filter;
+    QString m_summary;
+    QPointer<VaultItemViewModel> m_selected;
+    std::optional<QString> m_error;
+    Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
+    Tarnwick::Desktop::LoadGeneration m_generation;
+    bool m_rebuilding = false;
+    bool m_isLoading = false;
+};
+
+} // namespace Tarnwick::KeyVault::Desktop

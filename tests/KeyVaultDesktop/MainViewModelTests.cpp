@@ -1,0 +1,222 @@
+#include "SpineFixture.h"
+
+#include "Tarnwick.KeyVault.Desktop/ViewModels/KeyVaultActions.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Testing;
+using KeyVault::Desktop::KeyVaultActions;
+using KeyVault::Desktop::KeyVaultServices;
+using KeyVault::Desktop::MainViewModel;
+using KeyVault::Desktop::VaultEditorViewModel;
+using KeyVault::Desktop::VaultItemViewModel;
+
+namespace {
+
+class MainViewModelTest : public SpineTest
+{
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<MainViewModel>(*services);
+        SetVaults({{"alpha", "westeurope"}, {"beta", "eastus"}, {"gamma", "westus"}});
+    }
+
+    // Signs in through the account, as the sign-in panel does, and waits for the list.
+    void SignInAndList()
+    {
+        signIn.account = Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+        Await(main->StartAsync());
+        ASSERT_TRUE(WaitUntil([&] { return !main->Vaults()->IsLoading() && main->Vaults()->Vaults().size() == 3; }));
+    }
+
+    VaultItemViewModel *Item(const QString &name) const
+    {
+        for (VaultItemViewModel *item : main->Vaults()->Vaults()) {
+            if (item->Name() == name)
+                return item;
+        }
+        return nullptr;
+    }
+
+    Vault::VaultInfo Info(const QString &name) const
+    {
+        return Vault::VaultInfo{name, ScriptedVaultGraph::UriOf(name), {}, {}, {}, {}, {}, {}};
+    }
+
+    std::unique_ptr<MainViewModel> main;
+};
+
+TEST_F(MainViewModelTest, SigningInListsTheVaultsAndSigningOutHidesClearsAndClosesTheEditor)
+{
+    EXPECT_EQ(main->Vaults()->Vaults().size(), 0u);
+    SignInAndList();
+    main->Vaults()->SetSelected(Item("beta"));
+    ASSERT_TRUE(main->HasEditor());
+    QPointer<VaultEditorViewModel> editor = main->Editor();
+    QSignalSpy hidden(services.get(), &KeyVaultServices::valuesHidden);
+
+    Await(account->SignOutAsync());
+
+    EXPECT_GE(hidden.count(), 1);
+    EXPECT_EQ(main->Vaults()->Vaults().size(), 0u);
+    EXPECT_EQ(main->Editor(), nullptr);
+    EXPECT_FALSE(main->AddSecretCommand()->CanExecute());
+}
+
+TEST_F(MainViewModelTest, SelectingOpensOneEditorPerVaultAndKeepsItForTheSameAddress)
+{
+    SignInAndList();
+    EXPECT_FALSE(main->ShowChangesCommand()->CanExecute());
+    QSignalSpy hidden(services.get(), &KeyVaultServices::valuesHidden);
+
+    main->Vaults()->SetSelected(Item("alpha"));
+    VaultEditorViewModel *first = main->Editor();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->VaultName(), "alpha");
+    EXPECT_TRUE(main->ShowChangesCommand()->CanExecute());
+    EXPECT_TRUE(main->ShowDeletedCommand()->CanExecute());
+    EXPECT_TRUE(main->AddSecretCommand()->CanExecute());
+
+    // A reload makes new items; the same vault stays open in the same editor.
+    Await(main->Vaults()->LoadAsync());
+    EXPECT_EQ(main->Editor(), first);
+    main->Vaults()->SetSelected(Item("alpha"));
+    EXPECT_EQ(main->Editor(), first);
+    const int hiddenBefore = hidden.count();
+
+    // Another vault: the old editor forgets its values and every history window is told.
+    QPointer<VaultEditorViewModel> old(first);
+    main->Vaults()->SetSelected(Item("gamma"));
+    EXPECT_EQ(old->HideCount(), 1);
+    EXPECT_EQ(hidden.count(), hiddenBefore + 1);
+    ASSERT_NE(main->Editor(), nullptr);
+    EXPECT_EQ(main->Editor()->VaultName(), "gamma");
+
+    // Filtering it away closes the editor.
+    main->Vaults()->SetFilter("west europe");
+    EXPECT_EQ(main->Editor(), nullptr);
+}
+
+TEST_F(MainViewModelTest, OpenInEditor)
+{
+    SignInAndList();
+    main->SetSelectedTab(MainViewModel::CompareTab);
+    main->Vaults()->SetFilter("east");
+
+    // Not listed: the tab and the cleared filter only.
+    main->OpenInEditor(Info("missing"), "db");
+    EXPECT_EQ(main->SelectedTab(), MainViewModel::VaultsTab);
+    EXPECT_EQ(main->Vaults()->Filter(), "");
+    EXPECT_EQ(main->Editor(), nullptr);
+
+    main->OpenInEditor(Info("beta"), "db-");
+    ASSERT_NE(main->Editor(), nullptr);
+    VaultEditorViewModel *editor = main->Editor();
+    EXPECT_EQ(editor->VaultName(), "beta");
+    EXPECT_EQ(editor->Filter(), "db-");
+
+    // Already open: only the filter changes.
+    main->OpenInEditor(Info("beta"), "api");
+    EXPECT_EQ(main->Editor(), editor);
+    EXPECT_EQ(editor->Filter(), "api");
+}
+
+TEST_F(MainViewModelTest, RefreshCurrentReloadsTheVaultListOnlyWhenSignedInAndNoEditorIsOpen)
+{
+    Await(main->RefreshCurrentAsync());
+    EXPECT_TRUE(graph->tenants.empty());
+
+    SignInAndList();
+    const auto queries = graph->tenants.size();
+    main->Vaults()->SetSelected(Item("alpha"));
+    Await(main->RefreshCurrentAsync());
+    EXPECT_EQ(graph->tenants.size(), queries);
+
+    main->SetSelectedTab(MainViewModel::FindTab);
+    Await(main->RefreshCurrentAsync());
+    EXPECT_EQ(graph->tenants.size(), queries + 1);
+}
+
+TEST_F(MainViewModelTest, SavedSettingsReadTheAccountAgainAndReloadForTheNewTenant)
+{
+    SignInAndList();
+    auto changed = settings->Current();
+    changed.TenantId = QStringLiteral("tenant-b");
+    settings->Save(changed);
+    ASSERT_TRUE(WaitUntil([&] { return graph->tenants.back() == std::optional<QString>("tenant-b"); }));
+    EXPECT_EQ(services->TenantId(), std::optional<QString>("tenant-b"));
+}
+
+TEST_F(MainViewModelTest, AFailedFirstRefreshBecomesTheAccountsError)
+{
+    signIn.refreshFailure = QStringLiteral("The secure store cannot be reached.");
+    Await(main->StartAsync());
+    EXPECT_EQ(account->Error(), std::optional<QString>("The secure store cannot be reached."));
+    EXPECT_FALSE(account->IsSignedIn());
+}
+
+TEST_F(MainViewModelTest, HideValuesReachesTheEditorAndTheHub)
+{
+    main->HideValues(); // nothing open, nobody listening: nothing happens
+    SignInAndList();
+    main->Vaults()->SetSelected(Item("alpha"));
+    QSignalSpy hidden(services.get(), &KeyVaultServices::valuesHidden);
+    main->HideValues();
+    EXPECT_EQ(main->Editor()->HideCount(), 1);
+    EXPECT_EQ(hidden.count(), 1);
+}
+
+TEST_F(MainViewModelTest, AssistantContextDescribesTheOpenVaultWithoutSecrets)
+{
+    auto context = main->AssistantContext();
+    EXPECT_EQ(context.Tool, std::optional<QString>("Tarnwick Key Vault"));
+    EXPECT_EQ(context.Platform, std::optional<QString>("Azure Key Vault"));
+    EXPECT_EQ(context.Dialect, std::optional<QString>("Azure CLI"));
+    EXPECT_FALSE(context.SignedInAs);
+    EXPECT_FALSE(context.Selection);
+    EXPECT_FALSE(context.Rules);
+
+    SignInAndList();
+    main->OpenInEditor(Info("alpha"), "  db conn ");
+    context = main->AssistantContext();
+    EXPECT_EQ(context.SignedInAs, std::optional<QString>("ada@contoso.example"));
+    EXPECT_EQ(context.Selection, std::optional<QString>("vault alpha, filtered to db conn"));
+    main->Editor()->SetFilter("   ");
+    EXPECT_EQ(main->AssistantContext().Selection, std::optional<QString>("vault alpha"));
+    // With the Compare tab on show but nothing compared, the open vault is described.
+    main->SetSelectedTab(MainViewModel::CompareTab);
+    EXPECT_EQ(main->AssistantContext().Selection, std::optional<QString>("vault alpha"));
+    EXPECT_FALSE(main->AssistantContext().Server);
+    EXPECT_FALSE(main->AssistantContext().Output);
+}
+
+TEST_F(MainViewModelTest, RulesTextNamesTheFileAndCutsLongRules)
+{
+    QDir().mkpath(DataFolder());
+    const QString path = QDir(DataFolder()).filePath(QStringLiteral("tarnwick.json"));
+    auto current = settings->Current();
+    current.RulesFile = path;
+    settings->SetCurrent(current);
+    EXPECT_FALSE(KeyVaultActions::RulesText(*services)); // not there
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\n  {\"vault\": {}}  \n");
+    file.close();
+    EXPECT_EQ(KeyVaultActions::RulesText(*services), std::optional<QString>("From tarnwick.json:\n{\"vault\": {}}"));
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, 'x'));
+    file.close();
+    const auto cut = KeyVaultActions::RulesText(*services);
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->endsWith(QStringLiteral("x\n(cut here)"))) << cut->right(40).toStdString();
+    EXPECT_EQ(cut->size(), QStringLiteral("From tarnwick.json:\n").size() + 4000 + QStringLiteral("\n(cut here)").size());
+}
+
+} // namespace
