@@ -68,6 +68,21 @@ TEST_F(MainWindowTest, SignInListsTheVaultsWithCountsAndSignOutEmptiesThem)
     EXPECT_EQ(app->Main().Editor(), nullptr);
 }
 
+TEST_F(MainWindowTest, TheHubsVaultServiceReadsTheAuditPath)
+{
+    Start();
+    SignInThroughThePanel();
+    ASSERT_TRUE(WaitUntil([&] { return Lines().size() == 5; }));
+    auto service = Await(app->Services().GetVaultServiceAsync());
+    const auto vaults = Await(service->GetVaultsAsync(std::nullopt));
+    ASSERT_FALSE(vaults.empty());
+    // The fake Resource Manager has no diagnostic settings for the vault: the answer is a note
+    // for the user, which needs the service to have been given its REST client.
+    const auto changes = Await(service->GetVaultChangesAsync(KeyVaultServices::ToReference(vaults.front()), 7, std::nullopt));
+    EXPECT_TRUE(changes.Changes.empty());
+    EXPECT_TRUE(changes.Note.has_value());
+}
+
 TEST_F(MainWindowTest, FilterOpenRefreshAndFindFocus)
 {
     Start();

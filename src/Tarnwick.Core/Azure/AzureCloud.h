@@ -12,10 +12,12 @@ struct AzureCloud
     static constexpr const char *PublicAuthorityHost = "https://login.microsoftonline.com";
     static constexpr const char *PublicResourceManager = "https://management.azure.com";
     static constexpr const char *PublicGraph = "https://graph.microsoft.com";
+    static constexpr const char *PublicLogAnalytics = "https://api.loganalytics.io";
 
     QUrl AuthorityHost = QUrl(QString::fromLatin1(PublicAuthorityHost));
     QUrl ResourceManager = QUrl(QString::fromLatin1(PublicResourceManager));
     QUrl Graph = QUrl(QString::fromLatin1(PublicGraph));
+    QUrl LogAnalytics = QUrl(QString::fromLatin1(PublicLogAnalytics));
 
     QString ResourceManagerScope() const { return ScopeOf(ResourceManager); }
     QString GraphScope() const { return ScopeOf(Graph); }

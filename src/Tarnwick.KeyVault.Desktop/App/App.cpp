@@ -151,15 +151,22 @@ void App::Start()
     const auto rest = MakeHttpClient(environment, 100s);
     const auto probe = MakeHttpClient(environment, 15s);
     const QString resourceManager = environment.Cloud.ResourceManager.toString(QUrl::FullyEncoded);
+    const QString logAnalytics = environment.Cloud.LogAnalytics.toString(QUrl::FullyEncoded);
     Vault::SecretClientOptions secretOptions;
-    secretOptions.httpClientOptions.trustedRoots = environment.TrustedRoots;
+    // One long-lived client for every vault, so connections outlive the operations.
+    secretOptions.transport = MakeHttpClient(environment, 100s);
     secretOptions.pollInterval = environment.KeyVaultPollInterval;
     secretOptions.disableChallengeResourceVerification = !environment.VerifyKeyVaultChallengeResource;
-    auto vaultServices = [rest, resourceManager, secretOptions](std::shared_ptr<Core::TokenCredential> credential)
+    auto vaultServices = [rest, resourceManager, logAnalytics,
+                          secretOptions](std::shared_ptr<Core::TokenCredential> credential)
         -> std::shared_ptr<Vault::IVaultService> {
         auto graph = std::make_shared<Core::ResourceGraphService>(credential, rest, resourceManager);
+        Vault::VaultAuditAccess audit;
+        audit.rest = std::make_shared<Core::AzureRestClient>(credential, rest);
+        audit.resourceManager = resourceManager;
+        audit.logAnalytics = logAnalytics;
         return std::make_shared<Vault::VaultService>(Vault::MakeSecretClientFactory(credential, secretOptions),
-                                                     std::move(graph));
+                                                     std::move(graph), Vault::VaultService::Clock{}, std::move(audit));
     };
     auto webAppServices = [rest, probe, resourceManager](std::shared_ptr<Core::TokenCredential> credential) {
         auto graph = std::make_shared<Core::ResourceGraphService>(credential, rest, resourceManager);

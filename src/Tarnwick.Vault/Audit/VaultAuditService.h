@@ -29,7 +29,7 @@ class VaultAuditService
 {
 public:
     // The public cloud's Log Analytics query endpoint.
-    static constexpr const char *LogAnalytics = "https://api.loganalytics.io";
+    static constexpr const char *LogAnalytics = Core::AzureCloud::PublicLogAnalytics;
     static constexpr int MaxDays = 365;
     // How far back one secret's authors are looked for.
     static constexpr int SecretLookBackDays = 730;
