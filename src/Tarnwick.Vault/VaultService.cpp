@@ -1,4 +1,5 @@
 #include "VaultService.h"
+#include "VaultServiceFrame.h"
 
 #include "SecretAge.h"
 #include "SecretNames.h"
@@ -18,21 +19,14 @@ using Core::Async::WhenAll;
 
 namespace {
 
-using FramePtr = std::shared_ptr<const VaultService::Frame>;
-using ClientPtr = std::shared_ptr<ISecretClient>;
+using ServiceFrame::ClientPtr;
+using ServiceFrame::FramePtr;
+using ServiceFrame::MakeClient;
 using GatePtr = std::shared_ptr<AsyncGate>;
 using KeyPtr = std::shared_ptr<ComparisonKey>;
 
 const QString UnreadableSuffix =
     QStringLiteral(" value(s) could not be read. Check you have Get permission on secrets in this vault.");
-
-ClientPtr MakeClient(const FramePtr &frame, const QUrl &vaultUri)
-{
-    auto client = frame->secretClients(vaultUri);
-    if (!client)
-        throw std::logic_error("The secrets client factory made no client.");
-    return ClientPtr(std::move(client));
-}
 
 // Key Vault refuses a disabled secret with 403 and says so only in its message.
 bool IsDisabledRefusal(const KeyVaultRequestException &failure)

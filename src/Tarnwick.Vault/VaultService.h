@@ -4,6 +4,7 @@
 #include "KeyVault/ISecretClient.h"
 #include "SecretFingerprint.h"
 
+#include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Azure/IResourceGraphService.h"
 
 #include <QDateTime>
@@ -47,6 +48,47 @@ public:
                                                      bool includeCertificates, std::stop_token stop = {}) override;
     QCoro::Task<ValueDriftReport> GetSecretStateAsync(std::vector<VaultReference> vaults, QString name,
                                                       std::stop_token stop = {}) override;
+
+    // Writes, delete and recover.
+    QCoro::Task<std::vector<SecretWriteResult>> SetSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                               QString value, std::optional<QString> contentType,
+                                                               std::stop_token stop = {}) override;
+    QCoro::Task<std::vector<SecretAddResult>> AddSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                             QString value, std::optional<QString> contentType,
+                                                             bool recoverDeleted, std::stop_token stop = {}) override;
+    QCoro::Task<std::vector<SecretWriteResult>> CopySecretAsync(VaultReference source,
+                                                                std::vector<VaultReference> targets, QString name,
+                                                                std::stop_token stop = {}) override;
+    QCoro::Task<std::vector<SecretSyncResult>> SyncSecretsAsync(VaultReference source,
+                                                                std::vector<VaultReference> targets,
+                                                                std::vector<QString> names,
+                                                                std::stop_token stop = {}) override;
+    QCoro::Task<SecretWriteResult> RollbackSecretAsync(VaultReference vault, QString name, QString version,
+                                                       std::stop_token stop = {}) override;
+    QCoro::Task<std::vector<SecretDeleteResult>> DeleteSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                                   std::stop_token stop = {}) override;
+    QCoro::Task<std::vector<DeletedSecretInfo>> GetDeletedSecretsAsync(QUrl vaultUri,
+                                                                       std::stop_token stop = {}) override;
+    QCoro::Task<std::vector<SecretRecoverResult>> RecoverSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                                     std::stop_token stop = {}) override;
+
+    static constexpr int NamesPerSync = 4;
+
+    // A write right after a recovery may meet Key Vault still finishing it (409); it is tried
+    // again this many times, this far apart. The delete and recover waits themselves are the
+    // secrets client's (its poll interval and bound).
+    struct WriteRetry
+    {
+        int conflictRetries = 3;
+        std::chrono::milliseconds interval = std::chrono::seconds(2);
+        Core::Async::DelayFunction delay; // the real wait when empty
+    };
+    void SetWriteRetry(WriteRetry retry);
+
+private:
+    std::shared_ptr<const WriteRetry> m_writeRetry = std::make_shared<const WriteRetry>();
+
+public:
 
     // The Resource Graph query of the vault list (lines joined by CR LF).
     static QString VaultsQuery();
