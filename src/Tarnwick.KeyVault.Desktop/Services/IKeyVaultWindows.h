@@ -8,6 +8,10 @@ class QQuickWindow;
 
 namespace Tarnwick::KeyVault::Desktop {
 
+class AddSecretViewModel;
+class DeletedSecretsViewModel;
+class HistoryViewModel;
+
 // The one place that opens the application's secondary windows, so that view models never make
 // views. The history, deleted-secrets, recent-changes, copy and add-secret operations are thin
 // calls of these two with their window's file, added with their screens.
@@ -26,6 +30,13 @@ public:
     // no main window nothing is shown and it ends at once. The caller keeps the view model,
     // which carries any result.
     virtual QCoro::Task<void> ShowModalAsync(QString file, QObject *viewModel) = 0;
+
+    // A new history window, modeless; the caller starts the view model's load.
+    void ShowHistory(HistoryViewModel *viewModel);
+    // A new deleted-secrets window, modeless; the caller starts the view model's load.
+    void ShowDeleted(DeletedSecretsViewModel *viewModel);
+    // The add-secret dialog over the main window; ends when it closes.
+    QCoro::Task<void> ShowAddAsync(AddSecretViewModel *viewModel);
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

@@ -1,5 +1,9 @@
 #include "KeyVaultWindows.h"
 
+#include "Tarnwick.KeyVault.Desktop/ViewModels/AddSecretViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/DeletedSecretsViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/HistoryViewModel.h"
+
 #include <QCoro/QCoroSignal>
 #include <QQuickWindow>
 
@@ -63,6 +67,21 @@ QCoro::Task<void> KeyVaultWindows::ShowModalAsync(QString file, QObject *viewMod
         co_await qCoro(window.data(), &QWindow::visibleChanged);
     if (window)
         window->deleteLater();
+}
+
+void IKeyVaultWindows::ShowHistory(HistoryViewModel *viewModel)
+{
+    ShowModeless(QStringLiteral("Views/HistoryWindow.qml"), viewModel);
+}
+
+void IKeyVaultWindows::ShowDeleted(DeletedSecretsViewModel *viewModel)
+{
+    ShowModeless(QStringLiteral("Views/DeletedSecretsWindow.qml"), viewModel);
+}
+
+QCoro::Task<void> IKeyVaultWindows::ShowAddAsync(AddSecretViewModel *viewModel)
+{
+    return ShowModalAsync(QStringLiteral("Views/AddSecretWindow.qml"), viewModel);
 }
 
 } // namespace Tarnwick::KeyVault::Desktop
