@@ -125,18 +125,18 @@ TarnwickWindow {
                             text: rowView.row.name
                         }
                         MutedLabel {
-                            Layout.preferredWidth: window.columnWidths[1]
+                            Layout.preferredWidth: 110
                             Layout.alignment: Qt.AlignVCenter
                             text: rowView.row.deleted
                         }
                         MutedLabel {
-                            Layout.preferredWidth: window.columnWidths[2]
+                            Layout.preferredWidth: 150
                             Layout.alignment: Qt.AlignVCenter
                             text: rowView.row.purgeDate
                         }
                         Button {
                             objectName: "recoverButton"
-                            Layout.preferredWidth: window.columnWidths[3]
+                            Layout.preferredWidth: 96
                             leftPadding: 10
                             rightPadding: 10
                             topPadding: 3

@@ -154,7 +154,7 @@ TarnwickWindow {
                         spacing: 12
 
                         Row {
-                            Layout.preferredWidth: window.columnWidths[0]
+                            Layout.preferredWidth: 320
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 4
                             spacing: 8
@@ -177,13 +177,13 @@ TarnwickWindow {
                             }
                         }
                         MutedLabel {
-                            Layout.preferredWidth: window.columnWidths[1]
+                            Layout.preferredWidth: 130
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 4
                             text: rowView.row.created
                         }
                         Label {
-                            Layout.preferredWidth: window.columnWidths[2]
+                            Layout.preferredWidth: 72
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 4
                             text: rowView.row.stateText
@@ -224,7 +224,7 @@ TarnwickWindow {
                             }
                         }
                         Label {
-                            Layout.preferredWidth: window.columnWidths[4]
+                            Layout.preferredWidth: 220
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 4
                             elide: Text.ElideRight
@@ -236,7 +236,7 @@ TarnwickWindow {
                             }
                         }
                         Row {
-                            Layout.preferredWidth: window.columnWidths[5]
+                            Layout.preferredWidth: 140
                             Layout.alignment: Qt.AlignTop
                             spacing: 6
                             SmallButton {
