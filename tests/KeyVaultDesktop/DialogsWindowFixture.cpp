@@ -9,6 +9,8 @@
 #include <QQuickStyle>
 #include <QTest>
 
+#include <functional>
+
 // Made by the QML type registrar for the application's module, which has no plugin.
 void qml_register_types_Tarnwick_KeyVault_Desktop();
 
@@ -140,9 +142,18 @@ QObject *DialogsWindowTest::FindObject(QQuickWindow *window, const QString &name
 
 QList<QQuickItem *> DialogsWindowTest::FindAll(QQuickWindow *window, const QString &name)
 {
+    QList<QQuickItem *> found;
     if (!window)
-        return {};
-    return window->contentItem()->findChildren<QQuickItem *>(name);
+        return found;
+    // List delegates hang in the item tree only, not among the QObject children.
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == name)
+            found.push_back(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return found;
 }
 
 void DialogsWindowTest::Click(QQuickItem *item)

@@ -247,7 +247,9 @@ TEST_F(HistoryTest, ShownValuesAreForgottenOnHidingReloadAndClose)
     QPointer<VersionRowViewModel> shown(model->Versions()[0]);
     History();
     Await(model->RefreshAsync());
-    EXPECT_TRUE(!shown || shown->Value() == std::nullopt);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown->Value(), std::nullopt);
+    EXPECT_TRUE(shown->IsHidden());
     EXPECT_TRUE(model->Versions()[0]->IsHidden());
 
     // Closed: forgotten, and no longer following the hub.

@@ -108,11 +108,9 @@ void DeletedSecretsViewModel::ReplaceRows(std::vector<Vault::DeletedSecretInfo> 
     rows.reserve(secrets.size());
     for (const Vault::DeletedSecretInfo &secret : secrets)
         rows.push_back(new DeletedSecretRowViewModel(secret, this, this));
-    const std::vector<DeletedSecretRowViewModel *> old = m_secrets->Rows();
+    // The old rows stay children of this view model: a view lays out its removals later than
+    // a deferred delete would run, and a recovery of an old row may still be under way.
     m_secrets->Reset(std::move(rows));
-    // A recovery of an old row may still be under way; the row goes once it has let go.
-    for (DeletedSecretRowViewModel *row : old)
-        row->deleteLater();
     const int count = m_secrets->Count();
     if (count == 0)
         SetStatus(QStringLiteral("No deleted secrets."));
@@ -162,10 +160,8 @@ QCoro::Task<void> DeletedSecretsViewModel::RecoverAsync(DeletedSecretRowViewMode
     if (self) {
         // The row the recovery started from, if a load has not replaced the list since.
         const int at = self->m_secrets->IndexOf([&target](DeletedSecretRowViewModel *shown) { return shown == target; });
-        if (at >= 0) {
+        if (at >= 0)
             self->m_secrets->RemoveAt(at);
-            target->deleteLater();
-        }
         self->SetStatus(result->Outcome == Vault::SecretRecoverOutcome::Recovered
                             ? QStringLiteral("Recovered ") + name + QStringLiteral(" with all its versions.")
                             : name + QStringLiteral(" is no longer in the deleted secrets. Nothing was recovered."));

@@ -199,11 +199,10 @@ void HistoryViewModel::ReplaceRows(const Vault::SecretHistory &history)
     rows.reserve(history.Versions.size());
     for (const Vault::SecretVersionEntry &entry : history.Versions)
         rows.push_back(new VersionRowViewModel(entry, this, this));
-    const std::vector<VersionRowViewModel *> old = m_versions->Rows();
+    // The old rows, their values forgotten above, stay children of this view model: a view lays
+    // out its removals later than a deferred delete would run, and a read or a roll back of an
+    // old row may still be under way.
     m_versions->Reset(std::move(rows));
-    // A read or a roll back of an old row may still be under way; the row goes once it has let go.
-    for (VersionRowViewModel *row : old)
-        row->deleteLater();
     SetNote(m_showWho ? history.AuditNote : std::nullopt);
 }
 
