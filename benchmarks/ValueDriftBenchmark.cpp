@@ -8,6 +8,7 @@
 // --in-process the vault service talks to an in-memory client that only waits out the latency,
 // which measures the service's own scheduling without the cost of TLS on this machine.
 
+#include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Vault/KeyVault/SecretClient.h"
 #include "Tarnwick.Vault/VaultService.h"
 
@@ -197,6 +198,10 @@ int main(int argc, char **argv)
     // challenge); later runs share what the first learnt, as the process-wide cache would.
     auto challenges = std::make_shared<ChallengeCache>();
     std::vector<Run> results;
+    // One long-lived transport, as the application keeps one: later runs reuse its connections.
+    Tarnwick::Core::Http::HttpClientOptions transportOptions;
+    transportOptions.trustedRoots = TestCa::TrustedRoots();
+    const auto transport = std::make_shared<Tarnwick::Core::Http::HttpClient>(transportOptions);
     for (int r = 0; r < runs; ++r) {
         for (auto &vault : vaults) {
             vault->ClearRequests();
@@ -224,7 +229,7 @@ int main(int argc, char **argv)
             };
         } else {
             SecretClientOptions options;
-            options.httpClientOptions.trustedRoots = TestCa::TrustedRoots();
+            options.transport = transport;
             options.disableChallengeResourceVerification = true;
             options.challengeCache = challenges;
             inner = MakeSecretClientFactory(credential, options);

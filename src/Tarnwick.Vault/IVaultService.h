@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Audit/AuditRecords.h"
 #include "NameDriftReport.h"
+#include "Rules/RuleCheckReport.h"
 #include "ValueDriftReport.h"
 #include "VaultRecords.h"
+#include "VaultRules.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -49,6 +52,68 @@ public:
     // One secret's cell in each vault: at most one row, none when no vault holds the secret.
     virtual QCoro::Task<ValueDriftReport> GetSecretStateAsync(std::vector<VaultReference> vaults, QString name,
                                                               std::stop_token stop = {}) = 0;
+
+    // Writes, delete and recover.
+    // Each works on every vault at once and answers one result per vault, in the order of the
+    // vaults: Key Vault's refusal of one vault is that vault's Failed result (its message's first
+    // line); any other failure (no token, cancellation) fails the call once every vault has ended.
+    // A write adds a new version holding only the value and the content type; nothing is ever
+    // purged. Values are the caller's: the service keeps no copy after the call.
+
+    // An equal current value (and content type, when one is given) is AlreadySame and writes nothing.
+    virtual QCoro::Task<std::vector<SecretWriteResult>> SetSecretAsync(std::vector<VaultReference> vaults,
+                                                                       QString name, QString value,
+                                                                       std::optional<QString> contentType,
+                                                                       std::stop_token stop = {}) = 0;
+    // Never writes to a secret that has a version. A deleted secret of that name is Deleted, or
+    // with `recoverDeleted` recovered and then set.
+    virtual QCoro::Task<std::vector<SecretAddResult>> AddSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                                     QString value,
+                                                                     std::optional<QString> contentType,
+                                                                     bool recoverDeleted,
+                                                                     std::stop_token stop = {}) = 0;
+    // A failure to read the source fails the call; value and content type are copied exactly.
+    virtual QCoro::Task<std::vector<SecretWriteResult>> CopySecretAsync(VaultReference source,
+                                                                        std::vector<VaultReference> targets,
+                                                                        QString name, std::stop_token stop = {}) = 0;
+    // One result per distinct name (without regard to case), in the order of first appearance.
+    virtual QCoro::Task<std::vector<SecretSyncResult>> SyncSecretsAsync(VaultReference source,
+                                                                        std::vector<VaultReference> targets,
+                                                                        std::vector<QString> names,
+                                                                        std::stop_token stop = {}) = 0;
+    // Writes the older version's value and content type as a new version.
+    virtual QCoro::Task<SecretWriteResult> RollbackSecretAsync(VaultReference vault, QString name, QString version,
+                                                               std::stop_token stop = {}) = 0;
+    // Starts the delete in every vault and waits (bounded) until each is done.
+    virtual QCoro::Task<std::vector<SecretDeleteResult>> DeleteSecretAsync(std::vector<VaultReference> vaults,
+                                                                           QString name,
+                                                                           std::stop_token stop = {}) = 0;
+    // Sorted by name without regard to case; certificate-backed secrets included.
+    virtual QCoro::Task<std::vector<DeletedSecretInfo>> GetDeletedSecretsAsync(QUrl vaultUri,
+                                                                               std::stop_token stop = {}) = 0;
+    // Starts the recovery in every vault and waits (bounded) until each is done.
+    virtual QCoro::Task<std::vector<SecretRecoverResult>> RecoverSecretAsync(std::vector<VaultReference> vaults,
+                                                                             QString name,
+                                                                             std::stop_token stop = {}) = 0;
+
+    // Rules check, audit and history.
+
+    // Every vault at once, at most 4 value reads per vault; the findings joined in the order of
+    // the vaults. A vault that cannot be listed fails the whole check; a value that cannot be
+    // read is left unchecked with the reason.
+    virtual QCoro::Task<RuleCheckReport> CheckRulesAsync(std::vector<VaultReference> vaults, VaultRules rules,
+                                                         bool includeCertificates, std::stop_token stop = {}) = 0;
+    // The secret's versions newest first (none when the secret does not exist), with a value
+    // letter per version when `letters` and who made each version, from the audit logs of the
+    // tenant's vault, when `authors`.
+    virtual QCoro::Task<SecretHistory> GetSecretHistoryAsync(VaultReference vault, QString name, bool letters,
+                                                             bool authors, std::optional<QString> tenantId,
+                                                             std::stop_token stop = {}) = 0;
+    // The vault's successful secret changes of the last 1 to 365 days, newest first, from its
+    // audit logs; where the logs cannot be had, no changes and a note that says why.
+    virtual QCoro::Task<VaultChanges> GetVaultChangesAsync(VaultReference vault, int days,
+                                                           std::optional<QString> tenantId,
+                                                           std::stop_token stop = {}) = 0;
 };
 
 } // namespace Tarnwick::Vault

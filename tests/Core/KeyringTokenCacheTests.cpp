@@ -1,5 +1,6 @@
 #include "fakes/FakeIdentityProvider.h"
 #include "fakes/TestCa.h"
+#include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Core/Identity/AuthenticationFailedException.h"
@@ -104,16 +105,5 @@ TEST(KeyringTokenCacheUnreachable, DISABLED_InChildProcess)
 
 TEST(KeyringTokenCacheUnreachable, NoSessionBusMakesTheSignInFailWithSecureStoreUnavailable)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=KeyringTokenCacheUnreachable.DISABLED_InChildProcess"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+    EXPECT_TRUE(Tarnwick::Testing::PassesWithoutSessionBus(QStringLiteral("KeyringTokenCacheUnreachable.DISABLED_InChildProcess")));
 }

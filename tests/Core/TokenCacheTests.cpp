@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Core/Errors.h"
-#include "Tarnwick.Core/Identity/CompletionEvent.h"
+#include "Tarnwick.Core/Async/CompletionEvent.h"
 #include "Tarnwick.Core/Identity/TokenCache.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ public:
 
     int fetches = 0;
     std::stop_token lastStop;
-    std::shared_ptr<Identity::CompletionEvent> release;
+    std::shared_ptr<Async::CompletionEvent> release;
     std::optional<QString> failWith;
     QDateTime expiresOn = QDateTime(QDate(2030, 1, 1), QTime(12, 0), Qt::UTC);
 };
@@ -96,7 +96,7 @@ TEST_F(CacheFixture, KeepsOneTokenPerScopesAndTenant)
 
 TEST_F(CacheFixture, ConcurrentRequestsForOneKeyShareOneFetch)
 {
-    inner->release = std::make_shared<Identity::CompletionEvent>();
+    inner->release = std::make_shared<Async::CompletionEvent>();
     std::vector<QCoro::Task<AccessToken>> tasks;
     for (int i = 0; i < 200; ++i)
         tasks.push_back(cache.GetTokenAsync({Vault, {}}, {}));
@@ -116,7 +116,7 @@ TEST_F(CacheFixture, ConcurrentRequestsForOneKeyShareOneFetch)
 
 TEST_F(CacheFixture, AFailedFetchFailsEveryWaiterAndIsNotKept)
 {
-    inner->release = std::make_shared<Identity::CompletionEvent>();
+    inner->release = std::make_shared<Async::CompletionEvent>();
     inner->failWith = QStringLiteral("No token today.");
     auto first = cache.GetTokenAsync({Vault, {}}, {});
     auto second = cache.GetTokenAsync({Vault, {}}, {});
@@ -137,7 +137,7 @@ TEST_F(CacheFixture, AFailedFetchFailsEveryWaiterAndIsNotKept)
 
 TEST_F(CacheFixture, AWaiterThatCancelsLeavesAloneAndTheFetchStopsOnlyWhenNobodyWaits)
 {
-    inner->release = std::make_shared<Identity::CompletionEvent>();
+    inner->release = std::make_shared<Async::CompletionEvent>();
     std::stop_source leaving, staying;
     auto left = cache.GetTokenAsync({Vault, {}}, leaving.get_token());
     auto stays = cache.GetTokenAsync({Vault, {}}, staying.get_token());
@@ -149,7 +149,7 @@ TEST_F(CacheFixture, AWaiterThatCancelsLeavesAloneAndTheFetchStopsOnlyWhenNobody
     EXPECT_EQ(inner->fetches, 1);
 
     // Everybody gone: the fetch is told to stop, and the next request starts a new one.
-    inner->release = std::make_shared<Identity::CompletionEvent>();
+    inner->release = std::make_shared<Async::CompletionEvent>();
     std::stop_source only;
     auto alone = cache.GetTokenAsync({Arm, {}}, only.get_token());
     only.request_stop();

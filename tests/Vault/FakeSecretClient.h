@@ -2,6 +2,7 @@
 
 #include "Tarnwick.Vault/KeyVault/ISecretClient.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QUrl>
@@ -23,6 +24,16 @@ struct FakeFailure
     QString message{};
 };
 
+// An older version with its own attributes (versions listed and read, kept oldest first).
+struct FakeVersion
+{
+    QString version{};
+    QString value{};
+    std::optional<QString> contentType{};
+    std::optional<QDateTime> createdOn{};
+    std::optional<bool> enabled{};
+};
+
 struct FakeSecret
 {
     QString name{};
@@ -34,6 +45,16 @@ struct FakeSecret
     std::optional<QDateTime> updatedOn{};
     std::optional<QDateTime> expiresOn{};
     std::map<QString, QString> olderVersions{}; // version id -> value
+    std::optional<QDateTime> createdOn{};
+    std::vector<FakeVersion> history{}; // older versions with attributes; a write moves the current one here
+};
+
+// A soft-deleted secret: its name stays taken until it is recovered (the fake never purges).
+struct FakeDeletedSecret
+{
+    FakeSecret secret{};
+    std::optional<QDateTime> deletedOn{};
+    std::optional<QDateTime> scheduledPurgeDate{};
 };
 
 // One vault's scripted content, what it was asked and how many requests it served at once.
@@ -47,6 +68,7 @@ struct FakeVault
     QHash<QString, FakeFailure> readFailures{}; // case-folded secret name -> failure of its reads
     std::optional<std::chrono::milliseconds> latency{}; // overrides the world's
     std::optional<std::chrono::milliseconds> readLatency{}; // of value reads only
+    std::map<QString, FakeFailure> versionReadFailures{}; // version id -> failure of reads of that version
 
     int listRequests = 0;
     int readRequests = 0;
@@ -54,9 +76,32 @@ struct FakeVault
     int highWater = 0;
     std::vector<QString> readNames{};
 
+    // Writes, versions, delete and recover.
+    std::vector<FakeDeletedSecret> deleted{};
+    std::optional<FakeFailure> versionsFailure{};     // listing a secret's versions
+    QHash<QString, FakeFailure> writeFailures{};      // case-folded secret name -> failure of its writes
+    std::optional<FakeFailure> deleteFailure{};
+    std::optional<FakeFailure> recoverFailure{};
+    std::optional<FakeFailure> deletedListFailure{};
+    // After a recovery, this many writes answer 409 "being recovered", as Key Vault does while it
+    // still finishes a recovery that the client stopped waiting for.
+    int conflictsAfterRecover = 0;
+
+    int pendingRecoveryConflicts = 0;
+    int writeRequests = 0;
+    int versionListRequests = 0;
+    int deleteRequests = 0;
+    int recoverRequests = 0;
+    int deletedListRequests = 0;
+    int versionsMade = 0;
+
     FakeVault &Add(FakeSecret secret);
     FakeVault &Add(const QString &secretName, const QString &value);
     FakeVault &FailReads(const QString &secretName, FakeFailure failure);
+    FakeVault &AddDeleted(const QString &secretName, const QString &value);
+
+    FakeSecret *Find(const QString &secretName);
+    FakeDeletedSecret *FindDeleted(const QString &secretName);
 };
 
 // A set of fake vaults and the factory that makes clients over them, one per call of the factory,

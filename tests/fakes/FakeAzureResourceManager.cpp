@@ -41,6 +41,38 @@ FakeAzureResourceManager::FakeAzureResourceManager()
         const nlohmann::json body = {{"id", id + "/config/web"}, {"name", "web"}, {"properties", properties}};
         response.set_content(body.dump(), "application/json");
     });
+    Route("GET", "(/subscriptions/.+)/providers/Microsoft\\.Insights/diagnosticSettings",
+          [this](const httplib::Request &request, httplib::Response &response) {
+              if (!Authorised(request, response, "2021-05-01-preview"))
+                  return;
+              const std::string id = request.matches[1];
+              std::lock_guard lock(m_mutex);
+              const auto settings = m_diagnosticSettings.find(id);
+              if (settings == m_diagnosticSettings.end())
+                  return Fail(response, 404, "ResourceNotFound", "The Resource '" + id + "' was not found.");
+              response.set_content(nlohmann::json{{"value", settings->second}}.dump(), "application/json");
+          });
+    Route("GET",
+          "/subscriptions/[^/]+/resource[Gg]roups/[^/]+/providers/Microsoft\\.OperationalInsights/workspaces/[^/]+",
+          [this](const httplib::Request &request, httplib::Response &response) {
+              if (!Authorised(request, response, "2023-09-01"))
+                  return;
+              const std::string id = request.path;
+              std::lock_guard lock(m_mutex);
+              const auto workspace = m_workspaces.find(id);
+              if (workspace == m_workspaces.end())
+                  return Fail(response, 404, "ResourceNotFound", "The Resource '" + id + "' was not found.");
+              nlohmann::json properties = {{"provisioningState", "Succeeded"},
+                                           {"customerId", nullptr},
+                                           {"retentionInDays", 30}};
+              if (workspace->second)
+                  properties["customerId"] = *workspace->second;
+              const nlohmann::json body = {{"id", id},
+                                           {"name", id.substr(id.rfind('/') + 1)},
+                                           {"type", "Microsoft.OperationalInsights/workspaces"},
+                                           {"properties", properties}};
+              response.set_content(body.dump(), "application/json");
+          });
 }
 
 FakeAzureResourceManager::~FakeAzureResourceManager()
@@ -72,6 +104,37 @@ std::vector<std::string> FakeAzureResourceManager::Restarts() const
 {
     std::lock_guard lock(m_mutex);
     return m_restarts;
+}
+
+void FakeAzureResourceManager::SetDiagnosticSettings(const std::string &resourceId, nlohmann::json settings)
+{
+    std::lock_guard lock(m_mutex);
+    m_diagnosticSettings[resourceId] = std::move(settings);
+}
+
+void FakeAzureResourceManager::AddWorkspace(const std::string &workspaceId, std::optional<std::string> customerId)
+{
+    std::lock_guard lock(m_mutex);
+    m_workspaces[workspaceId] = std::move(customerId);
+}
+
+nlohmann::json FakeAzureResourceManager::WorkspaceSetting(const std::string &name, const std::string &workspaceId)
+{
+    return {{"id", "/diagnosticSettings/" + name},
+            {"name", name},
+            {"properties",
+             {{"workspaceId", workspaceId},
+              {"logAnalyticsDestinationType", nullptr},
+              {"logs", nlohmann::json::array({{{"category", "AuditEvent"}, {"enabled", true}}})}}}};
+}
+
+nlohmann::json FakeAzureResourceManager::StorageSetting(const std::string &name, const std::string &storageAccountId)
+{
+    return {{"id", "/diagnosticSettings/" + name},
+            {"name", name},
+            {"properties",
+             {{"storageAccountId", storageAccountId},
+              {"logs", nlohmann::json::array({{{"category", "AuditEvent"}, {"enabled", true}}})}}}};
 }
 
 std::string FakeAzureResourceManager::ErrorBody(const std::string &code, const std::string &message)

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "WaiterQueue.h"
+
 #include <QCoro/QCoroTask>
 
-#include <coroutine>
-#include <deque>
-#include <exception>
 #include <memory>
 #include <stop_token>
 
 namespace Tarnwick::Core::Async {
 
 namespace detail {
-struct GateState;
-}
+struct GateState
+{
+    int available = 0;
+    WaiterQueue queue;
+};
+} // namespace detail
 
 // A counting semaphore for coroutines on the UI thread. Waiters are served first in, first out
 // and always resume through the event loop, never inside the call that freed the slot. A waiter
@@ -59,22 +62,5 @@ class AsyncLock : public AsyncGate
 public:
     AsyncLock() : AsyncGate(1) {}
 };
-
-namespace detail {
-
-struct GateWaiter
-{
-    std::coroutine_handle<> handle;
-    bool granted = false;
-    bool done = false;
-};
-
-struct GateState
-{
-    int available = 0;
-    std::deque<std::shared_ptr<GateWaiter>> queue;
-};
-
-} // namespace detail
 
 } // namespace Tarnwick::Core::Async

@@ -1,5 +1,6 @@
 #include "DiagnosticLog.h"
 
+#include "ProgramInfo.h"
 #include "SecretScrubber.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
 
@@ -65,25 +66,7 @@ QString EntryProgramName()
     return name;
 }
 
-QString EntryProgramVersion()
-{
-    const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
-    if (version.isEmpty())
-        return QStringLiteral("unknown");
-    return version.split(QLatin1Char('.')).mid(0, 3).join(QLatin1Char('.'));
-}
 
-QString ArchitectureName()
-{
-    const QString arch = QSysInfo::currentCpuArchitecture();
-    if (arch == QLatin1String("x86_64"))
-        return QStringLiteral("X64");
-    if (arch == QLatin1String("arm64"))
-        return QStringLiteral("Arm64");
-    if (arch == QLatin1String("i386"))
-        return QStringLiteral("X86");
-    return arch;
-}
 
 QString TypeName(const std::type_info &type)
 {
@@ -317,20 +300,13 @@ QStringList DiagnosticLog::Header()
 {
     const QString name = EntryProgramName();
     const QDateTime now = QDateTime::currentDateTime();
-    const int offsetSeconds = now.offsetFromUtc();
-    const int absMinutes = std::abs(offsetSeconds) / 60;
-    const QString offset = QStringLiteral("%1%2:%3")
-                               .arg(offsetSeconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                               .arg(absMinutes / 60, 2, 10, QLatin1Char('0'))
-                               .arg(absMinutes % 60, 2, 10, QLatin1Char('0'));
     return {
         QStringLiteral("Tarnwick diagnostics log for ") + (name.isEmpty() ? QStringLiteral("tarnwick") : name)
-            + QLatin1Char(' ') + EntryProgramVersion(),
-        QStringLiteral("Started ") + QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + offset
+            + QLatin1Char(' ') + ProgramInfo::Version(),
+        QStringLiteral("Started ") + ProgramInfo::LocalTimeWithOffset(now)
             + QStringLiteral(", process ") + QString::number(::getpid()),
-        QStringLiteral("System: ") + QSysInfo::prettyProductName() + QStringLiteral(" (") + ArchitectureName()
-            + QStringLiteral("), Qt ") + QString::fromLatin1(qVersion()) + QStringLiteral(" (GCC ")
-            + QStringLiteral(__VERSION__) + QLatin1Char(')'),
+        QStringLiteral("System: ") + ProgramInfo::System() + QStringLiteral(" (GCC ") + QStringLiteral(__VERSION__)
+            + QLatin1Char(')'),
         QStringLiteral("Passwords, connection strings, tokens and row values are never written here. Times are UTC."),
     };
 }

@@ -87,6 +87,10 @@ struct Attempt
 HttpClient::HttpClient(HttpClientOptions options)
     : m_options(std::move(options)), m_manager(std::make_unique<QNetworkAccessManager>())
 {
+    if (m_options.trustedRoots) {
+        m_tls = QSslConfiguration::defaultConfiguration();
+        m_tls->setCaCertificates(*m_options.trustedRoots);
+    }
     m_manager->setCookieJar(new NoCookies(m_manager.get()));
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_manager->setStrictTransportSecurityEnabled(false);
@@ -109,7 +113,7 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
     // Everything the coroutine needs after a suspension is copied here: the client may be gone.
     QPointer<QNetworkAccessManager> manager = m_manager.get();
     const auto timeout = m_options.timeout;
-    const auto roots = m_options.trustedRoots;
+    const auto tls = m_tls;
     QDeadlineTimer deadline(timeout.count());
 
     for (int redirects = 0;; ++redirects) {
@@ -121,11 +125,8 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
         qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         for (const auto &[name, value] : request.headers)
             qrequest.setRawHeader(name, value);
-        if (roots) {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.setCaCertificates(*roots);
-            qrequest.setSslConfiguration(tls);
-        }
+        if (tls)
+            qrequest.setSslConfiguration(*tls);
 
         QNetworkReply *reply = request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD")
             ? manager->sendCustomRequest(qrequest, request.method)

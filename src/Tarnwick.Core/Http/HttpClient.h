@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <chrono>
 #include <memory>
@@ -36,6 +37,7 @@ public:
 
 private:
     HttpClientOptions m_options;
+    std::optional<QSslConfiguration> m_tls; // made once, so connections and TLS sessions are reused
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 

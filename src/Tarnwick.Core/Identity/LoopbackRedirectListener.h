@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CompletionEvent.h"
+#include "Tarnwick.Core/Async/CompletionEvent.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -64,7 +64,7 @@ private:
     std::vector<std::unique_ptr<QTcpServer>> m_servers;
     std::vector<QPointer<QTcpSocket>> m_pending;
     std::optional<Result> m_result;
-    CompletionEvent m_done;
+    Async::CompletionEvent m_done;
 };
 
 } // namespace Tarnwick::Core::Identity

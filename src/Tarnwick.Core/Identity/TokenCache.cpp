@@ -1,6 +1,6 @@
 #include "TokenCache.h"
 
-#include "CompletionEvent.h"
+#include "Tarnwick.Core/Async/CompletionEvent.h"
 #include "Tarnwick.Core/Async/Spawn.h"
 #include "Tarnwick.Core/Errors.h"
 
@@ -14,7 +14,7 @@ using Key = std::pair<QStringList, QString>;
 struct TokenCache::Flight
 {
     std::stop_source stop;
-    Identity::CompletionEvent done;
+    Async::CompletionEvent done;
     std::optional<AccessToken> token;
     std::exception_ptr failure;
     int waiting = 0;

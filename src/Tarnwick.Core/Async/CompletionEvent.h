@@ -2,12 +2,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include <coroutine>
 #include <memory>
 #include <stop_token>
-#include <vector>
 
-namespace Tarnwick::Core::Identity {
+namespace Tarnwick::Core::Async {
 
 // A one-shot event that many coroutines of the UI thread can wait for, each with its own
 // cancellation. Waiters resume through the event loop, never inside Set().
@@ -24,20 +22,9 @@ public:
     // Ends when the event is set; fails with OperationCanceled when the token asks first.
     QCoro::Task<void> WaitAsync(std::stop_token stop);
 
-    struct Waiter
-    {
-        std::coroutine_handle<> handle;
-        bool done = false;
-        bool completed = false;
-    };
-    struct State
-    {
-        bool set = false;
-        std::vector<std::shared_ptr<Waiter>> waiters;
-    };
-
 private:
+    struct State;
     std::shared_ptr<State> m_state;
 };
 
-} // namespace Tarnwick::Core::Identity
+} // namespace Tarnwick::Core::Async

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace Tarnwick::Testing {
+
+// Runs one disabled test of this same test program in a child process whose session bus does
+// not exist, and checks that it passed: for what a process without a keyring does.
+::testing::AssertionResult PassesWithoutSessionBus(const QString &disabledTest);
+
+} // namespace Tarnwick::Testing
