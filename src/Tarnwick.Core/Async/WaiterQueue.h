@@ -1,6 +1,10 @@
 #pragma once
 
+// moc, which parses every file that declares a Q_OBJECT class in its .cpp, cannot read the
+// standard library's concepts that <coroutine> brings in.
+#ifndef Q_MOC_RUN
 #include <coroutine>
+#endif
 #include <deque>
 #include <functional>
 #include <memory>

@@ -5,6 +5,7 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/HistoryViewModel.h"
 
 #include <QCoro/QCoroSignal>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 namespace Tarnwick::KeyVault::Desktop {
@@ -82,6 +83,9 @@ void IKeyVaultWindows::ShowDeleted(DeletedSecretsViewModel *viewModel)
 
 QCoro::Task<void> IKeyVaultWindows::ShowAddAsync(AddSecretViewModel *viewModel)
 {
+    // The caller keeps the view model, which has no parent: the QML engine must never take it
+    // for its own and collect it.
+    QQmlEngine::setObjectOwnership(viewModel, QQmlEngine::CppOwnership);
     return ShowModalAsync(QStringLiteral("Views/AddSecretWindow.qml"), viewModel);
 }
 

@@ -266,7 +266,10 @@ QCoro::Task<void> AddSecretViewModel::AddAsync()
         detail = QStringLiteral(
             "Tarnwick makes the password. It is never shown, saved or copied, so only the vault holds it.");
     const QString question = QStringLiteral("Add ") + name + QStringLiteral(" to ") + vault.Name + QStringLiteral("?");
-    if (!co_await services->Dialogs().ConfirmAsync(question, detail) || !self)
+    // The answer goes to a local first: g++ 12 destroys the temporaries of a co_await inside a
+    // condition twice.
+    const bool yes = co_await services->Dialogs().ConfirmAsync(question, detail);
+    if (!yes || !self)
         co_return;
 
     SetIsBusy(true);
@@ -287,7 +290,8 @@ QCoro::Task<void> AddSecretViewModel::AddAsync()
             const QString recoverDetail = QStringLiteral(
                 "It was deleted and is waiting to be purged, so Key Vault keeps the name. Tarnwick recovers it, with "
                 "all its versions, and saves the new value as a new version. Nothing is purged.");
-            if (!co_await services->Dialogs().ConfirmAsync(recoverQuestion, recoverDetail)) {
+            const bool recover = co_await services->Dialogs().ConfirmAsync(recoverQuestion, recoverDetail);
+            if (!recover) {
                 if (self)
                     self->SetError(name + QStringLiteral(" was deleted and is waiting to be purged, so nothing was changed."));
                 result.reset();

@@ -133,8 +133,11 @@ QCoro::Task<void> DeletedSecretsViewModel::RecoverAsync(DeletedSecretRowViewMode
     const std::function<void()> recovered = m_recovered;
 
     const QString question = QStringLiteral("Recover ") + name + QStringLiteral(" in ") + vault.Name + QStringLiteral("?");
-    if (!co_await services->Dialogs().ConfirmAsync(question,
-                                                   QStringLiteral("It comes back with all its versions, as it was before it was deleted.")))
+    // The answer goes to a local first: g++ 12 destroys the temporaries of a co_await inside a
+    // condition twice.
+    const QString detail = QStringLiteral("It comes back with all its versions, as it was before it was deleted.");
+    const bool yes = co_await services->Dialogs().ConfirmAsync(question, detail);
+    if (!yes)
         co_return;
 
     std::optional<Vault::SecretRecoverResult> result;

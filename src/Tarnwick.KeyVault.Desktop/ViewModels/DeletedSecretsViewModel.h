@@ -56,7 +56,7 @@ class DeletedSecretsViewModel : public Tarnwick::Desktop::ViewModelBase
     QML_UNCREATABLE("Made by the vault editor.")
     Q_PROPERTY(QString vaultName READ VaultName CONSTANT)
     Q_PROPERTY(QString title READ Title CONSTANT)
-    Q_PROPERTY(Tarnwick::Desktop::ListModelBase *secrets READ SecretsModel CONSTANT)
+    Q_PROPERTY(QObject *secrets READ SecretsModel CONSTANT)
     Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)

@@ -267,7 +267,10 @@ QCoro::Task<void> HistoryViewModel::RollBackAsync(VersionRowViewModel *row)
                              QStringLiteral(" to the version from ") + created + QStringLiteral("?");
     const QString detail =
         QStringLiteral("Tarnwick writes that version's value as a new version, so the current value stays in the history too.");
-    if (!co_await services.Dialogs().ConfirmAsync(question, detail))
+    // The answer goes to a local first: g++ 12 destroys the temporaries of a co_await inside a
+    // condition twice.
+    const bool yes = co_await services.Dialogs().ConfirmAsync(question, detail);
+    if (!yes)
         co_return;
 
     try {

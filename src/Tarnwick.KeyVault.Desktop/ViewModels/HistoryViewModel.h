@@ -129,7 +129,7 @@ class HistoryViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QVariant note READ NoteValue NOTIFY noteChanged)
     Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
-    Q_PROPERTY(Tarnwick::Desktop::ListModelBase *versions READ VersionsModel CONSTANT)
+    Q_PROPERTY(QObject *versions READ VersionsModel CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
 
 public:

@@ -212,11 +212,10 @@ DialogWindow {
     Row {
         anchors.right: parent.right
         spacing: 10
-        Button {
+        AccentButton {
             id: addButton
             objectName: "addButton"
             text: "Add..."
-            highlighted: true
             leftPadding: 16
             rightPadding: 16
             topPadding: 5

@@ -25,6 +25,8 @@ TarnwickWindow {
         spacing: 0
 
         RowLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
             Layout.fillWidth: true
             Layout.bottomMargin: 12
             spacing: 12
@@ -50,6 +52,8 @@ TarnwickWindow {
         }
 
         RowLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
@@ -151,6 +155,8 @@ TarnwickWindow {
         }
 
         ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
             Layout.fillWidth: true
             Layout.topMargin: 10
             spacing: 6

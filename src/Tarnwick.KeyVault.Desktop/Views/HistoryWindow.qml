@@ -31,6 +31,8 @@ TarnwickWindow {
         spacing: 0
 
         ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
             Layout.fillWidth: true
             Layout.bottomMargin: 10
             spacing: 8
@@ -75,6 +77,8 @@ TarnwickWindow {
         }
 
         RowLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
@@ -263,6 +267,8 @@ TarnwickWindow {
         }
 
         ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
             Layout.fillWidth: true
             Layout.topMargin: 10
             spacing: 6
