@@ -2,11 +2,18 @@
 // Reports the wall time against the lower bound that the read limits allow, the requests each
 // vault served, the challenges and token fetches, and the most reads a vault had in flight.
 //
-//   ValueDriftBenchmark [runs] [latency-ms] [vaults] [--in-process]
+//   ValueDriftBenchmark [runs] [latency-ms] [vaults] [--in-process] [--trace]
 //
 // By default through the real secrets client against loopback HTTPS Key Vault fakes. With
 // --in-process the vault service talks to an in-memory client that only waits out the latency,
 // which measures the service's own scheduling without the cost of TLS on this machine.
+//
+// With --trace each run also says where the time beyond the latency goes: "listing" is the time
+// to a vault's first read (its pages); then, over the reads (median/mean): "out" from our
+// transport taking a request to the fake reading it, "fake" the fake's time beyond the latency
+// until its answer was ready, "back" from then to our transport handing the answer back, "turn"
+// from one answer to the next request the freed read slot makes. And the CPU each thread used
+// per request: the UI thread, Qt's HTTP thread, and the fakes' threads.
 
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Vault/KeyVault/SecretClient.h"
@@ -21,7 +28,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +141,75 @@ std::string ValueOf(int secret, int vault)
                            : "value-" + std::to_string(secret);
 }
 
+// What our transport saw of one request, on the UI thread's clock (the fakes share it).
+struct Traced
+{
+    QString path;
+    int port = 0;
+    std::chrono::steady_clock::time_point sent;
+    std::chrono::steady_clock::time_point answered;
+};
+
+class TracingTransport final : public Core::Http::IHttpTransport
+{
+public:
+    TracingTransport(std::shared_ptr<Core::Http::IHttpTransport> wire, std::shared_ptr<std::vector<Traced>> log)
+        : m_wire(std::move(wire)), m_log(std::move(log))
+    {
+    }
+
+    QCoro::Task<Core::Http::HttpResponse> SendAsync(Core::Http::HttpRequest request, std::stop_token stop) override
+    {
+        auto log = m_log;
+        Traced traced;
+        traced.path = request.url.path();
+        traced.port = request.url.port();
+        traced.sent = std::chrono::steady_clock::now();
+        auto response = co_await m_wire->SendAsync(std::move(request), std::move(stop));
+        traced.answered = std::chrono::steady_clock::now();
+        log->push_back(traced);
+        co_return response;
+    }
+
+private:
+    std::shared_ptr<Core::Http::IHttpTransport> m_wire;
+    std::shared_ptr<std::vector<Traced>> m_log;
+};
+
+// CPU time (ns) of every thread of this process by name, from the scheduler's own account.
+std::map<QString, double> ThreadCpu()
+{
+    std::map<QString, double> byName;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (tid == QString::number(QCoreApplication::applicationPid()))
+            name = QStringLiteral("ui");
+        else if (name.startsWith(QLatin1String("QNetwork")))
+            name = QStringLiteral("qt-http");
+        else
+            name = QStringLiteral("fakes");
+        byName[name] += QString::fromLatin1(stat.readAll()).split(QLatin1Char(' ')).value(0).toDouble();
+    }
+    return byName;
+}
+
+// "median/mean" of the values.
+QString Spread(std::vector<double> values)
+{
+    if (values.empty())
+        return QStringLiteral("-");
+    std::sort(values.begin(), values.end());
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return QStringLiteral("%1/%2").arg(values[values.size() / 2], 0, 'f', 2).arg(sum / double(values.size()), 0, 'f', 2);
+}
+
 struct Run
 {
     double wallMs = 0;
@@ -141,6 +219,7 @@ struct Run
     std::size_t tokenFetches = 0;
     int clientsMade = 0;
     int drifting = 0;
+    QString trace;
 };
 
 } // namespace
@@ -150,9 +229,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::vector<const char *> args;
     bool inProcess = false;
+    bool trace = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--in-process") == 0)
             inProcess = true;
+        else if (std::strcmp(argv[i], "--trace") == 0)
+            trace = true;
         else
             args.push_back(argv[i]);
     }
@@ -217,6 +299,7 @@ int main(int argc, char **argv)
                 n += vault->ChallengeCount();
             return n;
         }();
+        auto traced = std::make_shared<std::vector<Traced>>();
         auto credential = std::make_shared<StubCredential>();
         SecretClientFactory inner;
         if (inProcess) {
@@ -230,6 +313,8 @@ int main(int argc, char **argv)
         } else {
             SecretClientOptions options;
             options.transport = transport;
+            if (trace)
+                options.transport = std::make_shared<TracingTransport>(transport, traced);
             options.disableChallengeResourceVerification = true;
             options.challengeCache = challenges;
             inner = MakeSecretClientFactory(credential, options);
@@ -241,12 +326,68 @@ int main(int argc, char **argv)
         };
         VaultService service(counting, std::make_shared<NoResourceGraph>());
 
+        const auto cpuBefore = ThreadCpu();
+        const auto begun = std::chrono::steady_clock::now();
         QElapsedTimer timer;
         timer.start();
         const ValueDriftReport report =
             Await(service.GetValueDriftAsync(references, false), std::chrono::minutes(2));
         Run run;
         run.wallMs = double(timer.nsecsElapsed()) / 1e6;
+        if (trace && !inProcess) {
+            const auto cpuAfter = ThreadCpu();
+            std::vector<double> out, late, back, turn, listing;
+            std::size_t total = 0;
+            // Paired by port (each vault has its own) and path; a challenged path keeps its
+            // second, authorised arrival.
+            for (std::size_t v = 0; v < vaults.size(); ++v) {
+                std::map<std::string, FakeRequest> arrived;
+                for (const auto &seen : vaults[v]->Requests())
+                    arrived[seen.path] = seen;
+                total += vaults[v]->RequestCount();
+                std::vector<const Traced *> mine;
+                for (const auto &t : *traced) {
+                    if (t.path.startsWith(QStringLiteral("/secrets/")) && t.port == vaults[v]->Port())
+                        mine.push_back(&t);
+                }
+                std::vector<std::chrono::steady_clock::time_point> starts;
+                for (const Traced *t : mine) {
+                    const auto found = arrived.find(t->path.toStdString());
+                    if (found == arrived.end())
+                        continue;
+                    const auto at = found->second.at;
+                    const auto ready = found->second.answered.value_or(at + latency);
+                    out.push_back(std::chrono::duration<double, std::milli>(at - t->sent).count());
+                    late.push_back(std::chrono::duration<double, std::milli>(ready - (at + latency)).count());
+                    back.push_back(std::chrono::duration<double, std::milli>(t->answered - ready).count());
+                    starts.push_back(t->sent);
+                }
+                std::sort(starts.begin(), starts.end());
+                if (!starts.empty())
+                    listing.push_back(std::chrono::duration<double, std::milli>(starts.front() - begun).count());
+                std::vector<std::chrono::steady_clock::time_point> ends;
+                for (const Traced *t : mine)
+                    ends.push_back(t->answered);
+                std::sort(ends.begin(), ends.end());
+                // The k-th answer frees the slot that makes the (k+4)-th request.
+                for (std::size_t k = 0; k + VaultService::ReadsPerVault < starts.size() && k < ends.size(); ++k)
+                    turn.push_back(
+                        std::chrono::duration<double, std::milli>(starts[k + VaultService::ReadsPerVault] - ends[k])
+                            .count());
+            }
+            auto per = [&](const char *name) {
+                const auto a = cpuAfter.find(QString::fromLatin1(name));
+                const auto b = cpuBefore.find(QString::fromLatin1(name));
+                const double ns = (a == cpuAfter.end() ? 0 : a->second) - (b == cpuBefore.end() ? 0 : b->second);
+                return total ? ns / 1e3 / double(total) : 0.0;
+            };
+            run.trace = QStringLiteral("listing %7 ms; out %1, fake %8, back %2, turn %3 ms (median/mean); CPU per request: ui %4 us, qt-http %5 us, fakes %6 us")
+                            .arg(Spread(out), Spread(back), Spread(turn))
+                            .arg(per("ui"), 0, 'f', 0)
+                            .arg(per("qt-http"), 0, 'f', 0)
+                            .arg(per("fakes"), 0, 'f', 0)
+                            .arg(Spread(listing), Spread(late));
+        }
         for (auto &vault : vaults) {
             run.requests.push_back(vault->RequestCount());
             run.highWater.push_back(vault->MaxInFlight());
@@ -284,6 +425,8 @@ int main(int argc, char **argv)
                     run.wallMs / boundMs, *minReq, *maxReq, *minHigh, *maxHigh, run.challenges, run.tokenFetches,
                     run.clientsMade, run.drifting);
         walls.push_back(run.wallMs);
+        if (!run.trace.isEmpty())
+            std::printf("     %s\n", qPrintable(run.trace));
     }
     std::sort(walls.begin(), walls.end());
     const double median = walls[walls.size() / 2];

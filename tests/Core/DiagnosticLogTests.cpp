@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using namespace Tarnwick::Core;
 
 namespace {
@@ -136,6 +138,21 @@ TEST_F(DiagnosticLogTest, SaveCrashAlsoLogsTheReportWhenOn)
     const auto path = DiagnosticLog::TurnOn(m_folder);
     ASSERT_TRUE(DiagnosticLog::SaveCrash(QStringLiteral("the report"), m_folder));
     EXPECT_TRUE(ReadAll(*path).contains(QStringLiteral("Z [Crash] the report")));
+}
+
+TEST_F(DiagnosticLogTest, LogAndCrashFilesAreReadableByTheUserOnly)
+{
+    const mode_t oldMask = ::umask(022);
+    const auto log = DiagnosticLog::TurnOn(m_folder);
+    const auto crash = DiagnosticLog::SaveCrash(QStringLiteral("the report"), m_folder);
+    ::umask(oldMask);
+    ASSERT_TRUE(log && crash);
+    for (const QString &path : {*log, *crash}) {
+        SCOPED_TRACE(path.toStdString());
+        struct stat info{};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
 }
 
 TEST(DiagnosticLogText, IsAskedForAcceptsOnlyTheFourWords)

@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
+#include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
 #include "Tarnwick.Core/Platform/OsSecretStore.h"
 #include "Tarnwick.Core/Platform/SecretServiceBackend.h"
 
@@ -168,6 +169,27 @@ TEST_F(OsSecretStoreTest, DamagedBlobIsNeverOverwritten)
         } catch (const SecureStoreUnavailableException &e) {
             EXPECT_STREQ(e.what(), SecureStoreUnavailableException::Text);
             EXPECT_THROW(std::rethrow_exception(e.Inner()), nlohmann::json::exception) << "the JSON reader's failure";
+        }
+        EXPECT_EQ(Blob(), blob);
+    }
+}
+
+TEST_F(OsSecretStoreTest, ADamagedBlobsFailureQuotesNoPartOfASavedSecret)
+{
+    // Cut short inside a value, and broken by a byte that is not UTF-8: the JSON reader's own
+    // message would quote the value read so far.
+    for (const std::string &blob : {std::string(R"({"assistant-key:OpenAI":"sk-live-4f9a2c)"),
+                                   std::string("{\"assistant-key:OpenAI\":\"sk-live-4f9a2c\xff\"}")}) {
+        SCOPED_TRACE(blob);
+        m_item.Write(Bytes(blob));
+        OsSecretStore store;
+        try {
+            store.Set(QStringLiteral("b"), QStringLiteral("2"));
+            ADD_FAILURE() << "Set wrote over a damaged blob";
+        } catch (const SecureStoreUnavailableException &e) {
+            EXPECT_THROW(std::rethrow_exception(e.Inner()), nlohmann::json::parse_error);
+            const QString described = DiagnosticLog::Describe(e);
+            EXPECT_FALSE(described.contains(QStringLiteral("4f9a2c"))) << described.toStdString();
         }
         EXPECT_EQ(Blob(), blob);
     }

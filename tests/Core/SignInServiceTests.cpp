@@ -22,6 +22,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using namespace Tarnwick::Core;
 using namespace Tarnwick::Testing;
 using namespace std::chrono_literals;
@@ -544,6 +546,13 @@ TEST_F(SignInTest, TheRecordIsSavedThroughATemporaryFileThatNeverStaysBehind)
     Await(service.SaveRecordAsync(record, {}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("account.json")});
     EXPECT_EQ(Await(service.LoadRecordAsync({})), record);
+    // Private to the user whatever the umask lets others read.
+    const mode_t oldMask = ::umask(022);
+    Await(service.SaveRecordAsync(record, {}));
+    ::umask(oldMask);
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(folder).filePath(QStringLiteral("account.json"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // A save that cannot replace the target fails, keeps what was there and leaves no temporary.
     QDir().mkpath(QDir(DataFolder()).filePath(QStringLiteral("blocked/account.json/inside")));

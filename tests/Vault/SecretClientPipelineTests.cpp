@@ -189,6 +189,34 @@ TEST_F(SecretClientPipelineTest, ChallengeForAResourceTheHostIsNotUnderFailsWith
     EXPECT_EQ(transport->Requests().size(), 1u);
 }
 
+TEST_F(SecretClientPipelineTest, ChallengeWhoseScopeTheHostIsNotUnderFailsWithoutAToken)
+{
+    // The resource passes the host check, but the token would be asked for the scope: a
+    // look-alike host must not get a Key Vault token by naming itself as the resource.
+    const QUrl lookalike(QStringLiteral("https://myvault.evil.example/"));
+    const QByteArray mixed = R"(Bearer authorization="https://login.microsoftonline.com/tid", )"
+                             R"(resource="https://evil.example", scope="https://vault.azure.net/.default")";
+    transport->Then(401, {}, {{"WWW-Authenticate", mixed}});
+    try {
+        Await(Client(lookalike)->GetSecretAsync("db", {}, {}));
+        ADD_FAILURE() << "no failure";
+    } catch (const KeyVaultRequestException &e) {
+        EXPECT_EQ(e.Status(), 401);
+        EXPECT_TRUE(e.Message().contains("vault.azure.net")) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(credential->requests.empty());
+    EXPECT_FALSE(cache->Find(lookalike));
+    EXPECT_EQ(transport->Requests().size(), 1u);
+
+    // Both naming Key Vault, at a vault's host, is the ordinary challenge.
+    const QByteArray both = R"(Bearer authorization="https://login.microsoftonline.com/tid", )"
+                            R"(resource="https://vault.azure.net", scope="https://vault.azure.net/.default")";
+    transport->Then(401, {}, {{"WWW-Authenticate", both}});
+    transport->Then(200, Bundle("db", "v1", "x"));
+    Await(Client()->GetSecretAsync("db", {}, {}));
+    EXPECT_EQ(credential->requests.size(), 1u);
+}
+
 TEST_F(SecretClientPipelineTest, PlainHttpVaultIsRefusedBeforeAnyRequest)
 {
     EXPECT_THROW(Await(Client(QUrl("http://myvault.vault.azure.net/"))->GetSecretAsync("db", {}, {})), Core::Error);
@@ -319,6 +347,21 @@ TEST_F(SecretClientPipelineTest, PagingFollowsNextLinksThroughEmptyPagesAndKeeps
     EXPECT_TRUE(sent[1].Header("Authorization"));
     EXPECT_FALSE(sent[2].Header("Authorization")); // another port
     EXPECT_FALSE(sent[3].Header("Authorization")); // another host
+}
+
+TEST_F(SecretClientPipelineTest, TimesBeyondAnyDateReadAsNoTime)
+{
+    KnowChallenge();
+    transport->Then(200, R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/a","attributes":)"
+                         R"({"created":18446744073709551615,"updated":1e300,"exp":-1e300,"nbf":1700000000.0}}],)"
+                         R"("nextLink":null})");
+    const auto secrets = Await(Client()->GetPropertiesOfSecretsAsync({}));
+    ASSERT_EQ(secrets.size(), 1u);
+    EXPECT_FALSE(secrets[0].CreatedOn.has_value());
+    EXPECT_FALSE(secrets[0].UpdatedOn.has_value());
+    EXPECT_FALSE(secrets[0].ExpiresOn.has_value());
+    ASSERT_TRUE(secrets[0].NotBefore.has_value());
+    EXPECT_EQ(secrets[0].NotBefore->toSecsSinceEpoch(), 1700000000);
 }
 
 TEST_F(SecretClientPipelineTest, FailureCarriesTheServiceTextInFullAndNoBody)

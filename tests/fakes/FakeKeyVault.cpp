@@ -294,7 +294,7 @@ int FakeKeyVault::PurgeAttempts() const
 }
 
 void FakeKeyVault::Page(const httplib::Request &request, httplib::Response &response, const std::string &path,
-                        const std::vector<std::string> &items)
+                        std::size_t count, const std::function<json(std::size_t)> &itemAt)
 {
     const std::string link = Base() + path + "?api-version=" + ApiVersion + "&$skiptoken=";
     json page = {{"value", json::array()}};
@@ -305,10 +305,12 @@ void FakeKeyVault::Page(const httplib::Request &request, httplib::Response &resp
     const std::size_t start = request.has_param("$skiptoken")
                                   ? static_cast<std::size_t>(std::stoul(request.get_param_value("$skiptoken")))
                                   : 0;
-    const std::size_t end = std::min(items.size(), start + static_cast<std::size_t>(m_pageSize));
+    // Only this page's items are written out: the latency a test sets should be the page's cost,
+    // not that of serialising the whole listing again for every page.
+    const std::size_t end = std::min(count, start + static_cast<std::size_t>(m_pageSize));
     for (std::size_t i = start; i < end; ++i)
-        page["value"].push_back(json::parse(items[i]));
-    page["nextLink"] = end < items.size() ? json(link + std::to_string(end)) : json(nullptr);
+        page["value"].push_back(itemAt(i));
+    page["nextLink"] = end < count ? json(link + std::to_string(end)) : json(nullptr);
     Answer(response, 200, page);
 }
 
@@ -408,12 +410,13 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     if (method == "GET" && std::regex_match(path, secretsList)) {
         if (refused("list"))
             return;
-        std::vector<std::string> items;
+        std::vector<const Secret *> listed;
         for (const auto &[key, s] : m_secrets) {
             if (visible(&s) && !s.versions.empty())
-                items.push_back(item(s, s.versions.back(), false).dump());
+                listed.push_back(&s);
         }
-        return Page(request, response, "/secrets", items);
+        return Page(request, response, "/secrets", listed.size(),
+                    [&](std::size_t i) { return item(*listed[i], listed[i]->versions.back(), false); });
     }
     if (method == "GET" && std::regex_match(path, m, versionsList)) {
         if (refused("list"))
@@ -421,10 +424,8 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
         const Secret *s = Find(m[1]);
         if (!visible(s))
             return notFound(m[1]);
-        std::vector<std::string> items;
-        for (const Version &v : s->versions)
-            items.push_back(item(*s, v, true).dump());
-        return Page(request, response, "/secrets/" + std::string(m[1]) + "/versions", items);
+        return Page(request, response, "/secrets/" + std::string(m[1]) + "/versions", s->versions.size(),
+                    [&](std::size_t i) { return item(*s, s->versions[i], true); });
     }
     if (method == "GET" && std::regex_match(path, m, oneSecret)) {
         if (refused("get"))
@@ -494,12 +495,13 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     if (method == "GET" && std::regex_match(path, deletedList)) {
         if (refused("list"))
             return;
-        std::vector<std::string> items;
+        std::vector<const Secret *> listed;
         for (const auto &[key, s] : m_secrets) {
             if (s.deleted && s.deletePollsLeft == 0)
-                items.push_back(deletedItem(s, false).dump());
+                listed.push_back(&s);
         }
-        return Page(request, response, "/deletedsecrets", items);
+        return Page(request, response, "/deletedsecrets", listed.size(),
+                    [&](std::size_t i) { return deletedItem(*listed[i], false); });
     }
     if (method == "GET" && std::regex_match(path, m, oneDeleted)) {
         if (refused("get"))

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -110,7 +111,7 @@ private:
     std::string AddVersionLocked(const std::string &name, const std::string &value,
                                  std::optional<std::string> contentType, bool enabled, bool managed);
     void Page(const httplib::Request &request, httplib::Response &response, const std::string &path,
-              const std::vector<std::string> &items);
+              std::size_t count, const std::function<nlohmann::json(std::size_t)> &itemAt);
 
     std::string m_name;
     std::string m_tenant;

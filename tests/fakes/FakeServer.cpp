@@ -241,8 +241,10 @@ void FakeServer::Dispatch(const httplib::Request &request, httplib::Response &re
     std::optional<FakeResponse> scripted;
     Handler handler;
     std::chrono::milliseconds latency{0};
+    std::size_t index = 0;
     {
         std::lock_guard lock(m_gate);
+        index = m_requests.size();
         m_requests.push_back(seen);
         const auto routeLatency = m_routeLatency.find({method, request.path});
         latency = routeLatency != m_routeLatency.end() ? routeLatency->second : m_latency;
@@ -261,6 +263,20 @@ void FakeServer::Dispatch(const httplib::Request &request, httplib::Response &re
             }
         }
     }
+
+    // The log may have been cleared meanwhile; then this request is no longer in it.
+    struct Answered
+    {
+        FakeServer &server;
+        std::size_t index;
+        std::chrono::steady_clock::time_point at;
+        ~Answered()
+        {
+            std::lock_guard lock(server.m_gate);
+            if (index < server.m_requests.size() && server.m_requests[index].at == at)
+                server.m_requests[index].answered = std::chrono::steady_clock::now();
+        }
+    } answered{*this, index, seen.at};
 
     const auto stopping = [&response] {
         response.status = 503;

@@ -84,6 +84,8 @@ struct FakeRequest
     httplib::Headers headers;
     std::string body;
     std::chrono::steady_clock::time_point at;
+    // When the answer was ready to be written (after the latency and the handler).
+    std::optional<std::chrono::steady_clock::time_point> answered;
 
     std::optional<std::string> Header(const std::string &name) const;
 };

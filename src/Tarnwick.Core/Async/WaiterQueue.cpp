@@ -51,17 +51,19 @@ void QueuedAwaiter::await_suspend(std::coroutine_handle<> handle)
     m_queue->waiters.push_back(m_waiter);
     // Registered after the waiter is queued: a token that is already stopped runs this at once,
     // which then resumes through the event loop like any other cancellation.
-    m_callback = std::make_unique<std::stop_callback<std::function<void()>>>(
-        m_stop, [owner = m_owner, queue = m_queue, waiter = m_waiter] {
-            if (waiter->done)
-                return;
-            waiter->done = true;
-            if (auto alive = owner.lock()) {
-                auto &list = queue->waiters;
-                list.erase(std::remove(list.begin(), list.end(), waiter), list.end());
-            }
-            PostResume(waiter->handle);
-        });
+    m_callback = std::make_unique<std::stop_callback<Cancel>>(m_stop, Cancel{m_owner, m_queue, m_waiter});
+}
+
+void QueuedAwaiter::Cancel::operator()() const
+{
+    if (waiter->done)
+        return;
+    waiter->done = true;
+    if (auto alive = owner.lock()) {
+        auto &list = queue->waiters;
+        list.erase(std::remove(list.begin(), list.end(), waiter), list.end());
+    }
+    PostResume(waiter->handle);
 }
 
 bool QueuedAwaiter::await_resume()

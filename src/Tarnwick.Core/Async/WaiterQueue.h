@@ -1,12 +1,10 @@
 #pragma once
 
-// moc, which parses every file that declares a Q_OBJECT class in its .cpp, cannot read the
-// standard library's concepts that <coroutine> brings in.
-#ifndef Q_MOC_RUN
+// QCoro's header first: it brings the standard headers in an order Qt's moc can read.
+#include <QCoro/QCoroTask>
+
 #include <coroutine>
-#endif
 #include <deque>
-#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -35,6 +33,15 @@ struct WaiterQueue
 // resumes through the event loop; co_await answers whether the waiter was granted.
 class QueuedAwaiter
 {
+    // Takes a cancelled waiter out of the queue and resumes it.
+    struct Cancel
+    {
+        std::weak_ptr<void> owner;
+        WaiterQueue *queue;
+        std::shared_ptr<QueuedWaiter> waiter;
+        void operator()() const;
+    };
+
 public:
     QueuedAwaiter(std::shared_ptr<void> owner, WaiterQueue *queue, std::stop_token stop);
 
@@ -47,7 +54,7 @@ private:
     WaiterQueue *m_queue;
     std::stop_token m_stop;
     std::shared_ptr<QueuedWaiter> m_waiter;
-    std::unique_ptr<std::stop_callback<std::function<void()>>> m_callback;
+    std::unique_ptr<std::stop_callback<Cancel>> m_callback;
 };
 
 } // namespace Tarnwick::Core::Async::detail

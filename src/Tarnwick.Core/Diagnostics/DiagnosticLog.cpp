@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <typeinfo>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +90,19 @@ void AppendDescription(QString &out, const std::exception &failure)
     }
 }
 
+// Logs and crash reports name vaults, secrets and the signed-in user: readable by this user
+// only, whatever the umask would allow.
+std::FILE *OpenPrivate(const QString &path, int how)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0600);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *file = ::fdopen(fd, (how & O_APPEND) ? "ab" : "wb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 // Under the gate.
 void Close(LogState &state)
 {
@@ -129,7 +143,7 @@ std::optional<QString> TurnOnUnchecked(const std::optional<QString> &folder)
     DiagnosticLog::Prune(dir, DiagnosticLog::AppName() + QLatin1Char('-'), 9);
     const QString path = QDir(dir).filePath(DiagnosticLog::AppName() + QLatin1Char('-') + LocalStamp()
                                             + QLatin1Char('-') + QString::number(::getpid()) + QStringLiteral(".log"));
-    std::FILE *writer = std::fopen(QFile::encodeName(path).constData(), "ab");
+    std::FILE *writer = OpenPrivate(path, O_APPEND);
     if (!writer)
         return std::nullopt;
     std::setvbuf(writer, nullptr, _IOFBF, 4096);
@@ -250,7 +264,7 @@ std::optional<QString> DiagnosticLog::SaveCrash(const QString &report, const std
     const int counter = ++State().crashCounter;
     const QString path = QDir(dir).filePath(prefix + LocalStamp() + QLatin1Char('-') + QString::number(::getpid())
                                             + QLatin1Char('-') + QString::number(counter) + QStringLiteral(".log"));
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    std::FILE *file = OpenPrivate(path, O_TRUNC);
     if (!file)
         return std::nullopt;
     const QByteArray bytes = scrubbed.toUtf8();

@@ -201,7 +201,8 @@ QCoro::Task<void> SignInService::SaveRecordAsync(AuthenticationRecord record, st
 
     {
         QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Says who is signed in, to which tenant: for this user's eyes only, from the first byte.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             fail(Reason(file));
         const QByteArray bytes = record.Serialize();
         if (file.write(bytes) != bytes.size() || !file.flush())

@@ -1,5 +1,7 @@
 #include "TokenEndpoint.h"
 
+#include <openssl/crypto.h>
+
 #include "AuthenticationFailedException.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 
@@ -123,9 +125,11 @@ QCoro::Task<TokenAnswer> TokenEndpoint::RedeemAsync(std::shared_ptr<Http::IHttpT
     request.maxResponseBytes = MaxAnswerBytes;
     const QDateTime sentAt = clock();
 
-    const Http::HttpResponse response = co_await Http::DiagnosticHttp::SendAsync(*transport, std::move(request), stop);
+    Http::HttpResponse response = co_await Http::DiagnosticHttp::SendAsync(*transport, std::move(request), stop);
 
     const auto json = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    // The answer holds the tokens: our copy of its text goes as soon as it is read.
+    OPENSSL_cleanse(response.body.data(), static_cast<size_t>(response.body.size()));
     if (!response.IsSuccess()) {
         const QString error = json.is_object() ? TextOf(json, "error") : QString();
         if (error.isEmpty())

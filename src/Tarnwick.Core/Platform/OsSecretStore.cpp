@@ -80,8 +80,15 @@ OsSecretStore::Map OsSecretStore::ReadAll()
     if (!blob || blob->empty())
         return Map::object();
     WipedBytes bytes{std::move(*blob)};
-    // Throws the JSON reader's failure for bytes that are not JSON (or not UTF-8).
-    Map map = Map::parse(bytes.bytes.begin(), bytes.bytes.end());
+    // Throws the JSON reader's failure for bytes that are not JSON (or not UTF-8), without the
+    // reader's own message: it quotes the text last read, which is a piece of a saved secret.
+    Map map;
+    try {
+        map = Map::parse(bytes.bytes.begin(), bytes.bytes.end());
+    } catch (const nlohmann::json::parse_error &failure) {
+        throw nlohmann::json::parse_error::create(failure.id, failure.byte, "the saved secrets are not valid JSON",
+                                                  nullptr);
+    }
     if (map.is_null())
         return Map::object();
     if (!map.is_object())

@@ -62,11 +62,22 @@ std::optional<KeyVaultChallenge> ChallengeAuthenticationPolicy::ReadChallenge(co
     auto challenge = KeyVaultChallenge::Parse(*header);
     if (!challenge)
         return std::nullopt;
-    if (m_verifyResource && !KeyVaultChallenge::HostMatches(address, challenge->Resource)) {
+    if (!m_verifyResource)
+        return challenge;
+    // The token is asked for the scope, so the scope's host must pass the same check as the
+    // resource: a challenge may name both, and only agreeing ones are Key Vault's.
+    std::optional<QString> foreign;
+    if (!KeyVaultChallenge::HostMatches(address, challenge->Resource))
+        foreign = challenge->Resource.toString();
+    for (const QString &scope : challenge->Scopes) {
+        if (!foreign && !KeyVaultChallenge::HostMatches(address, QUrl(scope)))
+            foreign = scope;
+    }
+    if (foreign) {
         throw KeyVaultRequestException(
             401, QString(), QString(),
             QStringLiteral("The vault asked for a token for %1, which the host %2 does not belong to.")
-                .arg(challenge->Resource.toString(), address.host()));
+                .arg(*foreign, address.host()));
     }
     return challenge;
 }

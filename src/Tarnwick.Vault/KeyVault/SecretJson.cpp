@@ -4,6 +4,10 @@
 
 #include <QTimeZone>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace Tarnwick::Vault::SecretJson {
 
 namespace {
@@ -25,7 +29,26 @@ std::optional<QDateTime> Time(const nlohmann::json &object, const char *name)
     const auto found = object.find(name);
     if (found == object.end() || !found->is_number())
         return std::nullopt;
-    return QDateTime::fromSecsSinceEpoch(found->get<qint64>(), QTimeZone::utc());
+    // Converting a number beyond 64 bits is undefined (a float) or wraps into the past (an
+    // unsigned one): such a number is no time at all.
+    qint64 seconds = 0;
+    if (found->is_number_float()) {
+        const double value = found->get<double>();
+        if (!(std::fabs(value) < 1e15))
+            return std::nullopt;
+        seconds = static_cast<qint64>(value);
+    } else if (found->is_number_unsigned()) {
+        const auto value = found->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        seconds = static_cast<qint64>(value);
+    } else {
+        seconds = found->get<qint64>();
+    }
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    if (!at.isValid())
+        return std::nullopt;
+    return at;
 }
 
 // Name and version from ".../secrets/<name>/<version>" or ".../deletedsecrets/<name>".
