@@ -163,17 +163,9 @@ DialogWindow {
         text: window.viewModel.error ?? ""
     }
 
-    BusyNoteState {
-        id: adding
-        window: window
-        shown: window.viewModel.isBusy
-    }
-    BusyIndicator {
+    BusyNote {
         objectName: "busyNote"
-        width: 24
-        height: 24
-        visible: adding.shown
-        running: visible
+        shown: window.viewModel.isBusy
     }
 
     Row {

@@ -81,26 +81,13 @@ TarnwickWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyNoteState {
-                id: reading
-                text: "Reading the deleted secrets..."
-                window: window
-                shown: window.viewModel.isLoading
-            }
-            RowLayout {
+            BusyNote {
                 objectName: "busyNote"
                 x: 12
                 y: 12
-                spacing: 8
-                visible: reading.shown
-                BusyIndicator {
-                    Layout.preferredWidth: 20
-                    Layout.preferredHeight: 20
-                    running: parent.visible
-                }
-                Label {
-                    text: reading.text
-                }
+                width: parent.width - 24
+                text: "Reading the deleted secrets..."
+                shown: window.viewModel.isLoading
             }
 
             ListView {
