@@ -127,7 +127,7 @@ TEST_F(AddSecretWindowTest, TheOpenerShowsTheDialogOverTheMainWindowAndEndsWhenI
     owner->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
     bool ended = false;
-    auto waiting = [](KeyVault::Desktop::IKeyVaultWindows &windows, AddSecretViewModel *viewModel,
+    auto waiting = [](KeyVault::Desktop::KeyVaultWindows &windows, AddSecretViewModel *viewModel,
                       bool *done) -> QCoro::Task<void> {
         co_await windows.ShowAddAsync(viewModel);
         *done = true;

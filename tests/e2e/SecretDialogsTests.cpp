@@ -88,36 +88,38 @@ TEST_F(SecretDialogsTest, AddsASecretWithAGeneratedPasswordThatGoesToTheClipboar
     Start();
     SignInThroughThePanel();
     int added = 0;
-    AddSecretViewModel model(VaultNamed(QStringLiteral("kv-payments-dev")), {QStringLiteral("secret-1")},
-                             app->Services(), [&added] { ++added; });
     bool closed = false;
-    auto showing = [](KeyVault::Desktop::IKeyVaultWindows &windows, AddSecretViewModel *viewModel,
-                      bool *done) -> QCoro::Task<void> {
-        co_await windows.ShowAddAsync(viewModel);
+    // Opened as the vault editor opens it.
+    auto showing = [](KeyVault::Desktop::IKeyVaultWindows &windows, KeyVaultServices &services, Vault::VaultInfo vault,
+                      int *added, bool *done) -> QCoro::Task<void> {
+        std::vector<QString> names{QStringLiteral("secret-1")};
+        co_await windows.OpenAddAsync(services, std::move(vault), std::move(names), [added] { ++*added; });
         *done = true;
-    }(app->Services().Windows(), &model, &closed);
+    }(app->Services().Windows(), app->Services(), VaultNamed(QStringLiteral("kv-payments-dev")), &added, &closed);
 
     QQuickWindow *dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = Showing(QStringLiteral("Add secret"))) != nullptr; }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     dialog->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto *model = qvariant_cast<AddSecretViewModel *>(dialog->property("viewModel"));
+    ASSERT_NE(model, nullptr);
     for (const QChar c : QStringLiteral("Sql--Password"))
         QTest::keyClick(dialog, c.toLatin1());
     Pump();
-    EXPECT_EQ(model.SecretName(), "Sql--Password");
+    EXPECT_EQ(model->SecretName(), "Sql--Password");
     Click(In(dialog, QStringLiteral("addButton")));
     Confirm(true);
-    ASSERT_TRUE(WaitUntil([&] { return model.Status().has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return model->Status().has_value(); }));
 
     const std::optional<std::string> value = Dev().CurrentValue("Sql--Password");
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->size(), 32u);
     ASSERT_FALSE(azure->Clipboard().isEmpty());
     EXPECT_EQ(azure->Clipboard().back(), QString::fromStdString(*value));
-    EXPECT_TRUE(model.Status()->startsWith(QStringLiteral("Added Sql--Password to kv-payments-dev. The password is on the clipboard")));
+    EXPECT_TRUE(model->Status()->startsWith(QStringLiteral("Added Sql--Password to kv-payments-dev. The password is on the clipboard")));
     EXPECT_EQ(added, 1);
-    EXPECT_TRUE(model.SecretName().isEmpty());
+    EXPECT_TRUE(model->SecretName().isEmpty());
 
     // The question had the focus; back in the dialog, Escape closes it.
     dialog->requestActivate();
@@ -125,7 +127,7 @@ TEST_F(SecretDialogsTest, AddsASecretWithAGeneratedPasswordThatGoesToTheClipboar
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return closed; }));
     if (!closed)
-        dialog->close(); // the view model must outlive its dialog
+        dialog->close();
     Await(std::move(showing));
 }
 
@@ -136,14 +138,14 @@ TEST_F(SecretDialogsTest, HistoryShowsLettersAndRollsBackToAnOlderVersion)
     Dev().AddSecret("Db-Password", "first-value");
     Dev().AddSecret("Db-Password", "second-value");
     int rolledBack = 0;
-    auto *model = new HistoryViewModel(VaultNamed(QStringLiteral("kv-payments-dev")), QStringLiteral("Db-Password"),
-                                       app->Services(), [&rolledBack] { ++rolledBack; });
-    QPointer<HistoryViewModel> alive(model);
-    app->Services().Windows().ShowHistory(model);
-    Core::Async::spawn(model->LoadAsync());
+    app->Services().Windows().OpenHistory(app->Services(), VaultNamed(QStringLiteral("kv-payments-dev")),
+                                          QStringLiteral("Db-Password"), [&rolledBack] { ++rolledBack; });
     QQuickWindow *window = Showing(QStringLiteral("History: Db-Password"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *model = qvariant_cast<HistoryViewModel *>(window->property("viewModel"));
+    ASSERT_NE(model, nullptr);
+    QPointer<HistoryViewModel> alive(model);
     ASSERT_TRUE(WaitUntil([&] { return !model->IsLoading() && model->Versions().size() == 2; }))
         << model->Error().value_or(QStringLiteral("no error")).toStdString() << " / " << model->Versions().size();
     EXPECT_EQ(model->Versions()[0]->Letter(), "A");
@@ -189,12 +191,12 @@ TEST_F(SecretDialogsTest, ADeletedSecretIsRecoveredFromTheDeletedSecretsWindow)
     ASSERT_TRUE(Dev().IsDeleted("Old-Key"));
 
     int recovered = 0;
-    auto *model = new DeletedSecretsViewModel(vault, app->Services(), [&recovered] { ++recovered; });
-    app->Services().Windows().ShowDeleted(model);
-    Core::Async::spawn(model->LoadAsync());
+    app->Services().Windows().OpenDeleted(app->Services(), vault, [&recovered] { ++recovered; });
     QQuickWindow *window = Showing(QStringLiteral("Deleted secrets: kv-payments-dev"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *model = qvariant_cast<DeletedSecretsViewModel *>(window->property("viewModel"));
+    ASSERT_NE(model, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return !model->IsLoading() && model->Secrets().size() == 1; }));
     EXPECT_EQ(model->Secrets()[0]->Name(), "Old-Key");
     EXPECT_EQ(model->Status(), "1 deleted secret, recoverable until their purge dates.");
