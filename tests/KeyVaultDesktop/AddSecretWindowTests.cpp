@@ -95,6 +95,14 @@ TEST_F(AddSecretWindowTest, AfterAnAddTheStatusOffersToClearTheClipboard)
     QQuickItem *link = Find(window, QStringLiteral("clearClipboardLink"));
     ASSERT_TRUE(link->isVisible());
     EXPECT_TRUE(Find(window, QStringLiteral("statusText"))->isVisible());
+    // The dialog grows with its status line, buttons included.
+    QQuickItem *addButton = Find(window, QStringLiteral("addButton"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return addButton->mapToScene(QPointF(0, addButton->height())).y() <= window->height();
+    }, std::chrono::seconds(2))) << "window " << window->height() << ", button bottom "
+                                 << addButton->mapToScene(QPointF(0, addButton->height())).y();
+    // The picture once the scene has taken the new size.
+    EXPECT_TRUE(WaitUntil([&] { return qRound(window->contentItem()->height()) == window->height(); }));
     SaveScreenshots(window, QStringLiteral("add-secret-added"));
 
     Click(link);
