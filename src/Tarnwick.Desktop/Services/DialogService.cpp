@@ -14,7 +14,11 @@ QCoro::Task<bool> DialogService::ConfirmAsync(QString question, std::optional<QS
         co_return false;
     // A copy: the service may be replaced while the dialog is open.
     const Presenter presenter = m_presenter;
-    const std::optional<bool> answer = co_await presenter(owner, ConfirmRequest{question, detail.value_or(QString())});
+    // The request is a local, not a temporary of the co_await: g++ 12 destroys such temporaries
+    // twice, which released the question's text while the confirm window still showed it.
+    ConfirmRequest request{question, detail.value_or(QString())};
+    QCoro::Task<std::optional<bool>> asking = presenter(owner, std::move(request));
+    const std::optional<bool> answer = co_await std::move(asking);
     co_return answer.value_or(false);
 }
 

@@ -1,6 +1,13 @@
 #include "KeyVaultWindows.h"
 
+#include "Tarnwick.KeyVault.Desktop/ViewModels/AddSecretViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/DeletedSecretsViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/HistoryViewModel.h"
+
+#include "Tarnwick.Core/Async/Spawn.h"
+
 #include <QCoro/QCoroSignal>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 namespace Tarnwick::KeyVault::Desktop {
@@ -64,6 +71,56 @@ QCoro::Task<void> KeyVaultWindows::ShowModalAsync(QString file, QObject *viewMod
         co_await qCoro(window.data(), &QWindow::visibleChanged);
     if (window)
         window->deleteLater();
+}
+
+void KeyVaultWindows::ShowHistory(HistoryViewModel *viewModel)
+{
+    ShowModeless(QStringLiteral("Views/HistoryWindow.qml"), viewModel);
+}
+
+void KeyVaultWindows::ShowDeleted(DeletedSecretsViewModel *viewModel)
+{
+    ShowModeless(QStringLiteral("Views/DeletedSecretsWindow.qml"), viewModel);
+}
+
+QCoro::Task<void> KeyVaultWindows::ShowAddAsync(AddSecretViewModel *viewModel)
+{
+    // The caller keeps the view model, which has no parent: the QML engine must never take it
+    // for its own and collect it.
+    QQmlEngine::setObjectOwnership(viewModel, QQmlEngine::CppOwnership);
+    return ShowModalAsync(QStringLiteral("Views/AddSecretWindow.qml"), viewModel);
+}
+
+void KeyVaultWindows::OpenHistory(KeyVaultServices &services, const Vault::VaultInfo &vault, const QString &name,
+                                  std::function<void()> reload)
+{
+    auto *viewModel = new HistoryViewModel(vault, name, services, std::move(reload));
+    QPointer<HistoryViewModel> opened(viewModel);
+    ShowHistory(viewModel);
+    if (opened)
+        Core::Async::spawn(opened->LoadAsync(), QStringLiteral("Reading a secret's history"));
+}
+
+void KeyVaultWindows::OpenDeleted(KeyVaultServices &services, const Vault::VaultInfo &vault,
+                                  std::function<void()> reload)
+{
+    auto *viewModel = new DeletedSecretsViewModel(vault, services, std::move(reload));
+    QPointer<DeletedSecretsViewModel> opened(viewModel);
+    ShowDeleted(viewModel);
+    if (opened)
+        Core::Async::spawn(opened->LoadAsync(), QStringLiteral("Reading the deleted secrets"));
+}
+
+QCoro::Task<void> KeyVaultWindows::OpenAddAsync(KeyVaultServices &services, Vault::VaultInfo vault,
+                                                std::vector<QString> names, std::function<void()> reload)
+{
+    // An add may still be under way when the dialog closes; it ends on its own and the view
+    // model goes once the events of the moment are done.
+    auto *viewModel = new AddSecretViewModel(std::move(vault), names, services, std::move(reload));
+    QPointer<AddSecretViewModel> opened(viewModel);
+    co_await ShowAddAsync(viewModel);
+    if (opened)
+        opened->deleteLater();
 }
 
 } // namespace Tarnwick::KeyVault::Desktop

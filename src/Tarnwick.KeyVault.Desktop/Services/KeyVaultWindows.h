@@ -10,6 +10,10 @@ class QWindow;
 
 namespace Tarnwick::KeyVault::Desktop {
 
+class AddSecretViewModel;
+class DeletedSecretsViewModel;
+class HistoryViewModel;
+
 class KeyVaultWindows final : public IKeyVaultWindows
 {
 public:
@@ -25,6 +29,23 @@ public:
 
     // Shows a made window modeless as above.
     void Show(QQuickWindow *window);
+
+    // A new history window, modeless; the window takes the view model. The caller starts its load.
+    void ShowHistory(HistoryViewModel *viewModel);
+    // A new deleted-secrets window, modeless; the window takes the view model. The caller starts
+    // its load.
+    void ShowDeleted(DeletedSecretsViewModel *viewModel);
+    // The add-secret dialog over the main window; ends when it closes. The caller keeps the view
+    // model.
+    QCoro::Task<void> ShowAddAsync(AddSecretViewModel *viewModel);
+
+    // The editor's openers: each makes its view model, shows its window and, for the modeless
+    // ones, starts the first load without waiting for it.
+    void OpenHistory(KeyVaultServices &services, const Vault::VaultInfo &vault, const QString &name,
+                     std::function<void()> reload) override;
+    void OpenDeleted(KeyVaultServices &services, const Vault::VaultInfo &vault, std::function<void()> reload) override;
+    QCoro::Task<void> OpenAddAsync(KeyVaultServices &services, Vault::VaultInfo vault, std::vector<QString> names,
+                                   std::function<void()> reload) override;
 
 private:
     OwnerProvider m_owner;

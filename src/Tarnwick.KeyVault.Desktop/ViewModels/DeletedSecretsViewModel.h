@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
+#include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
+#include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
+#include "Tarnwick.Vault/VaultRecords.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+namespace Tarnwick::KeyVault::Desktop {
+
+class KeyVaultServices;
+class DeletedSecretsViewModel;
+
+// One deleted secret that waits to be purged.
+class DeletedSecretRowViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the deleted-secrets list.")
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString deleted READ Deleted CONSTANT)
+    Q_PROPERTY(QString purgeDate READ PurgeDate CONSTANT)
+    Q_PROPERTY(Tarnwick::Desktop::Command *recoverCommand READ RecoverCommand CONSTANT)
+
+public:
+    DeletedSecretRowViewModel(const Vault::DeletedSecretInfo &secret, DeletedSecretsViewModel *owner,
+                              QObject *parent = nullptr);
+
+    QString Name() const { return m_name; }
+    QString Deleted() const { return m_deleted; }
+    QString PurgeDate() const { return m_purgeDate; }
+    Tarnwick::Desktop::AsyncRelayCommand *RecoverCommand();
+
+private:
+    QString m_name;
+    QString m_deleted;
+    QString m_purgeDate;
+    QPointer<DeletedSecretsViewModel> m_owner;
+    Tarnwick::Desktop::AsyncRelayCommand *m_recoverCommand = nullptr;
+};
+
+// The deleted secrets of one vault, with their recovery. Nothing here deletes or purges.
+class DeletedSecretsViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the vault editor.")
+    Q_PROPERTY(QString vaultName READ VaultName CONSTANT)
+    Q_PROPERTY(QString title READ Title CONSTANT)
+    Q_PROPERTY(QObject *secrets READ SecretsModel CONSTANT)
+    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
+    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
+    Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
+
+public:
+    using RowsModel = Tarnwick::Desktop::VectorListModel<DeletedSecretRowViewModel *>;
+
+    // `recovered` runs after every recovery that did not fail.
+    DeletedSecretsViewModel(Vault::VaultInfo vault, KeyVaultServices &services, std::function<void()> recovered,
+                            QObject *parent = nullptr);
+
+    const Vault::VaultInfo &Vault() const { return m_vault; }
+    QString VaultName() const { return m_vault.Name; }
+    QString Title() const { return QStringLiteral("Deleted secrets: ") + m_vault.Name; }
+    RowsModel *SecretsModel() const { return m_secrets; }
+    const std::vector<DeletedSecretRowViewModel *> &Secrets() const { return m_secrets->Rows(); }
+    bool IsLoading() const { return m_isLoading; }
+    const std::optional<QString> &Error() const { return m_error; }
+    const std::optional<QString> &Status() const { return m_status; }
+    Tarnwick::Desktop::AsyncRelayCommand *RefreshCommand();
+
+    // Never fails: a failure ends in `error`; a load superseded by a newer one changes nothing.
+    QCoro::Task<void> LoadAsync(std::stop_token stop = {});
+    QCoro::Task<void> RefreshAsync() { return LoadAsync(); }
+    QCoro::Task<void> RecoverAsync(DeletedSecretRowViewModel *row);
+
+signals:
+    void isLoadingChanged();
+    void errorChanged();
+    void statusChanged();
+
+private:
+    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
+    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
+    void SetIsLoading(bool loading);
+    void SetError(std::optional<QString> error);
+    void SetStatus(std::optional<QString> status);
+    void ReplaceRows(std::vector<Vault::DeletedSecretInfo> secrets);
+
+    Vault::VaultInfo m_vault;
+    KeyVaultServices &m_services;
+    std::function<void()> m_recovered;
+    RowsModel *m_secrets;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_status;
+    Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
+    Tarnwick::Desktop::LoadGeneration m_generation;
+};
+
+} // namespace Tarnwick::KeyVault::Desktop

@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarnwick.Desktop
+import Tarnwick.KeyVault.Desktop
+
+// The vault's deleted secrets that wait to be purged, each recoverable with all its versions.
+TarnwickWindow {
+    id: window
+
+    required property DeletedSecretsViewModel viewModel
+
+    // The row layout's columns, shared by the header and every row.
+    readonly property var columnWidths: [-1, 110, 150, 96]
+
+    title: viewModel.title
+    width: 820
+    height: 520
+    minimumWidth: 560
+    minimumHeight: 300
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 0
+
+        RowLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.bottomMargin: 12
+            spacing: 12
+            Column {
+                Layout.fillWidth: true
+                spacing: 2
+                HeadingLabel {
+                    width: parent.width
+                    text: "Deleted secrets"
+                }
+                MutedLabel {
+                    objectName: "vaultNameText"
+                    text: window.viewModel.vaultName
+                }
+            }
+            Button {
+                objectName: "refreshButton"
+                Layout.alignment: Qt.AlignTop
+                text: "Refresh"
+                enabled: window.viewModel.refreshCommand.canExecute
+                onClicked: window.viewModel.refreshCommand.execute()
+            }
+        }
+
+        RowLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 6
+            spacing: 12
+            ColumnLabel {
+                Layout.fillWidth: true
+                text: "NAME"
+            }
+            ColumnLabel {
+                Layout.preferredWidth: window.columnWidths[1]
+                text: "DELETED"
+            }
+            ColumnLabel {
+                Layout.preferredWidth: window.columnWidths[2]
+                text: "GONE FOR GOOD ON"
+            }
+            Item {
+                Layout.preferredWidth: window.columnWidths[3]
+            }
+        }
+
+        // While a load runs the busy note takes the list's place.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyNote {
+                objectName: "busyNote"
+                x: 12
+                y: 12
+                width: parent.width - 24
+                text: "Reading the deleted secrets..."
+                shown: window.viewModel.isLoading
+            }
+
+            ListView {
+                objectName: "secretList"
+                anchors.fill: parent
+                visible: !window.viewModel.isLoading
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                model: window.viewModel.secrets
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: ListRow {
+                    id: rowView
+
+                    required property DeletedSecretRowViewModel row
+
+                    width: ListView.view.width
+                    RowLayout {
+                        width: parent.width
+                        spacing: 12
+                        Label {
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                            elide: Text.ElideRight
+                            text: rowView.row.name
+                        }
+                        MutedLabel {
+                            Layout.preferredWidth: 110
+                            Layout.alignment: Qt.AlignVCenter
+                            text: rowView.row.deleted
+                        }
+                        MutedLabel {
+                            Layout.preferredWidth: 150
+                            Layout.alignment: Qt.AlignVCenter
+                            text: rowView.row.purgeDate
+                        }
+                        Button {
+                            objectName: "recoverButton"
+                            Layout.preferredWidth: 96
+                            leftPadding: 10
+                            rightPadding: 10
+                            topPadding: 3
+                            bottomPadding: 3
+                            text: "Recover"
+                            enabled: rowView.row.recoverCommand.canExecute
+                            onClicked: rowView.row.recoverCommand.execute()
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            spacing: 6
+            ErrorLabel {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                visible: window.viewModel.error !== null
+                text: window.viewModel.error ?? ""
+            }
+            Label {
+                objectName: "statusText"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                visible: window.viewModel.status !== null
+                text: window.viewModel.status ?? ""
+            }
+        }
+    }
+}

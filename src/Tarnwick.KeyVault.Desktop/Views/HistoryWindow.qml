@@ -1,0 +1,284 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarnwick.Desktop
+import Tarnwick.KeyVault.Desktop
+
+// One secret's versions, newest first, with a value shown on request and the roll back. Closing
+// the window forgets every shown value.
+TarnwickWindow {
+    id: window
+
+    required property HistoryViewModel viewModel
+
+    // The row layout's columns, shared by the header and every row.
+    readonly property var columnWidths: [320, 130, 72, -1, 220, 140]
+
+    title: viewModel.title
+    width: 1100
+    height: 600
+    minimumWidth: 760
+    minimumHeight: 360
+
+    onVisibleChanged: {
+        if (!visible)
+            window.viewModel.close();
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 0
+
+        ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.bottomMargin: 10
+            spacing: 8
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 16
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    HeadingLabel {
+                        objectName: "secretNameText"
+                        width: parent.width
+                        text: window.viewModel.secretName
+                    }
+                    MutedLabel {
+                        objectName: "vaultNameText"
+                        text: window.viewModel.vaultName
+                    }
+                }
+                Switch {
+                    objectName: "showWhoSwitch"
+                    Layout.alignment: Qt.AlignTop
+                    text: "Show who"
+                    checked: window.viewModel.showWho
+                    onToggled: window.viewModel.showWho = checked
+                }
+                Button {
+                    objectName: "refreshButton"
+                    Layout.alignment: Qt.AlignTop
+                    text: "Refresh"
+                    enabled: window.viewModel.refreshCommand.canExecute
+                    onClicked: window.viewModel.refreshCommand.execute()
+                }
+            }
+            MutedLabel {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                text: "Newest first. The same letter means the same value; off is disabled and ? is not readable. Who comes from the vault's audit logs in Log Analytics, where they are sent."
+            }
+        }
+
+        RowLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 6
+            spacing: 12
+            ColumnLabel {
+                Layout.preferredWidth: window.columnWidths[0]
+                text: "VERSION"
+            }
+            ColumnLabel {
+                Layout.preferredWidth: window.columnWidths[1]
+                text: "CREATED"
+            }
+            ColumnLabel {
+                Layout.preferredWidth: window.columnWidths[2]
+                text: "STATE"
+            }
+            ColumnLabel {
+                Layout.fillWidth: true
+                text: "VALUE"
+            }
+            ColumnLabel {
+                Layout.preferredWidth: window.columnWidths[4]
+                text: "WHO"
+            }
+            Item {
+                Layout.preferredWidth: window.columnWidths[5]
+            }
+        }
+
+        // While a load runs the busy note takes the list's place.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyNote {
+                objectName: "busyNote"
+                x: 12
+                y: 12
+                width: parent.width - 24
+                text: "Reading the versions..."
+                shown: window.viewModel.isLoading
+            }
+
+            ListView {
+                id: list
+                objectName: "versionList"
+                anchors.fill: parent
+                visible: !window.viewModel.isLoading
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                model: window.viewModel.versions
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: ListRow {
+                    id: rowView
+
+                    required property VersionRowViewModel row
+
+                    width: ListView.view.width
+                    RowLayout {
+                        width: parent.width
+                        spacing: 12
+
+                        Row {
+                            Layout.preferredWidth: 320
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 4
+                            spacing: 8
+                            ValueLabel {
+                                id: versionText
+                                width: Math.min(implicitWidth, 250)
+                                font.pixelSize: 12
+                                elide: Text.ElideRight
+                                text: rowView.row.version
+                                ToolTip.visible: versionHover.hovered
+                                ToolTip.text: rowView.row.version
+                                HoverHandler {
+                                    id: versionHover
+                                }
+                            }
+                            Tag {
+                                objectName: "currentTag"
+                                visible: rowView.row.isCurrent
+                                text: "current"
+                            }
+                        }
+                        MutedLabel {
+                            Layout.preferredWidth: 130
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 4
+                            text: rowView.row.created
+                        }
+                        Label {
+                            Layout.preferredWidth: 72
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 4
+                            text: rowView.row.stateText
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 4
+                            spacing: 10
+                            Label {
+                                objectName: "letterText"
+                                Layout.minimumWidth: 24
+                                Layout.alignment: Qt.AlignTop
+                                font.weight: 600
+                                text: rowView.row.letter
+                            }
+                            MutedLabel {
+                                Layout.alignment: Qt.AlignTop
+                                visible: rowView.row.isReading
+                                text: "Reading..."
+                            }
+                            SelectableLabel {
+                                objectName: "valueText"
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignTop
+                                value: true
+                                wrapMode: TextEdit.WrapAnywhere
+                                visible: rowView.row.isShown
+                                text: rowView.row.value ?? ""
+                            }
+                            MutedLabel {
+                                Layout.alignment: Qt.AlignTop
+                                visible: rowView.row.isUnavailable
+                                text: rowView.row.unavailableText ?? ""
+                            }
+                            Item {
+                                Layout.fillWidth: !rowView.row.isShown
+                            }
+                        }
+                        Label {
+                            Layout.preferredWidth: 220
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 4
+                            elide: Text.ElideRight
+                            text: rowView.row.who
+                            ToolTip.visible: whoHover.hovered && text.length > 0
+                            ToolTip.text: rowView.row.who
+                            HoverHandler {
+                                id: whoHover
+                            }
+                        }
+                        Row {
+                            Layout.preferredWidth: 140
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 6
+                            SmallButton {
+                                objectName: "eyeButton"
+                                text: rowView.row.eyeText
+                                enabled: rowView.row.toggleValueCommand.canExecute
+                                onClicked: rowView.row.toggleValueCommand.execute()
+                            }
+                            Button {
+                                objectName: "rollBackButton"
+                                visible: rowView.row.canRollBack
+                                leftPadding: 8
+                                rightPadding: 8
+                                topPadding: 3
+                                bottomPadding: 3
+                                text: "Roll back"
+                                enabled: rowView.row.rollBackCommand.canExecute
+                                onClicked: rowView.row.rollBackCommand.execute()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            spacing: 6
+            MutedLabel {
+                objectName: "noteText"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                visible: window.viewModel.note !== null
+                text: window.viewModel.note ?? ""
+            }
+            ErrorLabel {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                visible: window.viewModel.error !== null
+                text: window.viewModel.error ?? ""
+            }
+            Label {
+                objectName: "statusText"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                visible: window.viewModel.status !== null
+                text: window.viewModel.status ?? ""
+            }
+        }
+    }
+}
