@@ -1,12 +1,16 @@
 #include "ViewTestFixture.h"
 
+#include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Desktop/Styles/Appearance.h"
 #include "Tarnwick.Desktop/Views/QmlModule.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QImage>
+#include <QPainter>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -126,7 +130,7 @@ QQuickWindow *ViewTest::ShowWindow(const QString &file, const QVariantMap &prope
 QQuickItem *ViewTest::ShowView(const QString &file, const QVariantMap &properties, QSize size)
 {
     QQmlComponent hostComponent(m_engine.get());
-    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("memory:/Host.qml")));
+    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/Host.qml")));
     std::unique_ptr<QObject> host(hostComponent.create());
     auto *window = qobject_cast<QQuickWindow *>(host.get());
     EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
@@ -216,6 +220,60 @@ QQuickWindow *ViewTest::ShowingWindow(const QString &title)
             return qobject_cast<QQuickWindow *>(window);
     }
     return nullptr;
+}
+
+QCoro::Task<std::shared_ptr<Core::TokenCredential>> SignInStandIn::GetCredentialAsync(Core::SignInMode mode, std::stop_token)
+{
+    if (mode == Core::SignInMode::Browser && !account)
+        throw Core::Error(QStringLiteral("Sign in to Tarnwick first."));
+    co_return std::make_shared<StubCredential>();
+}
+
+QCoro::Task<Core::SignInAccount> SignInStandIn::SignInAsync(std::stop_token stop)
+{
+    ++signIns;
+    co_await signInWaiter.WaitAsync(stop);
+    if (signInFailure)
+        std::rethrow_exception(signInFailure);
+    account = nextAccount;
+    co_return *account;
+}
+
+QCoro::Task<std::optional<Core::SignInAccount>> SignInStandIn::GetAccountAsync(std::stop_token)
+{
+    co_return account;
+}
+
+bool SignInStandIn::SignOut()
+{
+    const bool had = account.has_value();
+    account.reset();
+    return had;
+}
+
+QCoro::Task<std::optional<QByteArray>> PhotoStandIn::GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential>,
+                                                                     std::optional<QString>, std::stop_token)
+{
+    co_return photo;
+}
+
+QByteArray PhotoStandIn::SamplePhoto()
+{
+    QImage image(96, 64, QImage::Format_ARGB32);
+    image.fill(QColor(0xe0, 0xac, 0x69));
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 96, 16), QColor(0x3b, 0x2a, 0x1a));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+AccountWorld::AccountWorld()
+    : settings(QDir(DataFolder()).filePath(QStringLiteral("desktop.json"))), account(signIn, settings, photos)
+{
 }
 
 } // namespace Tarnwick::Testing

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "Waiter.h"
+
+#include "Tarnwick.Desktop/Settings/SettingsStore.h"
 #include "Tarnwick.Desktop/Settings/ThemeSwitcher.h"
+#include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
+
+#include "Tarnwick.Core/Graph/ProfilePhotoService.h"
+#include "Tarnwick.Core/Identity/ISignInService.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -76,6 +83,45 @@ private:
     QPointer<QQuickWindow> m_host;
     std::vector<QString> m_allowed;
     QtMessageHandler m_previousHandler = nullptr;
+};
+
+// The account's outside world for the views that show it: a sign-in that waits while its
+// waiter is closed, and a photo service that answers `photo`.
+class SignInStandIn : public Core::ISignInService
+{
+public:
+    QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode mode, std::stop_token stop) override;
+    QCoro::Task<Core::SignInAccount> SignInAsync(std::stop_token stop) override;
+    QCoro::Task<std::optional<Core::SignInAccount>> GetAccountAsync(std::stop_token stop) override;
+    bool SignOut() override;
+
+    std::optional<Core::SignInAccount> account;
+    Core::SignInAccount nextAccount{QStringLiteral("ada@contoso.com"), QStringLiteral("tenant-1")};
+    std::exception_ptr signInFailure;
+    Waiter signInWaiter;
+    int signIns = 0;
+};
+
+class PhotoStandIn : public Core::IProfilePhotoService
+{
+public:
+    QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential> credential,
+                                                           std::optional<QString> tenantId, std::stop_token stop) override;
+
+    std::optional<QByteArray> photo;
+    // A small PNG: a face-coloured square, wider than high, so that the circle crops it.
+    static QByteArray SamplePhoto();
+};
+
+// A real AccountViewModel over the stand-ins and a settings store in the test's data folder.
+struct AccountWorld
+{
+    AccountWorld();
+
+    SignInStandIn signIn;
+    PhotoStandIn photos;
+    Desktop::SettingsStore settings;
+    Desktop::AccountViewModel account;
 };
 
 } // namespace Tarnwick::Testing

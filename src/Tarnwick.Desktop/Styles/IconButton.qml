@@ -11,6 +11,8 @@ Button {
     property string tip
 
     padding: 5
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: tip
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.text: tip
@@ -19,9 +21,11 @@ Button {
         implicitWidth: 14
         implicitHeight: 14
         PathIcon {
-            anchors.fill: parent
+            anchors.centerIn: parent
+            width: 14
+            height: 14
             icon: control.iconShape
-            color: control.highlighted ? Theme.onAccent : Theme.foreground
+            color: control.highlighted ? Theme.accentText : Theme.foreground
             opacity: control.enabled ? 1 : 0.4
         }
     }

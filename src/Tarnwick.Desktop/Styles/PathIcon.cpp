@@ -4,7 +4,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QPainterPath>
+
+#include <algorithm>
 
 namespace Tarnwick::Desktop {
 
@@ -67,7 +68,9 @@ QByteArray PathIcon::Document(const QVariantMap &icon, const QColor &color, QSiz
 void PathIcon::paint(QPainter *painter)
 {
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels = (size() * ratio).toSize();
+    // Icons are square: the largest square that fits, centred.
+    const qreal side = std::min(width(), height());
+    const QSize pixels = (QSizeF(side, side) * ratio).toSize();
     if (pixels.isEmpty() || m_icon.isEmpty())
         return;
     if (m_image.size() != pixels || m_imageIcon != m_icon || m_imageColor != m_color) {
@@ -80,7 +83,7 @@ void PathIcon::paint(QPainter *painter)
         m_imageIcon = m_icon;
         m_imageColor = m_color;
     }
-    painter->drawImage(QPointF(0, 0), m_image);
+    painter->drawImage(QPointF((width() - side) / 2, (height() - side) / 2), m_image);
 }
 
 } // namespace Tarnwick::Desktop

@@ -11,7 +11,7 @@ TextEdit {
     selectByMouse: true
     color: muted ? Theme.baseMedium : Theme.foreground
     selectionColor: Theme.accent
-    selectedTextColor: Theme.onAccent
+    selectedTextColor: Theme.accentText
     font.family: value ? Theme.monospaceFamily : reference.font.family
     font.pixelSize: Theme.fontSize
 

@@ -12,7 +12,7 @@ SystemColorScheme::SystemColorScheme(QDBusConnection bus, QString service, QObje
     if (!bus.isConnected())
         return;
     bus.connect(service, QString::fromLatin1(PortalPath), QString::fromLatin1(SettingsInterface),
-                QStringLiteral("SettingChanged"), this, SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
+                QStringLiteral("SettingChanged"), this, SLOT(OnSettingChanged(QDBusMessage)));
 
     auto read = QDBusMessage::createMethodCall(service, QString::fromLatin1(PortalPath),
                                                QString::fromLatin1(SettingsInterface), QStringLiteral("Read"));
@@ -39,12 +39,14 @@ bool SystemColorScheme::IsDarkValue(const QVariant &value)
     return ok && scheme == 1;
 }
 
-void SystemColorScheme::OnSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+void SystemColorScheme::OnSettingChanged(const QDBusMessage &change)
 {
-    if (nameSpace != QLatin1String(AppearanceNamespace) || key != QLatin1String(ColorSchemeKey))
+    const QVariantList arguments = change.arguments();
+    if (arguments.size() < 3 || arguments[0].toString() != QLatin1String(AppearanceNamespace)
+        || arguments[1].toString() != QLatin1String(ColorSchemeKey))
         return;
     m_changed = true;
-    Apply(IsDarkValue(value.variant()));
+    Apply(IsDarkValue(arguments[2]));
 }
 
 void SystemColorScheme::Apply(bool dark)

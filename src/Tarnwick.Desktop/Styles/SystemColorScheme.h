@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
@@ -35,7 +36,7 @@ signals:
     void prefersDarkChanged();
 
 private slots:
-    void OnSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    void OnSettingChanged(const QDBusMessage &change);
 
 private:
     void Apply(bool dark);

@@ -14,7 +14,9 @@ Control {
     readonly property bool green: kind === "source"
     readonly property bool red: kind === "target" || kind === "failed"
 
-    leftPadding: 6
+    // The background starts 8 in: the tag's distance from what stands before it.
+    leftInset: 8
+    leftPadding: 14
     rightPadding: 6
     topPadding: 1
     bottomPadding: 1

@@ -17,7 +17,7 @@ ApplicationWindow {
     palette.buttonText: Theme.foreground
     palette.brightText: Theme.foreground
     palette.highlight: Theme.accent
-    palette.highlightedText: Theme.onAccent
+    palette.highlightedText: Theme.accentText
     palette.placeholderText: Theme.baseMedium
     palette.toolTipBase: Theme.chromeMediumLow
     palette.toolTipText: Theme.foreground

@@ -21,7 +21,7 @@ QtObject {
     readonly property color controlBorder: dark ? "#484848" : "#c8c8c8"
     readonly property color inputBackground: dark ? "#1a1a1a" : "#ffffff"
     readonly property color accent: dark ? "#60cdff" : "#0067c0"
-    readonly property color onAccent: dark ? "#000000" : "#ffffff"
+    readonly property color accentText: dark ? "#000000" : "#ffffff"
     readonly property color link: dark ? "#99ebff" : "#003e92"
     readonly property color transparent: "#00ffffff"
 

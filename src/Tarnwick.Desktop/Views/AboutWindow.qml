@@ -56,13 +56,12 @@ DialogWindow {
     Item {
         width: parent.width
         height: closeButton.height + 6
-        Button {
+        AccentButton {
             id: closeButton
             objectName: "closeButton"
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             text: "Close"
-            highlighted: true
             leftPadding: 16
             rightPadding: 16
             topPadding: 5

@@ -56,7 +56,7 @@ Item {
                 height: 16
                 visible: !root.account.hasPhoto
                 icon: Icons.person
-                color: button.highlighted ? Theme.onAccent : Theme.foreground
+                color: button.highlighted ? Theme.accentText : Theme.foreground
             }
             RoundPhoto {
                 objectName: "photo"
@@ -66,69 +66,98 @@ Item {
             }
         }
 
-        Menu {
+        // A popup of menu items rather than a Menu: items that do not apply take no room,
+        // which a Menu's list does not manage for items hidden while it is closed.
+        Popup {
             id: menu
 
             objectName: "accountMenu"
             x: button.width - width
             y: button.height
+            width: 260
+            padding: 1
+            background: Rectangle {
+                color: Theme.background
+                border.color: Theme.controlBorder
+            }
 
-            MenuItem {
-                objectName: "accountDetails"
-                enabled: false
-                visible: root.account.isSignedIn
-                height: visible ? implicitHeight : 0
-                contentItem: Column {
-                    spacing: 2
-                    Label {
-                        text: root.account.accountText
-                        font.weight: Font.DemiBold
-                    }
-                    Label {
-                        visible: root.account.tenantText !== null
-                        text: root.account.tenantText ?? ""
-                        font.pixelSize: 12
+            contentItem: Column {
+                MenuItem {
+                    objectName: "accountDetails"
+                    width: menu.availableWidth
+                    enabled: false
+                    visible: root.account.isSignedIn
+                    contentItem: Column {
+                        spacing: 2
+                        Label {
+                            width: parent.width
+                            elide: Text.ElideRight
+                            text: root.account.accountText
+                            font.weight: Font.DemiBold
+                        }
+                        Label {
+                            visible: root.account.tenantText !== null
+                            text: root.account.tenantText ?? ""
+                            font.pixelSize: 12
+                        }
                     }
                 }
-            }
-            MenuSeparator {
-                objectName: "detailsSeparator"
-                visible: root.account.isSignedIn
-                height: visible ? implicitHeight : 0
-            }
-            MenuItem {
-                objectName: "signInItem"
-                text: "Sign in"
-                visible: !root.account.isSignedIn
-                height: visible ? implicitHeight : 0
-                enabled: root.account.signInCommand.canExecute
-                onTriggered: root.account.signInCommand.execute()
-            }
-            MenuItem {
-                objectName: "cancelSignInItem"
-                text: "Cancel sign in"
-                visible: root.account.isBusy
-                height: visible ? implicitHeight : 0
-                enabled: root.account.signInCancelCommand.canExecute
-                onTriggered: root.account.signInCancelCommand.execute()
-            }
-            MenuItem {
-                objectName: "updateItem"
-                text: "Check for updates..."
-                onTriggered: root.openUpdate()
-            }
-            MenuItem {
-                objectName: "settingsItem"
-                text: "Settings..."
-                onTriggered: root.settingsClicked()
-            }
-            MenuItem {
-                objectName: "signOutItem"
-                text: "Sign out"
-                visible: root.account.isSignedIn
-                height: visible ? implicitHeight : 0
-                enabled: root.account.signOutCommand.canExecute
-                onTriggered: root.account.signOutCommand.execute()
+                MenuSeparator {
+                    objectName: "detailsSeparator"
+                    width: menu.availableWidth
+                    visible: root.account.isSignedIn
+                }
+                MenuItem {
+                    objectName: "signInItem"
+                    width: menu.availableWidth
+                    text: "Sign in"
+                    visible: !root.account.isSignedIn
+                    enabled: root.account.signInCommand.canExecute
+                    onTriggered: {
+                        menu.close();
+                        root.account.signInCommand.execute();
+                    }
+                }
+                MenuItem {
+                    objectName: "cancelSignInItem"
+                    width: menu.availableWidth
+                    text: "Cancel sign in"
+                    visible: root.account.isBusy
+                    enabled: root.account.signInCancelCommand.canExecute
+                    onTriggered: {
+                        menu.close();
+                        root.account.signInCancelCommand.execute();
+                    }
+                }
+                MenuItem {
+                    objectName: "updateItem"
+                    width: menu.availableWidth
+                    text: "Check for updates..."
+                    onTriggered: {
+                        menu.close();
+                        root.openUpdate();
+                    }
+                }
+                MenuItem {
+                    objectName: "settingsItem"
+                    width: menu.availableWidth
+                    text: "Settings..."
+                    onTriggered: {
+                        menu.close();
+                        root.settingsClicked();
+                    }
+                }
+                MenuItem {
+                    objectName: "signOutItem"
+                    width: menu.availableWidth
+                    text: "Sign out"
+                    visible: root.account.isSignedIn
+                    enabled: root.account.signOutCommand.canExecute
+                    onTriggered: {
+                        menu.close();
+                        root.account.signOutCommand.execute();
+                    }
+                }
             }
         }
     }

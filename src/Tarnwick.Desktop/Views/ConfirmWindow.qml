@@ -33,10 +33,9 @@ DialogWindow {
     Row {
         anchors.right: parent.right
         spacing: 10
-        Button {
+        AccentButton {
             objectName: "yesButton"
             text: "Yes"
-            highlighted: true
             width: Math.max(80, implicitWidth)
             onClicked: window.finish(true)
         }

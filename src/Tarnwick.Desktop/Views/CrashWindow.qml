@@ -36,6 +36,10 @@ DialogWindow {
         height: 260
         ScrollBar.horizontal.policy: ScrollBar.AsNeeded
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        background: Rectangle {
+            color: Theme.inputBackground
+            border.color: Theme.controlBorder
+        }
         TextArea {
             id: detailsBox
             objectName: "detailsBox"
@@ -45,6 +49,10 @@ DialogWindow {
             text: window.viewModel.details
             font.family: Theme.monospaceFamily
             font.pixelSize: 12
+            // A text box claims Enter and Escape before the window's shortcuts see them.
+            Keys.onReturnPressed: window.pressDefault()
+            Keys.onEnterPressed: window.pressDefault()
+            Keys.onEscapePressed: window.cancelButton.clicked()
         }
     }
     Item {
@@ -55,16 +63,16 @@ DialogWindow {
             y: 4
             width: parent.width
             spacing: 8
-            Button {
+            AccentButton {
                 objectName: "copyButton"
                 text: "Copy details"
-                highlighted: true
                 leftPadding: 14
                 rightPadding: 14
                 topPadding: 5
                 bottomPadding: 5
                 onClicked: {
-                    Launcher.copyText(detailsBox.text);
+                    // The report itself: the box shows its line ends as plain line feeds.
+                    Launcher.copyText(window.viewModel.details);
                     window.viewModel.markCopied();
                 }
             }

@@ -166,11 +166,10 @@ DialogWindow {
     Row {
         anchors.right: parent.right
         spacing: 10
-        Button {
+        AccentButton {
             id: saveButton
             objectName: "saveButton"
             text: "Save"
-            highlighted: true
             enabled: window.viewModel.saveCommand.canExecute
             onClicked: window.viewModel.saveCommand.execute()
         }

@@ -29,10 +29,9 @@ Item {
         }
         Row {
             spacing: 10
-            Button {
+            AccentButton {
                 objectName: "signInButton"
                 text: "Sign in with browser"
-                highlighted: true
                 enabled: panel.account.signInCommand.canExecute
                 onClicked: panel.account.signInCommand.execute()
             }

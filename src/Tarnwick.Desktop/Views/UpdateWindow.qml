@@ -25,10 +25,9 @@ DialogWindow {
     Row {
         anchors.right: parent.right
         spacing: 10
-        Button {
+        AccentButton {
             objectName: "downloadButton"
             text: "Download"
-            highlighted: true
             visible: window.viewModel.canDownload
             width: Math.max(80, implicitWidth)
             onClicked: {

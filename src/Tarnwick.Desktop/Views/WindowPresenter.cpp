@@ -40,6 +40,8 @@ QCoro::Task<QVariant> WindowPresenter::ShowModalAsync(QQuickWindow *window, QWin
     shown->setTransientParent(owner);
     shown->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     shown->show();
+    // The dialog takes the keyboard, so its Enter and Escape work at once.
+    shown->requestActivate();
     while (shown && shown->isVisible())
         co_await qCoro(shown.data(), &QWindow::visibleChanged);
     if (!shown)

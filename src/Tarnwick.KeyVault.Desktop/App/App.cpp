@@ -29,6 +29,7 @@
 #include "Tarnwick.Core/TarnwickPaths.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -92,8 +93,9 @@ App::~App()
 
 void App::PrepareToolkit()
 {
-    // Pictures must not depend on a graphics driver being there (remote sessions, Xvfb), and
-    // Fusion paints with the palette the shared styles set.
+    // Qt Quick's software renderer draws these plain views quickly and works on every display,
+    // remote sessions and virtual ones without a GPU driver included; Fusion paints with the
+    // palette the shared styles set.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
@@ -190,6 +192,8 @@ void App::Start()
     m_mainWindow = MakeWindow(*m_engine, QStringLiteral("Views/MainWindow.qml"),
                               {{QStringLiteral("viewModel"), QVariant::fromValue(m_main.get())},
                                {QStringLiteral("actions"), QVariant::fromValue(m_actions.get())}});
+
+    m_mainWindow->setIcon(QIcon(QStringLiteral(":/qt/qml/Tarnwick/Desktop/Assets/tarnwick.ico")));
 
     // Last, the account's first refresh, after the crash check posted above.
     QPointer<MainViewModel> main(m_main.get());

@@ -31,7 +31,6 @@ void KeyVaultWindows::Show(QQuickWindow *window)
         // Qt keeps a transient window in front of its parent but does not close it with it, and
         // the process ends only when the last window is gone: close it with the owner ourselves.
         window->setTransientParent(owner);
-        window->setFlag(Qt::Dialog, false);
         QPointer<QQuickWindow> owned(window);
         QObject::connect(owner, &QWindow::visibleChanged, window, [owned](bool visible) {
             if (!visible && owned)
@@ -44,8 +43,10 @@ void KeyVaultWindows::Show(QQuickWindow *window)
     } else {
         // On its own: a top-level window of its own, with its own taskbar entry.
         window->setTransientParent(nullptr);
-        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
     }
+    // A window of its own kind in both cases (not a dialog): the owned one stays in front of its
+    // owner through the transient parent; the other one gets its own taskbar entry.
+    window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
     window->setModality(Qt::NonModal);
     window->show();
 }

@@ -90,7 +90,7 @@ class VaultListViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the main view model.")
-    Q_PROPERTY(Tarnwick::Desktop::ListModelBase *vaults READ VaultsModel CONSTANT)
+    Q_PROPERTY(QObject *vaults READ VaultsModel CONSTANT)
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY filterChanged)
     Q_PROPERTY(QString summary READ Summary NOTIFY summaryChanged)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultItemViewModel *selected READ Selected WRITE SetSelected NOTIFY selectedChanged)

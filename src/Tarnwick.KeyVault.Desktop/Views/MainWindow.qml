@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -93,18 +95,27 @@ TarnwickWindow {
                 }
             }
 
-            // A sign-in error while signed out shows in the sign-in panel instead.
-            ErrorLabel {
-                objectName: "headerError"
+            // A sign-in error while signed out shows in the sign-in panel instead. The cell keeps
+            // its width when the text is hidden, so the account stays at the right edge.
+            Item {
                 Layout.fillWidth: true
-                Layout.alignment: Qt.AlignVCenter
-                horizontalAlignment: Text.AlignRight
-                visible: window.account.isSignedIn && window.account.error !== null
-                text: window.account.error ?? ""
+                Layout.fillHeight: true
+
+                ErrorLabel {
+                    objectName: "headerError"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignRight
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    visible: window.account.isSignedIn && window.account.error !== null
+                    text: window.account.error ?? ""
+                }
             }
 
             AccountMenu {
-                objectName: "accountMenu"
+                objectName: "accountArea"
                 Layout.alignment: Qt.AlignVCenter
                 account: window.account
                 onSettingsClicked: window.actions.showSettings(window)
@@ -255,8 +266,11 @@ TarnwickWindow {
                         highlighted: ListView.isCurrentItem
                         topPadding: 2
                         bottomPadding: 2
+                        background: Rectangle {
+                            color: line.highlighted ? Theme.accent : line.hovered ? Theme.chromeMediumLow : Theme.transparent
+                        }
                         onClicked: {
-                            vaultList.forceActiveFocus();
+                            line.ListView.view.forceActiveFocus();
                             window.vaults.select(index);
                         }
 
@@ -270,14 +284,14 @@ TarnwickWindow {
                                 text: line.item.name
                                 font.weight: 600
                                 elide: Text.ElideRight
-                                color: line.highlighted ? Theme.onAccent : Theme.foreground
+                                color: line.highlighted ? Theme.accentText : Theme.foreground
                             }
                             MutedLabel {
                                 width: parent.width
                                 text: line.item.description
                                 font.pixelSize: 12
                                 elide: Text.ElideRight
-                                color: line.highlighted ? Theme.onAccent : Theme.baseMedium
+                                color: line.highlighted ? Theme.accentText : Theme.baseMedium
                             }
                         }
                     }

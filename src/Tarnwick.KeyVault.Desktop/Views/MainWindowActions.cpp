@@ -32,8 +32,15 @@ QQuickItem *FindBox(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+// The closed window goes with a deferred delete and binds to its view model until then, so the
+// view model goes the same way, after it.
+struct LaterDelete
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
 QCoro::Task<void> ShowSettingsAsync(Tarnwick::Desktop::WindowPresenter &presenter, QPointer<QQuickWindow> owner,
-                                    std::unique_ptr<Tarnwick::Desktop::SettingsViewModel> viewModel)
+                                    std::unique_ptr<Tarnwick::Desktop::SettingsViewModel, LaterDelete> viewModel)
 {
     if (!owner)
         co_return;
@@ -55,7 +62,7 @@ QString MainWindowActions::HelpAddress() const
 
 void MainWindowActions::showSettings(QQuickWindow *owner)
 {
-    std::unique_ptr<Tarnwick::Desktop::SettingsViewModel> viewModel(m_main.CreateSettings());
+    std::unique_ptr<Tarnwick::Desktop::SettingsViewModel, LaterDelete> viewModel(m_main.CreateSettings());
     Core::Async::spawn(ShowSettingsAsync(m_presenter, owner, std::move(viewModel)), QStringLiteral("Settings"));
 }
 

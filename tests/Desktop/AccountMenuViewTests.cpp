@@ -1,0 +1,172 @@
+#include "ViewTestFixture.h"
+
+#include "fakes/FakeUpdateServer.h"
+#include "support/TestEnvironment.h"
+
+#include "Tarnwick.Desktop/ViewModels/UpdateViewModel.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+using namespace Tarnwick::Desktop;
+using Tarnwick::Testing::AccountWorld;
+using Tarnwick::Testing::FakeResponse;
+using Tarnwick::Testing::FakeServerOptions;
+using Tarnwick::Testing::FakeUpdateServer;
+using Tarnwick::Testing::PhotoStandIn;
+using Tarnwick::Testing::ViewTest;
+using Tarnwick::Testing::WaitUntil;
+
+namespace {
+
+const QStringList ItemNames{"accountDetails", "detailsSeparator", "signInItem", "cancelSignInItem",
+                            "updateItem",     "settingsItem",     "signOutItem"};
+
+class AccountMenuTest : public ViewTest
+{
+protected:
+    QQuickItem *Open()
+    {
+        menu = ShowView(QStringLiteral("Views/AccountMenu.qml"), {{QStringLiteral("account"), QVariant::fromValue(&world.account)}},
+                        QSize(300, 340));
+        return menu;
+    }
+
+    void OpenMenu()
+    {
+        Click(Find(Host(), QStringLiteral("accountButton")));
+        ASSERT_TRUE(WaitUntil([&] { return Find<QObject>(Host(), QStringLiteral("accountMenu"))->property("opened").toBool(); }));
+    }
+
+    // The menu's items that show, in menu order.
+    QStringList ShownItems()
+    {
+        QStringList shown;
+        for (const QString &name : ItemNames) {
+            auto *item = Find(Host(), name);
+            if (item && item->isVisible())
+                shown.push_back(name);
+        }
+        return shown;
+    }
+
+    void SignIn()
+    {
+        world.signIn.account = Tarnwick::Core::SignInAccount{QStringLiteral("ada@contoso.com"), QStringLiteral("tenant-1")};
+        Tarnwick::Testing::Await(world.account.RefreshAsync());
+    }
+
+    AccountWorld world;
+    QQuickItem *menu = nullptr;
+};
+
+TEST_F(AccountMenuTest, ItemsFollowTheSignInState)
+{
+    ASSERT_NE(Open(), nullptr);
+    auto *button = Find(Host(), QStringLiteral("accountButton"));
+    EXPECT_EQ(button->property("highlighted"), QVariant(false));
+    EXPECT_TRUE(Find(Host(), QStringLiteral("personIcon"))->isVisible());
+    EXPECT_FALSE(Find(Host(), QStringLiteral("photo"))->isVisible());
+
+    OpenMenu();
+    EXPECT_EQ(ShownItems(), QStringList({"signInItem", "updateItem", "settingsItem"}));
+    SaveScreenshots(Host(), QStringLiteral("account-menu-signed-out"));
+
+    // While a browser sign-in runs, it can be cancelled from the menu.
+    world.signIn.signInWaiter.Close();
+    Click(Find(Host(), QStringLiteral("signInItem")));
+    ASSERT_TRUE(WaitUntil([&] { return world.account.IsBusy(); }));
+    OpenMenu();
+    EXPECT_EQ(ShownItems(), QStringList({"signInItem", "cancelSignInItem", "updateItem", "settingsItem"}));
+    Click(Find(Host(), QStringLiteral("cancelSignInItem")));
+    ASSERT_TRUE(WaitUntil([&] { return !world.account.IsBusy(); }));
+    world.signIn.signInWaiter.Open();
+
+    SignIn();
+    EXPECT_EQ(button->property("highlighted"), QVariant(true));
+    // On the accent the person takes the accent's text colour.
+    EXPECT_EQ(Find(Host(), QStringLiteral("personIcon"))->property("color").value<QColor>(), QColor(Qt::white));
+    OpenMenu();
+    EXPECT_EQ(ShownItems(), QStringList({"accountDetails", "detailsSeparator", "updateItem", "settingsItem", "signOutItem"}));
+    SaveScreenshots(Host(), QStringLiteral("account-menu-signed-in"));
+
+    Click(Find(Host(), QStringLiteral("signOutItem")));
+    ASSERT_TRUE(WaitUntil([&] { return !world.account.IsSignedIn(); }));
+    EXPECT_EQ(button->property("highlighted"), QVariant(false));
+}
+
+TEST_F(AccountMenuTest, APhotoReplacesThePerson)
+{
+    world.photos.photo = PhotoStandIn::SamplePhoto();
+    ASSERT_NE(Open(), nullptr);
+    SignIn();
+    ASSERT_TRUE(WaitUntil([&] { return world.account.HasPhoto(); }));
+    EXPECT_FALSE(Find(Host(), QStringLiteral("personIcon"))->isVisible());
+    auto *photo = Find(Host(), QStringLiteral("photo"));
+    EXPECT_TRUE(photo->isVisible());
+    EXPECT_TRUE(photo->property("valid").toBool());
+    const QImage picture = SaveScreenshots(Host(), QStringLiteral("account-button-photo"));
+    // The circle keeps the photo's colour at its centre and leaves the corners to the button.
+    const QPointF centre = photo->mapToScene(QPointF(photo->width() / 2, photo->height() / 2 + 8));
+    const QPointF corner = photo->mapToScene(QPointF(1, 1));
+    EXPECT_EQ(picture.pixelColor(centre.toPoint()), QColor(0xe0, 0xac, 0x69));
+    EXPECT_NE(picture.pixelColor(corner.toPoint()), QColor(0xe0, 0xac, 0x69));
+}
+
+TEST_F(AccountMenuTest, SettingsIsTheWindowsToOpen)
+{
+    ASSERT_NE(Open(), nullptr);
+    QSignalSpy settings(menu, SIGNAL(settingsClicked()));
+    OpenMenu();
+    Click(Find(Host(), QStringLiteral("settingsItem")));
+    EXPECT_EQ(settings.count(), 1);
+}
+
+// "Check for updates..." opens the update window over the menu's window, which checks at once.
+TEST_F(AccountMenuTest, CheckForUpdatesOpensTheUpdateWindow)
+{
+    FakeUpdateServer server(FakeServerOptions::Plain());
+    server.Publish("/version.json", FakeResponse(200, FakeUpdateServer::Manifest("99.0", "2030-01-31")));
+    qputenv("TARNWICK_UPDATE_URL", server.Url(QStringLiteral("/version.json")).toString().toUtf8());
+    ASSERT_NE(Open(), nullptr);
+    OpenMenu();
+    Click(Find(Host(), QStringLiteral("updateItem")));
+    qunsetenv("TARNWICK_UPDATE_URL");
+    QQuickWindow *update = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (update = ShowingWindow(QStringLiteral("Check for updates"))) != nullptr; }));
+    EXPECT_EQ(update->transientParent(), Host());
+    EXPECT_EQ(update->modality(), Qt::WindowModal);
+    auto *text = Find(update, QStringLiteral("updateText"));
+    ASSERT_TRUE(WaitUntil([&] { return text->property("text").toString().startsWith(QStringLiteral("Tarnwick 99.0 is out")); }));
+    EXPECT_TRUE(Find(update, QStringLiteral("downloadButton"))->isVisible());
+    Key(update, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return ShowingWindow(QStringLiteral("Check for updates")) == nullptr; }));
+}
+
+TEST_F(AccountMenuTest, ABadUpdateAddressIsShownNotCrashed)
+{
+    qputenv("TARNWICK_UPDATE_URL", "http://example.com/version.json");
+    ASSERT_NE(Open(), nullptr);
+    OpenMenu();
+    Click(Find(Host(), QStringLiteral("updateItem")));
+    qunsetenv("TARNWICK_UPDATE_URL");
+    QQuickWindow *update = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (update = ShowingWindow(QStringLiteral("Check for updates"))) != nullptr; }));
+    EXPECT_TRUE(Find(update, QStringLiteral("updateText"))->property("text").toString().startsWith(QStringLiteral("TARNWICK_UPDATE_URL must be an https:// address")));
+    update->close();
+}
+
+TEST_F(AccountMenuTest, OutsideAWindowCheckForUpdatesDoesNothing)
+{
+    QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Desktop/Views/AccountMenu.qml")));
+    std::unique_ptr<QObject> loose(component.createWithInitialProperties({{QStringLiteral("account"), QVariant::fromValue(&world.account)}}));
+    ASSERT_NE(loose, nullptr) << component.errorString().toStdString();
+    const auto before = QGuiApplication::topLevelWindows().size();
+    QMetaObject::invokeMethod(loose.get(), "openUpdate");
+    Tarnwick::Testing::Pump();
+    EXPECT_EQ(QGuiApplication::topLevelWindows().size(), before);
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+#include "ViewTestFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include "Tarnwick.Desktop/Styles/Appearance.h"
+#include "Tarnwick.Desktop/Styles/PathIcon.h"
+#include "Tarnwick.Desktop/Styles/SystemColorScheme.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace Tarnwick::Desktop;
+using Tarnwick::Testing::Pump;
+using Tarnwick::Testing::ViewTest;
+using Tarnwick::Testing::WaitUntil;
+
+namespace {
+
+// Every styled component once, in a window, for the pictures and the colour checks.
+const char *Gallery = R"(
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Desktop
+
+TarnwickWindow {
+    width: 640
+    height: 560
+    Column {
+        anchors.fill: parent
+        HeaderBar {
+            objectName: "header"
+            width: parent.width
+            Label { text: "Header" }
+        }
+        Column {
+            x: 16
+            width: parent.width - 32
+            spacing: 8
+            HeadingLabel { text: "Heading" }
+            MutedLabel { objectName: "muted"; text: "Muted secondary text" }
+            ErrorLabel { objectName: "error"; width: parent.width; text: "Error text that wraps when it is long" }
+            ColumnLabel { text: "COLUMN" }
+            ValueLabel { objectName: "value"; text: "s3cr3t-value" }
+            ValueField { text: "value field" }
+            SelectableLabel { text: "Selectable muted"; muted: true }
+            Card {
+                objectName: "card"
+                width: parent.width
+                Row {
+                    spacing: 0
+                    Tag { objectName: "neutralTag"; text: "tag" }
+                    Tag { objectName: "warnTag"; text: "warn"; kind: "warn" }
+                    Tag { text: "differs"; kind: "differs" }
+                    Tag { objectName: "sourceTag"; text: "source"; kind: "source" }
+                    Tag { text: "target"; kind: "target" }
+                    Tag { objectName: "failedTag"; text: "failed"; kind: "failed" }
+                }
+            }
+            ListRow {
+                objectName: "row"
+                width: parent.width
+                Label { text: "A list row" }
+            }
+            Row {
+                objectName: "icons"
+                spacing: 4
+                IconButton { objectName: "assistantIcon"; iconShape: Icons.assistant; tip: "Assistant" }
+                IconButton { iconShape: Icons.image; tip: "Image" }
+                IconButton { iconShape: Icons.copy; tip: "Copy" }
+                IconButton { iconShape: Icons.clear; tip: "Clear" }
+                IconButton { iconShape: Icons.settings; tip: "Settings" }
+                IconButton { iconShape: Icons.popOut; tip: "Pop out" }
+                IconButton { iconShape: Icons.dock; tip: "Dock" }
+                SmallButton { text: "Show" }
+                AccentButton { text: "Accent" }
+            }
+            TabBar {
+                TabHeader { text: "Vaults" }
+                TabHeader { text: "Compare" }
+            }
+        }
+    }
+    StatusBarFrame {
+        objectName: "statusbar"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        Row {
+            spacing: 8
+            Label { text: "Status" }
+            StatusBarButton { text: "Assistant"; checkable: true }
+        }
+    }
+}
+)";
+
+class StylesTest : public ViewTest
+{
+protected:
+    QQuickWindow *OpenGallery()
+    {
+        QQmlComponent component(&Engine());
+        component.setData(Gallery, QUrl(QStringLiteral("qrc:/tarnwick-tests/Gallery.qml")));
+        gallery.reset(component.create());
+        auto *window = qobject_cast<QQuickWindow *>(gallery.get());
+        EXPECT_NE(window, nullptr) << component.errorString().toStdString();
+        if (!window)
+            return nullptr;
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    static QColor At(const QImage &picture, QQuickItem *item, QPointF where)
+    {
+        return picture.pixelColor(item->mapToScene(where).toPoint());
+    }
+
+    // The most common colour of the item's drawn pixels that differs from `except`.
+    static QColor InkOf(const QImage &picture, QQuickItem *item, QColor except)
+    {
+        std::map<QRgb, int> counts;
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        for (int y = int(area.top()); y < int(area.bottom()); ++y) {
+            for (int x = int(area.left()); x < int(area.right()); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (QColor(pixel) != except)
+                    ++counts[pixel];
+            }
+        }
+        auto best = std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; });
+        return best == counts.end() ? QColor() : QColor(best->first);
+    }
+
+    // The lightest (or darkest) grey level drawn inside the item.
+    static int Extreme(const QImage &picture, QQuickItem *item, bool lightest)
+    {
+        int extreme = lightest ? 0 : 255;
+        const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int level = qGray(picture.pixel(x, y));
+                extreme = lightest ? std::max(extreme, level) : std::min(extreme, level);
+            }
+        }
+        return extreme;
+    }
+
+    std::unique_ptr<QObject> gallery;
+};
+
+// A theme switch repaints every class at once; the tag colours stay as they are.
+TEST_F(StylesTest, TheThemeRepaintsAndTagsStay)
+{
+    auto *window = OpenGallery();
+    ASSERT_NE(window, nullptr);
+    std::map<bool, QImage> pictures;
+    pictures[false] = SaveScreenshots(window, QStringLiteral("styles-gallery"));
+    SetTheme(ThemeSwitcher::Variant::Dark);
+    pictures[true] = window->grabWindow();
+
+    const QColor lightBackground(0xff, 0xff, 0xff);
+    const QColor darkBackground(0x20, 0x20, 0x20);
+    auto *header = Find(window, QStringLiteral("header"));
+    EXPECT_EQ(At(pictures[false], header, {header->width() - 4, 4}), QColor(0xf2, 0xf2, 0xf2));
+    EXPECT_EQ(At(pictures[true], header, {header->width() - 4, 4}), QColor(0x2b, 0x2b, 0x2b));
+    auto *statusbar = Find(window, QStringLiteral("statusbar"));
+    EXPECT_EQ(At(pictures[true], statusbar, {statusbar->width() - 4, statusbar->height() - 4}), QColor(0x2b, 0x2b, 0x2b));
+
+    EXPECT_EQ(InkOf(pictures[false], Find(window, QStringLiteral("error")), lightBackground), QColor(0xc5, 0x05, 0x00));
+    EXPECT_EQ(InkOf(pictures[true], Find(window, QStringLiteral("error")), darkBackground), QColor(0xff, 0x99, 0xa4));
+    // Muted text is the base-medium brush: 60 % of the foreground over the background.
+    EXPECT_EQ(InkOf(pictures[false], Find(window, QStringLiteral("muted")), lightBackground), QColor(0x66, 0x66, 0x66));
+    EXPECT_EQ(InkOf(pictures[true], Find(window, QStringLiteral("muted")), darkBackground), QColor(0xa6, 0xa6, 0xa6));
+
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QImage &picture = pictures[dark];
+        auto *warn = Find(window, QStringLiteral("warnTag"));
+        auto *source = Find(window, QStringLiteral("sourceTag"));
+        auto *failed = Find(window, QStringLiteral("failedTag"));
+        EXPECT_EQ(At(picture, warn, {12, warn->height() / 2}), QColor(0xd9, 0xa3, 0x00));
+        EXPECT_EQ(At(picture, source, {12, source->height() / 2}), QColor(0x2e, 0x9e, 0x4f));
+        EXPECT_EQ(At(picture, failed, {12, failed->height() / 2}), QColor(0xd6, 0x45, 0x45));
+        // Icons are drawn in the foreground colour of the theme.
+        auto *icon = Find(window, QStringLiteral("assistantIcon"))->findChild<PathIcon *>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(Extreme(picture, icon, dark), dark ? 0xff : 0x00);
+    }
+    EXPECT_EQ(Find(window, QStringLiteral("value"))->property("font").value<QFont>().family(), QStringLiteral("DejaVu Sans Mono"));
+}
+
+TEST_F(StylesTest, ARowLightsUnderThePointer)
+{
+    auto *window = OpenGallery();
+    ASSERT_NE(window, nullptr);
+    auto *row = Find(window, QStringLiteral("row"));
+    const QPoint inside = row->mapToScene(QPointF(row->width() - 10, row->height() / 2)).toPoint();
+    EXPECT_EQ(window->grabWindow().pixelColor(inside), QColor(0xff, 0xff, 0xff));
+    QTest::mouseMove(window, inside);
+    ASSERT_TRUE(WaitUntil([&] { return row->property("hovered").toBool(); }));
+    EXPECT_EQ(window->grabWindow().pixelColor(inside), QColor(0xf2, 0xf2, 0xf2));
+    QTest::mouseMove(window, QPoint(2, window->height() / 2));
+    ASSERT_TRUE(WaitUntil([&] { return !row->property("hovered").toBool(); }));
+    EXPECT_EQ(window->grabWindow().pixelColor(inside), QColor(0xff, 0xff, 0xff));
+}
+
+// A stand-in for the desktop's settings portal on a private bus.
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    uint scheme = 0;
+
+public slots:
+    QDBusVariant Read(const QString &nameSpace, const QString &key)
+    {
+        if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+        return QDBusVariant(QString());
+    }
+
+signals:
+    void SettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+};
+
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
+            return;
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal-side"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("app-side"));
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    bool Ready() const { return !m_address.isEmpty(); }
+    QDBusConnection Connect(const QString &name) { return QDBusConnection::connectToBus(m_address, name); }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+// "System" follows the desktop's colour-scheme setting, at start and as it changes.
+TEST_F(StylesTest, SystemFollowsThePortal)
+{
+    PrivateBus bus;
+    if (!bus.Ready())
+        GTEST_SKIP() << "no dbus-daemon to run a portal on";
+    QDBusConnection portalSide = bus.Connect(QStringLiteral("portal-side"));
+    FakePortal portal;
+    portal.scheme = 1;
+    ASSERT_TRUE(portalSide.registerObject(QString::fromLatin1(SystemColorScheme::PortalPath), &portal, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(portalSide.registerService(QString::fromLatin1(SystemColorScheme::PortalService)));
+
+    auto scheme = std::make_shared<SystemColorScheme>(bus.Connect(QStringLiteral("app-side")));
+    Appearance::Instance().UseSystemScheme(scheme);
+    SetTheme(ThemeSwitcher::Variant::Default);
+    EXPECT_TRUE(WaitUntil([&] { return Appearance::Instance().IsDark(); }));
+
+    auto change = [&](uint value, const char *nameSpace = "org.freedesktop.appearance") {
+        auto signal = QDBusMessage::createSignal(QString::fromLatin1(SystemColorScheme::PortalPath),
+                                                 QString::fromLatin1(SystemColorScheme::SettingsInterface), QStringLiteral("SettingChanged"));
+        signal << QString::fromLatin1(nameSpace) << QStringLiteral("color-scheme") << QVariant::fromValue(QDBusVariant(value));
+        portalSide.send(signal);
+    };
+    change(2);
+    EXPECT_TRUE(WaitUntil([&] { return !Appearance::Instance().IsDark(); }));
+    change(1, "org.other");
+    change(1);
+    EXPECT_TRUE(WaitUntil([&] { return Appearance::Instance().IsDark(); }));
+    // A chosen theme wins over the desktop's.
+    SetTheme(ThemeSwitcher::Variant::Light);
+    EXPECT_FALSE(Appearance::Instance().IsDark());
+    change(0);
+    SetTheme(ThemeSwitcher::Variant::Default);
+    EXPECT_TRUE(WaitUntil([&] { return !Appearance::Instance().IsDark(); }));
+
+    Appearance::Instance().UseSystemScheme(std::make_shared<SystemColorScheme>(QDBusConnection(QStringLiteral("none"))));
+}
+
+TEST(SystemColorSchemeTest, WithoutAPortalItIsLight)
+{
+    SystemColorScheme scheme(QDBusConnection(QStringLiteral("not-connected")));
+    Pump();
+    EXPECT_FALSE(scheme.PrefersDark());
+    EXPECT_TRUE(SystemColorScheme::IsDarkValue(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u))))));
+    EXPECT_FALSE(SystemColorScheme::IsDarkValue(QVariant::fromValue(QDBusVariant(2u))));
+    EXPECT_FALSE(SystemColorScheme::IsDarkValue(QVariant(QStringLiteral("dark"))));
+}
+
+} // namespace
+
+#include "StylesViewTests.moc"

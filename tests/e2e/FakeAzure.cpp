@@ -1,0 +1,134 @@
+#include "FakeAzure.h"
+
+#include "fakes/TestCa.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+
+namespace Tarnwick::Testing {
+
+std::optional<QByteArray> MemoryTokenCacheStorage::Read()
+{
+    std::lock_guard lock(m_lock);
+    return m_blob;
+}
+
+void MemoryTokenCacheStorage::Write(const QByteArray &blob)
+{
+    std::lock_guard lock(m_lock);
+    m_blob = blob;
+}
+
+void MemoryTokenCacheStorage::Clear()
+{
+    std::lock_guard lock(m_lock);
+    m_blob.reset();
+}
+
+namespace {
+
+nlohmann::json VaultRow(const QString &name, const QString &location, const QUrl &uri)
+{
+    const std::string id = "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" +
+                           name.toLower().toStdString() + "/providers/Microsoft.KeyVault/vaults/" + name.toStdString();
+    return {{"id", id},
+            {"name", name.toStdString()},
+            {"vaultUri", uri.toString().toStdString()},
+            {"location", location.toStdString()},
+            {"resourceGroup", "rg-" + name.toLower().toStdString()},
+            {"subscriptionId", "5f3c0000-0000-4000-8000-000000000001"},
+            {"subscriptionName", "Contoso Production"},
+            {"tenantId", "72f988bf-0000-4000-8000-0000000000aa"}};
+}
+
+// A round photo with the user's initial, as Graph would send it.
+std::string PhotoPng()
+{
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(QColor("#3a7bd5"));
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font;
+    font.setPixelSize(26);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("A"));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+} // namespace
+
+std::vector<FakeAzure::VaultSeed> FakeAzure::StandardVaults()
+{
+    return {
+        {QStringLiteral("kv-payments-prod"), QStringLiteral("westeurope"), 12, false},
+        {QStringLiteral("kv-payments-dev"), QStringLiteral("westeurope"), 5, false},
+        {QStringLiteral("KV-Identity"), QStringLiteral("northeurope"), 1, false},
+        {QStringLiteral("kv-analytics"), QStringLiteral("eastus"), 8, false},
+        {QStringLiteral("kv-legacy"), QStringLiteral("westus2"), 3, true},
+    };
+}
+
+FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
+{
+    std::vector<nlohmann::json> rows;
+    for (const VaultSeed &seed : seeds) {
+        auto vault = std::make_unique<FakeKeyVault>(seed.name.toStdString(), identity.user.homeTenant);
+        for (int i = 0; i < seed.secrets; ++i)
+            vault->AddSecret("secret-" + std::to_string(i + 1), "value-" + std::to_string(i + 1));
+        if (seed.denyList)
+            vault->Deny("list");
+        rows.push_back(VaultRow(seed.name, seed.location, vault->VaultUri()));
+        vaults.push_back(std::move(vault));
+    }
+    // Many more vaults for the list's own measurements: they share the first vault's address.
+    static const char *regions[] = {"westeurope", "northeurope", "eastus", "westus2", "uksouth", "australiaeast"};
+    for (int i = 0; i < extraVaults && !vaults.empty(); ++i) {
+        rows.push_back(VaultRow(QStringLiteral("kv-team%1-%2").arg(i % 37).arg(i), QString::fromLatin1(regions[i % 6]),
+                                vaults.front()->VaultUri()));
+    }
+    resourceManager.SetRows(std::move(rows));
+
+    const std::string photo = PhotoPng();
+    photos.Route("GET", R"(/v1\.0/me/photos/48x48/\$value)", [photo](const httplib::Request &, httplib::Response &response) {
+        response.set_content(photo, "image/png");
+    });
+}
+
+FakeAzure::~FakeAzure() = default;
+
+KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
+{
+    KeyVault::Desktop::KeyVaultEnvironment environment;
+    environment.DataFolder = m_data.path();
+    environment.Cloud.AuthorityHost = identity.AuthorityHost();
+    environment.Cloud.ResourceManager = QUrl(resourceManager.BaseUrl());
+    environment.Cloud.Graph = QUrl(photos.BaseUrl());
+    environment.VerifyKeyVaultChallengeResource = false;
+    environment.TrustedRoots = TestCa::TrustedRoots();
+    environment.Browser = browser.Launcher();
+    environment.Clipboard = [this](const QString &text) {
+        std::lock_guard lock(m_clipboardLock);
+        m_clipboard << text;
+        return true;
+    };
+    environment.TokenCacheStorage = tokens;
+    environment.KeyVaultPollInterval = std::chrono::milliseconds(50);
+    return environment;
+}
+
+QStringList FakeAzure::Clipboard() const
+{
+    std::lock_guard lock(m_clipboardLock);
+    return m_clipboard;
+}
+
+} // namespace Tarnwick::Testing

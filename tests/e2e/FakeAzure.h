@@ -1,0 +1,72 @@
+#pragma once
+
+#include "fakes/FakeAzureResourceManager.h"
+#include "fakes/FakeGraphPhotos.h"
+#include "fakes/FakeIdentityProvider.h"
+#include "fakes/FakeKeyVault.h"
+
+#include "Tarnwick.KeyVault.Desktop/App/KeyVaultEnvironment.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Tarnwick::Testing {
+
+// The browser sign-in's refresh token kept in memory: the harness never touches a keyring.
+class MemoryTokenCacheStorage final : public Core::ITokenCacheStorage
+{
+public:
+    std::optional<QByteArray> Read() override;
+    void Write(const QByteArray &blob) override;
+    void Clear() override;
+
+private:
+    std::mutex m_lock;
+    std::optional<QByteArray> m_blob;
+};
+
+// The Azure the application meets in the end-to-end harness, all on loopback HTTPS trusted
+// through the test authority: the identity provider (with a browser that signs in at once),
+// Resource Graph listing the vaults, several Key Vault vaults with secrets, and the profile
+// photo. One temporary data folder per world.
+class FakeAzure
+{
+public:
+    struct VaultSeed
+    {
+        QString name;
+        QString location;
+        int secrets = 0;
+        bool denyList = false; // the signed-in user may not list its secrets
+    };
+
+    // Five vaults in three regions, one that refuses the listing.
+    static std::vector<VaultSeed> StandardVaults();
+
+    explicit FakeAzure(std::vector<VaultSeed> seeds = StandardVaults(), int extraVaults = 0);
+    ~FakeAzure();
+
+    // The application pointed at this world: the only things that differ from the product.
+    KeyVault::Desktop::KeyVaultEnvironment Environment();
+
+    QString DataFolder() const { return m_data.path(); }
+    QStringList Clipboard() const;
+
+    FakeIdentityProvider identity;
+    FakeAzureResourceManager resourceManager;
+    FakeGraphPhotos photos;
+    std::vector<std::unique_ptr<FakeKeyVault>> vaults;
+    FakeBrowser browser;
+    std::shared_ptr<MemoryTokenCacheStorage> tokens = std::make_shared<MemoryTokenCacheStorage>();
+
+private:
+    QTemporaryDir m_data;
+    mutable std::mutex m_clipboardLock;
+    QStringList m_clipboard;
+};
+
+} // namespace Tarnwick::Testing

@@ -1,0 +1,46 @@
+// The application as a person can use it against the fake Azure of the tests: the real
+// composition, started over loopback fakes with a throw-away data folder. See README.md.
+#include "FakeAzure.h"
+
+#include "Tarnwick.KeyVault.Desktop/App/App.h"
+
+#include "Tarnwick.Desktop/Crash/DesktopApplication.h"
+
+#include <QElapsedTimer>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    Tarnwick::KeyVault::Desktop::App::PrepareToolkit();
+    Tarnwick::Desktop::DesktopApplication application(argc, argv);
+
+    Tarnwick::Testing::FakeAzure azure(Tarnwick::Testing::FakeAzure::StandardVaults(),
+                                       qEnvironmentVariableIntValue("TARNWICK_E2E_EXTRA_VAULTS"));
+    std::printf("Fake Azure is up: identity %s, Resource Manager %s, Graph %s, %d vaults.\n",
+                qPrintable(azure.identity.BaseUrl()), qPrintable(azure.resourceManager.BaseUrl()),
+                qPrintable(azure.photos.BaseUrl()), static_cast<int>(azure.vaults.size()));
+    std::printf("Data folder: %s\n", qPrintable(azure.DataFolder()));
+    std::printf("Press \"Sign in with browser\": the fake browser signs in as %s at once.\n",
+                azure.identity.user.username.c_str());
+    std::printf("Without a display: Xvfb :99 -screen 0 1600x900x24 & DISPLAY=:99 %s (see tests/e2e/README.md).\n",
+                argv[0]);
+    std::fflush(stdout);
+
+    QElapsedTimer sinceCompose;
+    sinceCompose.start();
+    Tarnwick::KeyVault::Desktop::App app(azure.Environment());
+    app.Start();
+    QObject::connect(
+        app.MainWindow(), &QQuickWindow::frameSwapped, app.MainWindow(),
+        [&sinceStart, &sinceCompose] {
+            std::printf("Main window painted %lld ms after the composition began (%lld ms after the process began).\n",
+                        static_cast<long long>(sinceCompose.elapsed()), static_cast<long long>(sinceStart.elapsed()));
+            std::fflush(stdout);
+        },
+        Qt::SingleShotConnection);
+    return application.exec();
+}

@@ -1,0 +1,235 @@
+#include "MainWindowFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
+
+#include "Tarnwick.Desktop/Settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace Tarnwick::Testing {
+
+namespace {
+
+MainWindowTest *current = nullptr;
+
+bool IsPlatformNoise(const QString &message)
+{
+    return message.contains(QLatin1String("This plugin does not support")) ||
+           message.contains(QLatin1String("XDG_RUNTIME_DIR"));
+}
+
+} // namespace
+
+void MainWindowTest::SetUp()
+{
+    static const bool prepared = [] {
+        KeyVault::Desktop::App::PrepareToolkit();
+        return true;
+    }();
+    Q_UNUSED(prepared);
+    current = this;
+    m_previous = qInstallMessageHandler(&MainWindowTest::OnMessage);
+}
+
+void MainWindowTest::TearDown()
+{
+    app.reset();
+    Pump();
+    azure.reset();
+    qInstallMessageHandler(m_previous);
+    current = nullptr;
+}
+
+void MainWindowTest::OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || !current || IsPlatformNoise(message))
+        return;
+    for (const QString &part : current->m_allowed) {
+        if (message.contains(part))
+            return;
+    }
+    ADD_FAILURE() << "Qt warned: " << message.toStdString() << " (" << (context.file ? context.file : "") << ":"
+                  << context.line << ")";
+}
+
+void MainWindowTest::Start(int extraVaults)
+{
+    azure = std::make_unique<FakeAzure>(FakeAzure::StandardVaults(), extraVaults);
+    Launch();
+}
+
+void MainWindowTest::Restart()
+{
+    app.reset();
+    Pump();
+    Launch();
+}
+
+void MainWindowTest::Launch()
+{
+    QElapsedTimer clock;
+    clock.start();
+    app = std::make_unique<KeyVault::Desktop::App>(azure->Environment());
+    app->Start();
+    bool painted = false;
+    QObject::connect(Window(), &QQuickWindow::frameSwapped, Window(), [&] {
+        if (!painted) {
+            painted = true;
+            paintedAfterMs = clock.elapsed();
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    ASSERT_TRUE(WaitUntil([&] { return painted; }));
+    QObject::disconnect(Window(), &QQuickWindow::frameSwapped, Window(), nullptr);
+    // The first refresh of the account has run once the posted work is done.
+    Pump();
+}
+
+namespace {
+
+// List delegates belong to their view's content only as visual children.
+QObject *FindItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    if (QObject *found = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return found;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QObject *found = FindItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QObject *MainWindowTest::FindObject(const QString &name) const
+{
+    if (QObject *found = FindItem(Window()->contentItem(), name))
+        return found;
+    if (QObject *found = Window()->contentItem()->findChild<QObject *>(name))
+        return found;
+    return Window()->findChild<QObject *>(name);
+}
+
+bool MainWindowTest::Shows(const QString &name) const
+{
+    auto *item = qobject_cast<QQuickItem *>(FindObject(name));
+    return item && item->isVisible();
+}
+
+QString MainWindowTest::TextOf(const QString &name) const
+{
+    QObject *found = FindObject(name);
+    return found ? found->property("text").toString() : QString();
+}
+
+void MainWindowTest::Click(QQuickItem *item)
+{
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    Pump();
+}
+
+void MainWindowTest::Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(Window(), key, modifiers);
+    Pump();
+}
+
+void MainWindowTest::Type(const QString &text)
+{
+    for (QChar c : text)
+        QTest::keyClick(Window(), c.toLatin1());
+    Pump();
+}
+
+void MainWindowTest::SignInThroughThePanel()
+{
+    Click(Find("signInButton"));
+    auto &account = app->Main().Account();
+    ASSERT_TRUE(WaitUntil([&] { return account.IsSignedIn(); }));
+    auto *vaults = app->Main().Vaults();
+    ASSERT_TRUE(WaitUntil([&] {
+        return !vaults->IsLoading() && !vaults->Vaults().empty() &&
+               vaults->Vaults().front()->Description().contains(QStringLiteral("secret"));
+    }));
+    Pump();
+}
+
+QStringList MainWindowTest::Lines() const
+{
+    QStringList lines;
+    for (const auto *item : app->Main().Vaults()->Vaults()) {
+        auto *line = qobject_cast<QQuickItem *>(FindObject(QStringLiteral("vault:") + item->Name()));
+        if (line && line->isVisible())
+            lines << item->Name() + QStringLiteral(" | ") + item->Description();
+    }
+    return lines;
+}
+
+QString MainWindowTest::ScreenshotFolder()
+{
+    // The program lives in <build>/tests/e2e.
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../screenshots"));
+}
+
+void MainWindowTest::SaveScreenshots(const QString &name)
+{
+    QDir().mkpath(ScreenshotFolder());
+    auto &settings = app->Settings();
+    const auto original = settings.Current();
+    for (auto theme : {Desktop::ThemeChoice::Light, Desktop::ThemeChoice::Dark}) {
+        auto themed = settings.Current();
+        themed.Theme = theme;
+        const auto queries = azure->resourceManager.RequestCount();
+        settings.Save(themed);
+        if (app->Main().Account().IsSignedIn()) {
+            EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > queries; }));
+        }
+        WaitSettled();
+        const QImage picture = Window()->grabWindow();
+        ASSERT_FALSE(picture.isNull());
+        const QString file = name + (theme == Desktop::ThemeChoice::Dark ? QStringLiteral("-dark.png")
+                                                                        : QStringLiteral("-light.png"));
+        EXPECT_TRUE(picture.save(QDir(ScreenshotFolder()).absoluteFilePath(file))) << file.toStdString();
+    }
+    const auto queries = azure->resourceManager.RequestCount();
+    settings.Save(original);
+    if (app->Main().Account().IsSignedIn()) {
+        EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > queries; }));
+    }
+    WaitSettled();
+}
+
+void MainWindowTest::WaitSettled()
+{
+    // A saved setting reads the account again and reloads the list with its counts.
+    auto &main = app->Main();
+    EXPECT_TRUE(WaitUntil([&] {
+        auto *vaults = main.Vaults();
+        if (vaults->IsLoading())
+            return false;
+        if (!main.Account().IsSignedIn())
+            return true;
+        // Every shown vault has its count, but the one whose listing is refused.
+        const auto &shown = vaults->Vaults();
+        return std::all_of(shown.begin(), shown.end(), [](const auto *item) {
+            return item->Name() == QLatin1String("kv-legacy") || item->Description().contains(QStringLiteral("secret"));
+        });
+    }));
+    Pump(20);
+}
+
+} // namespace Tarnwick::Testing

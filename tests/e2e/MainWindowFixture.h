@@ -1,0 +1,73 @@
+#pragma once
+
+#include "FakeAzure.h"
+
+#include "Tarnwick.KeyVault.Desktop/App/App.h"
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Tarnwick::Testing {
+
+// The real application over the fake Azure, its main window offscreen in the Fusion style. Any
+// warning that Qt or QML writes fails the test; pictures go to <build>/screenshots.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the world (with more vaults when asked) and starts the application over it.
+    void Start(int extraVaults = 0);
+    // Starts another application over the same world and data folder (a second run).
+    void Restart();
+
+    QQuickWindow *Window() const { return app->MainWindow(); }
+    QObject *FindObject(const QString &name) const;
+    template<typename T = QQuickItem>
+    T *Find(const QString &name) const
+    {
+        auto *typed = qobject_cast<T *>(FindObject(name));
+        EXPECT_NE(typed, nullptr) << "no " << name.toStdString();
+        return typed;
+    }
+    bool Shows(const QString &name) const;
+    QString TextOf(const QString &name) const;
+
+    void Click(QQuickItem *item);
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void Type(const QString &text);
+
+    // Presses "Sign in with browser" and waits for the vault list with its counts.
+    void SignInThroughThePanel();
+    // The vault lines as the list shows them, "name | description".
+    QStringList Lines() const;
+
+    // <name>-light.png and <name>-dark.png of the main window, themed through the settings.
+    void SaveScreenshots(const QString &name);
+    // Waits until a reload set off by a saved setting has ended.
+    void WaitSettled();
+    static QString ScreenshotFolder();
+
+    void AllowWarning(const QString &part) { m_allowed.push_back(part); }
+
+    std::unique_ptr<FakeAzure> azure;
+    std::unique_ptr<KeyVault::Desktop::App> app;
+    // From the start of the composition to the first frame of the main window.
+    qint64 paintedAfterMs = -1;
+
+private:
+    static void OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    void Launch();
+
+    std::vector<QString> m_allowed;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace Tarnwick::Testing

@@ -1,0 +1,267 @@
+#include "MainWindowFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
+
+#include "Tarnwick.Desktop/Crash/CrashHandler.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Testing;
+using KeyVault::Desktop::KeyVaultServices;
+
+namespace {
+
+TEST_F(MainWindowTest, StartsSignedOutWithTheSignInPanelAndPaintsWithinASecond)
+{
+    Start();
+    RecordProperty("paintedAfterMs", static_cast<int>(paintedAfterMs));
+    std::printf("Main window painted %lld ms after the composition began.\n", static_cast<long long>(paintedAfterMs));
+    EXPECT_LT(paintedAfterMs, 1000);
+    EXPECT_EQ(Window()->title(), "Tarnwick Key Vault");
+    EXPECT_TRUE(Shows("signInPanel"));
+    EXPECT_FALSE(Shows("vaultsTab"));
+    EXPECT_FALSE(Shows("headerError"));
+    // Signed out, Ctrl+F is left alone.
+    EXPECT_FALSE(Find<QObject>("findShortcut")->property("enabled").toBool());
+    SaveScreenshots("main-window-signed-out");
+}
+
+TEST_F(MainWindowTest, SignInListsTheVaultsWithCountsAndSignOutEmptiesThem)
+{
+    Start();
+    SignInThroughThePanel();
+    EXPECT_FALSE(Shows("signInPanel"));
+    EXPECT_TRUE(Shows("vaultsTab"));
+    EXPECT_EQ(azure->browser.Opened(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Lines().size() == 5; }));
+    EXPECT_EQ(Lines(), QStringList({
+                           QStringLiteral("kv-analytics | East US \u00b7 8 secrets"),
+                           QStringLiteral("KV-Identity | North Europe \u00b7 1 secret"),
+                           QStringLiteral("kv-legacy | West US 2"),
+                           QStringLiteral("kv-payments-dev | West Europe \u00b7 5 secrets"),
+                           QStringLiteral("kv-payments-prod | West Europe \u00b7 12 secrets"),
+                       }));
+    EXPECT_EQ(TextOf("vaultsSummary"), "5 vaults");
+    EXPECT_TRUE(Shows("pickVault"));
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Account().HasPhoto(); }));
+    Pump(10);
+    SaveScreenshots("main-window-signed-in");
+
+    Click(Find("accountButton"));
+    ASSERT_TRUE(WaitUntil([&] { return Find<QObject>("accountMenu")->property("opened").toBool(); }));
+    Click(Find("signOutItem"));
+    ASSERT_TRUE(WaitUntil([&] { return !app->Main().Account().IsSignedIn(); }));
+    Pump();
+    EXPECT_TRUE(Shows("signInPanel"));
+    EXPECT_TRUE(app->Main().Vaults()->Vaults().empty());
+    EXPECT_EQ(app->Main().Editor(), nullptr);
+}
+
+TEST_F(MainWindowTest, FilterOpenRefreshAndFindFocus)
+{
+    Start();
+    SignInThroughThePanel();
+
+    // Ctrl+F on the Vaults tab with no vault open: the vault filter.
+    Key(Qt::Key_F, Qt::ControlModifier);
+    auto *filter = Find("VaultFilter");
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->hasActiveFocus());
+    Type("  WEST ");
+    EXPECT_EQ(app->Main().Vaults()->Filter(), "  WEST ");
+    EXPECT_EQ(TextOf("vaultsSummary"), "3 of 5 vaults");
+    EXPECT_EQ(Lines().size(), 3);
+
+    Click(Find("vault:kv-payments-prod"));
+    ASSERT_NE(app->Main().Editor(), nullptr);
+    EXPECT_EQ(app->Main().Editor()->VaultName(), "kv-payments-prod");
+    EXPECT_FALSE(Shows("pickVault"));
+    EXPECT_EQ(TextOf("editorTitle"), "kv-payments-prod");
+    SaveScreenshots("main-window-vault-open");
+
+    // Filtering the open vault away closes it.
+    Click(filter);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type("legacy");
+    EXPECT_EQ(Lines(), QStringList({QStringLiteral("kv-legacy | West US 2")}));
+    EXPECT_EQ(app->Main().Editor(), nullptr);
+    EXPECT_TRUE(Shows("pickVault"));
+
+    // F5 with no vault open reloads the list.
+    const auto queries = azure->resourceManager.RequestCount();
+    Click(Find("vault:kv-legacy"));
+    Click(filter);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_Backspace);
+    app->Main().Vaults()->SetSelected(nullptr);
+    Pump();
+    Key(Qt::Key_F5);
+    EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > queries; }));
+    WaitSettled();
+    EXPECT_EQ(Lines().size(), 5);
+
+    // The Refresh button does the same; while the list loads, the status bar says so.
+    azure->resourceManager.SetLatency("POST", FakeAzureResourceManager::GraphPath, std::chrono::milliseconds(400));
+    const auto again = azure->resourceManager.RequestCount();
+    Click(Find("refreshButton"));
+    EXPECT_TRUE(WaitUntil([&] { return Shows("statusDoing"); }));
+    EXPECT_EQ(TextOf("statusDoing"), "Finding your vaults...");
+    EXPECT_FALSE(Shows("vaultsBusy"));
+    EXPECT_FALSE(Find<QObject>("refreshButton")->property("enabled").toBool());
+    EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > again; }));
+    WaitSettled();
+    EXPECT_FALSE(Shows("statusDoing"));
+    EXPECT_TRUE(Find<QObject>("refreshButton")->property("enabled").toBool());
+}
+
+TEST_F(MainWindowTest, MinimisingHidesShownValues)
+{
+    Start();
+    SignInThroughThePanel();
+    Click(Find("vault:kv-analytics"));
+    ASSERT_NE(app->Main().Editor(), nullptr);
+    QSignalSpy hidden(&app->Services(), &KeyVaultServices::valuesHidden);
+    Window()->showMinimized();
+    Pump();
+    if (Window()->visibility() != QWindow::Minimized)
+        GTEST_SKIP() << "this platform does not minimise windows";
+    EXPECT_EQ(hidden.count(), 1);
+    EXPECT_EQ(app->Main().Editor()->HideCount(), 1);
+}
+
+TEST_F(MainWindowTest, ASecondRunRemembersTheSignIn)
+{
+    Start();
+    SignInThroughThePanel();
+    Restart();
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Lines().size() == 5; }));
+    EXPECT_EQ(azure->browser.Opened(), 1);
+}
+
+TEST_F(MainWindowTest, FiveHundredVaultsFilterWithinTwentyMillisecondsAKeystroke)
+{
+    Start(495);
+    SignInThroughThePanel();
+    ASSERT_EQ(app->Main().Vaults()->Vaults().size(), 500u);
+    Click(Find("VaultFilter"));
+    std::vector<qint64> times;
+    const QString typed = QStringLiteral("team3-west");
+    for (int round = 0; round < 3; ++round) {
+        for (QChar c : typed) {
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(Window(), c.toLatin1());
+            // The keystroke counts until the window has painted its result.
+            QCoreApplication::sendPostedEvents();
+            Window()->grabWindow();
+            times.push_back(clock.nsecsElapsed() / 1000);
+        }
+        for (int i = 0; i < typed.size(); ++i)
+            QTest::keyClick(Window(), Qt::Key_Backspace);
+        Pump();
+    }
+    std::sort(times.begin(), times.end());
+    const qint64 median = times[times.size() / 2];
+    const qint64 worst = times.back();
+    std::printf("Filtering 500 vaults: median %lld us, worst %lld us per keystroke, painting included.\n",
+                static_cast<long long>(median), static_cast<long long>(worst));
+    RecordProperty("filterMedianUs", static_cast<int>(median));
+    EXPECT_LT(median, 20000);
+}
+
+} // namespace
+
+namespace {
+
+QQuickWindow *ShowingWindow(const QString &title)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->title() == title)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+// Stands in for the system's handler of web addresses.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
+
+TEST_F(MainWindowTest, MenuOpensSettingsAboutAndHelpAndExitClosesTheWindow)
+{
+    Start();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+
+    QMetaObject::invokeMethod(Find<QObject>("helpAction"), "trigger");
+    Pump();
+    EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("https://www.tarnwick.com/help/keyvault")}));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    QMetaObject::invokeMethod(Find<QObject>("aboutAction"), "trigger");
+    ASSERT_TRUE(WaitUntil([] { return ShowingWindow(QStringLiteral("About Tarnwick Key Vault")) != nullptr; }));
+    QQuickWindow *about = ShowingWindow(QStringLiteral("About Tarnwick Key Vault"));
+    EXPECT_EQ(about->transientParent(), Window());
+    about->close();
+    Pump();
+
+    QMetaObject::invokeMethod(Find<QObject>("settingsAction"), "trigger");
+    ASSERT_TRUE(WaitUntil([] { return ShowingWindow(QStringLiteral("Settings")) != nullptr; }));
+    QQuickWindow *settings = ShowingWindow(QStringLiteral("Settings"));
+    EXPECT_EQ(settings->transientParent(), Window());
+    settings->close();
+    Pump();
+
+    QMetaObject::invokeMethod(Find<QObject>("exitAction"), "trigger");
+    Pump();
+    EXPECT_FALSE(Window()->isVisible());
+}
+
+TEST_F(MainWindowTest, TheLastRunsCrashShowsOverTheMainWindowWhileTheAccountIsRead)
+{
+    Start();
+    SignInThroughThePanel();
+    app.reset();
+    Pump();
+    // The last run ended with a failure: its report and the marker naming it are in the logs.
+    const QString report = Desktop::CrashHandler::Save(QStringLiteral("Tarnwick Key Vault"),
+                                                       std::make_exception_ptr(std::runtime_error("boom")), false);
+    ASSERT_FALSE(report.isEmpty());
+    Restart();
+    const auto crashWindow = [this]() -> QQuickWindow * {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window != Window() && window->isVisible() && window->title() == QLatin1String("Tarnwick Key Vault"))
+                return qobject_cast<QQuickWindow *>(window);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return crashWindow() != nullptr; }));
+    EXPECT_EQ(crashWindow()->transientParent(), Window());
+    // The account is read meanwhile; nobody waits for the crash window to close.
+    EXPECT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn() && Lines().size() == 5; }));
+    EXPECT_NE(crashWindow(), nullptr);
+    crashWindow()->close();
+    Pump();
+}
+
+} // namespace
+
+#include "MainWindowTests.moc"
