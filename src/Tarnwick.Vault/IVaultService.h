@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Audit/AuditRecords.h"
 #include "NameDriftReport.h"
+#include "Rules/RuleCheckReport.h"
 #include "ValueDriftReport.h"
 #include "VaultRecords.h"
+#include "VaultRules.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -92,6 +95,25 @@ public:
     virtual QCoro::Task<std::vector<SecretRecoverResult>> RecoverSecretAsync(std::vector<VaultReference> vaults,
                                                                              QString name,
                                                                              std::stop_token stop = {}) = 0;
+
+    // Rules check, audit and history.
+
+    // Every vault at once, at most 4 value reads per vault; the findings joined in the order of
+    // the vaults. A vault that cannot be listed fails the whole check; a value that cannot be
+    // read is left unchecked with the reason.
+    virtual QCoro::Task<RuleCheckReport> CheckRulesAsync(std::vector<VaultReference> vaults, VaultRules rules,
+                                                         bool includeCertificates, std::stop_token stop = {}) = 0;
+    // The secret's versions newest first (none when the secret does not exist), with a value
+    // letter per version when `letters` and who made each version, from the audit logs of the
+    // tenant's vault, when `authors`.
+    virtual QCoro::Task<SecretHistory> GetSecretHistoryAsync(VaultReference vault, QString name, bool letters,
+                                                             bool authors, std::optional<QString> tenantId,
+                                                             std::stop_token stop = {}) = 0;
+    // The vault's successful secret changes of the last 1 to 365 days, newest first, from its
+    // audit logs; where the logs cannot be had, no changes and a note that says why.
+    virtual QCoro::Task<VaultChanges> GetVaultChangesAsync(VaultReference vault, int days,
+                                                           std::optional<QString> tenantId,
+                                                           std::stop_token stop = {}) = 0;
 };
 
 } // namespace Tarnwick::Vault

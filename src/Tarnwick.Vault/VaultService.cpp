@@ -39,24 +39,8 @@ ValueState RefusalState(const KeyVaultRequestException &failure)
     return IsDisabledRefusal(failure) ? ValueState::Disabled : ValueState::Unreadable;
 }
 
-// Ends the comparison key's life at the end of the call that made it, whatever else still
-// holds the pointer.
-struct KeyWipe
-{
-    KeyPtr key;
-    ~KeyWipe() { key->Wipe(); }
-};
-
-// The one listing step every operation shares: all pages, in the listing's order, without the
-// certificate-backed secrets unless they are asked for.
-QCoro::Task<std::vector<SecretProperties>> GetSecretPropertiesAsync(ClientPtr client, bool includeCertificates,
-                                                                    std::stop_token stop)
-{
-    auto secrets = co_await client->GetPropertiesOfSecretsAsync(stop);
-    if (!includeCertificates)
-        std::erase_if(secrets, [](const SecretProperties &p) { return VaultService::IsCertificateSecret(p); });
-    co_return secrets;
-}
+using ServiceFrame::GetSecretPropertiesAsync;
+using ServiceFrame::KeyWipe;
 
 QCoro::Task<std::vector<QString>> GetSecretNamesAsync(FramePtr frame, QUrl vaultUri, bool includeCertificates,
                                                       std::stop_token stop)
@@ -151,18 +135,7 @@ struct VaultFingerprints
     std::optional<QString> error;
 };
 
-SecretFingerprint Fingerprinted(const ComparisonKey &key, QString &value)
-{
-    SecretFingerprint fingerprint{ValueState::Present, std::nullopt};
-    try {
-        fingerprint.Fingerprint = key.Fingerprint(value);
-    } catch (...) {
-        WipeText(value);
-        throw;
-    }
-    WipeText(value);
-    return fingerprint;
-}
+using ServiceFrame::Fingerprinted;
 
 QCoro::Task<SecretFingerprint> ReadFingerprintAsync(ClientPtr client, SecretProperties listed, KeyPtr key, GatePtr gate,
                                                     std::stop_token stop)
@@ -237,7 +210,7 @@ FingerprintMap ToFingerprintMap(const QString &name, const std::optional<SecretF
 } // namespace
 
 VaultService::VaultService(SecretClientFactory secretClients, std::shared_ptr<Core::IResourceGraphService> resourceGraph,
-                           Clock clock)
+                           Clock clock, VaultAuditAccess audit)
 {
     if (!secretClients)
         throw std::invalid_argument("The vault service needs a secrets client factory.");
@@ -245,7 +218,8 @@ VaultService::VaultService(SecretClientFactory secretClients, std::shared_ptr<Co
         throw std::invalid_argument("The vault service needs a Resource Graph service.");
     if (!clock)
         clock = [] { return QDateTime::currentDateTimeUtc(); };
-    m_frame = std::make_shared<const Frame>(Frame{std::move(secretClients), std::move(resourceGraph), std::move(clock)});
+    m_frame = std::make_shared<const Frame>(
+        Frame{std::move(secretClients), std::move(resourceGraph), std::move(clock), std::move(audit)});
 }
 
 QString VaultService::VaultsQuery()
@@ -278,8 +252,13 @@ bool VaultService::IsCertificateSecret(const SecretProperties &properties)
 
 QCoro::Task<std::vector<VaultInfo>> VaultService::GetVaultsAsync(std::optional<QString> tenantId, std::stop_token stop)
 {
-    const FramePtr frame = m_frame;
-    const auto rows = co_await frame->resourceGraph->QueryAsync(VaultsQuery(), std::move(tenantId), stop);
+    return ServiceFrame::ListVaultsAsync(m_frame, std::move(tenantId), stop);
+}
+
+QCoro::Task<std::vector<VaultInfo>> ServiceFrame::ListVaultsAsync(FramePtr frame, std::optional<QString> tenantId,
+                                                                  std::stop_token stop)
+{
+    const auto rows = co_await frame->resourceGraph->QueryAsync(VaultService::VaultsQuery(), std::move(tenantId), stop);
     std::vector<VaultInfo> vaults;
     for (const auto &row : rows) {
         // A vault is reached only through its address; without a usable one it is left out.

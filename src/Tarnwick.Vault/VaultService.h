@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Audit/VaultAuditService.h"
 #include "IVaultService.h"
 #include "KeyVault/ISecretClient.h"
 #include "SecretFingerprint.h"
 
 #include "Tarnwick.Core/Async/Delay.h"
+#include "Tarnwick.Core/Azure/AzureCloud.h"
+#include "Tarnwick.Core/Azure/AzureRestClient.h"
 #include "Tarnwick.Core/Azure/IResourceGraphService.h"
 
 #include <QDateTime>
@@ -13,6 +16,16 @@
 #include <memory>
 
 namespace Tarnwick::Vault {
+
+// Where the audit logs of a vault are read: Resource Manager for its diagnostic settings and
+// workspace, Log Analytics for the query. Without a REST client, the operations that read the
+// audit logs fail; the others do not need it.
+struct VaultAuditAccess
+{
+    std::shared_ptr<Core::AzureRestClient> rest{};
+    QString resourceManager = QString::fromLatin1(Core::AzureCloud::PublicResourceManager);
+    QString logAnalytics = QString::fromLatin1(VaultAuditService::LogAnalytics);
+};
 
 // Keeps nothing between calls: every operation makes a new secrets client for each vault it
 // touches (through the factory, which holds the credential and the client options) and a new
@@ -28,7 +41,7 @@ public:
 
     // `clock` gives the current UTC instant for the attention rule; the system clock when empty.
     VaultService(SecretClientFactory secretClients, std::shared_ptr<Core::IResourceGraphService> resourceGraph,
-                 Clock clock = {});
+                 Clock clock = {}, VaultAuditAccess audit = {});
 
     QCoro::Task<std::vector<VaultInfo>> GetVaultsAsync(std::optional<QString> tenantId,
                                                        std::stop_token stop = {}) override;
@@ -104,10 +117,35 @@ public:
         SecretClientFactory secretClients;
         std::shared_ptr<Core::IResourceGraphService> resourceGraph;
         Clock clock;
+        VaultAuditAccess audit;
     };
 
 private:
     std::shared_ptr<const Frame> m_frame;
+
+    // Rules check, audit and history.
+public:
+    QCoro::Task<RuleCheckReport> CheckRulesAsync(std::vector<VaultReference> vaults, VaultRules rules,
+                                                 bool includeCertificates, std::stop_token stop = {}) override;
+    QCoro::Task<SecretHistory> GetSecretHistoryAsync(VaultReference vault, QString name, bool letters, bool authors,
+                                                     std::optional<QString> tenantId,
+                                                     std::stop_token stop = {}) override;
+    QCoro::Task<VaultChanges> GetVaultChangesAsync(VaultReference vault, int days, std::optional<QString> tenantId,
+                                                   std::stop_token stop = {}) override;
+
+    // How far a logged set of a secret may lie from a version's creation to name its author.
+    static constexpr qint64 WhoWindowMs = 2 * 60 * 1000;
+    // The author of a version created at `createdOn`: the `Who` of the logged set nearest in
+    // time within the window (the first listed among equally near ones); none without a lookup,
+    // a creation time or a set within the window.
+    static std::optional<QString> FindWho(const std::optional<AuditLookup> &lookup,
+                                          const std::optional<QDateTime> &createdOn);
+
+private:
+    // The logged sets of one secret, from the audit logs of the tenant's vault with the same host.
+    static QCoro::Task<AuditLookup> LookupAuditAsync(std::shared_ptr<const Frame> frame, VaultReference vault,
+                                                     QString name, std::optional<QString> tenantId,
+                                                     std::stop_token stop);
 };
 
 } // namespace Tarnwick::Vault

@@ -247,6 +247,8 @@ QCoro::Task<KeyVaultSecret> FakeSecretClient::GetSecretAsync(QString name, QStri
     }
     if (auto it = vault->readFailures.constFind(name.toCaseFolded()); it != vault->readFailures.constEnd())
         Throw(*it);
+    if (auto it = vault->versionReadFailures.find(version); !version.isEmpty() && it != vault->versionReadFailures.end())
+        Throw(it->second);
     for (const auto &secret : vault->secrets) {
         if (secret.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;

@@ -68,6 +68,7 @@ struct FakeVault
     QHash<QString, FakeFailure> readFailures{}; // case-folded secret name -> failure of its reads
     std::optional<std::chrono::milliseconds> latency{}; // overrides the world's
     std::optional<std::chrono::milliseconds> readLatency{}; // of value reads only
+    std::map<QString, FakeFailure> versionReadFailures{}; // version id -> failure of reads of that version
 
     int listRequests = 0;
     int readRequests = 0;

@@ -30,7 +30,7 @@ TEST(RulesCheckTest, RequiredNamesAreMissingWhenAbsentOrIgnoredButNotWhenListedI
 
 TEST(RulesCheckTest, AReportPassesOnlyWithNoProblemAndNothingLeftUnchecked)
 {
-    RuleCheckReport report{{VaultInfo{.Name = "prod"}}, {}, {}, 3};
+    RuleCheckReport report{{VaultReference{.Name = "prod"}}, {}, {}, 3};
     EXPECT_TRUE(report.Passed());
     report.NotChecked.push_back({"prod", "db", RuleCheckTexts::Disabled()});
     EXPECT_FALSE(report.Passed());

@@ -21,7 +21,7 @@ struct RuleProblem
 
 struct RuleCheckReport
 {
-    std::vector<VaultInfo> Vaults{}; // as passed to the check
+    std::vector<VaultReference> Vaults{}; // as passed to the check
     std::vector<RuleProblem> Problems{};
     std::vector<RuleProblem> NotChecked{};
     int ValuesChecked = 0; // values read and validated, with or without a problem
