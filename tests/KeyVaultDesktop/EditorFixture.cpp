@@ -235,6 +235,22 @@ QCoro::Task<std::vector<Vault::SecretRecoverResult>> FakeVaultService::RecoverSe
     co_return results;
 }
 
+QCoro::Task<Vault::RuleCheckReport> FakeVaultService::CheckRulesAsync(std::vector<Vault::VaultReference>,
+                                                                     Vault::VaultRules, bool, std::stop_token)
+{
+    throw NotHere();
+}
+QCoro::Task<Vault::SecretHistory> FakeVaultService::GetSecretHistoryAsync(Vault::VaultReference, QString, bool, bool,
+                                                                         std::optional<QString>, std::stop_token)
+{
+    throw NotHere();
+}
+QCoro::Task<Vault::VaultChanges> FakeVaultService::GetVaultChangesAsync(Vault::VaultReference, int,
+                                                                       std::optional<QString>, std::stop_token)
+{
+    throw NotHere();
+}
+
 QCoro::Task<bool> ScriptedDialogs::ConfirmAsync(QString question, std::optional<QString> detail)
 {
     questions.push_back(question);

@@ -88,6 +88,13 @@ public:
     QCoro::Task<std::vector<Vault::SecretRecoverResult>> RecoverSecretAsync(std::vector<Vault::VaultReference> vaults,
                                                                             QString name, std::stop_token) override;
 
+    QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool,
+                                                        std::stop_token) override;
+    QCoro::Task<Vault::SecretHistory> GetSecretHistoryAsync(Vault::VaultReference, QString, bool, bool,
+                                                            std::optional<QString>, std::stop_token) override;
+    QCoro::Task<Vault::VaultChanges> GetVaultChangesAsync(Vault::VaultReference, int, std::optional<QString>,
+                                                          std::stop_token) override;
+
 private:
     // Records the call and, when holding, waits for its release; then fails as scripted.
     QCoro::Task<void> EnterAsync(Call call, std::stop_token stop = {});

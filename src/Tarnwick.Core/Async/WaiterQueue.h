@@ -1,6 +1,9 @@
 #pragma once
 
+// moc cannot parse the standard coroutine header; it needs nothing from it.
+#ifndef Q_MOC_RUN
 #include <coroutine>
+#endif
 #include <deque>
 #include <functional>
 #include <memory>

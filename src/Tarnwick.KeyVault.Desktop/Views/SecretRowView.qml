@@ -22,11 +22,16 @@ ListRow {
 
     // Focuses the open editor box with the caret after its text; false when there is none.
     function focusEditorBox() {
-        const box = editorBox.item ? editorBox.item.box : null;
+        const multiLine = editorBox.item as MultiLineBox;
+        const masked = editorBox.item as MaskedBox;
+        const box = multiLine ? multiLine.box : masked ? masked.box : null;
         if (!box || !box.visible)
             return false;
         box.forceActiveFocus();
-        box.cursorPosition = box.length;
+        if (multiLine)
+            multiLine.box.cursorPosition = multiLine.box.length;
+        else
+            masked.box.cursorPosition = masked.box.length;
         return true;
     }
 
@@ -261,74 +266,86 @@ ListRow {
 
     Component {
         id: multiLineBox
-        // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels.
-        Item {
-            property alias box: area
-            implicitHeight: Math.min(160, Math.max(32, area.implicitHeight))
-            TextArea {
-                id: area
-                objectName: "editBox"
-                anchors.fill: parent
-                font.family: Theme.monospaceFamily
-                wrapMode: TextEdit.WrapAnywhere
-                text: line.row.editText
-                onTextChanged: {
-                    if (text !== line.row.editText)
-                        line.row.editText = text;
-                }
-                ToolTip.visible: hovered
-                ToolTip.text: "Ctrl+Enter saves, Escape cancels"
-                ToolTip.delay: 600
-                Keys.onPressed: function (event) {
-                    const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
-                    if (enter && (event.modifiers & Qt.ControlModifier)) {
-                        line.row.saveCommand.execute();
-                        event.accepted = true;
-                    } else if (event.key === Qt.Key_Escape) {
-                        line.row.cancelCommand.execute();
-                        event.accepted = true;
-                    }
-                }
-            }
+        MultiLineBox {
+            row: line.row
         }
     }
 
     Component {
         id: maskedBox
-        // The masked box for a value typed without reading: Enter saves, Escape cancels. The
-        // eye beside it shows the typed characters while it is held down.
-        Item {
-            property alias box: field
-            implicitHeight: field.implicitHeight
-            ValueField {
-                id: field
-                objectName: "replaceBox"
-                anchors.fill: parent
-                rightPadding: reveal.width + 8
-                echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
-                passwordCharacter: "\u2022"
-                placeholderText: "New value"
-                text: line.row.editText
-                onTextChanged: {
-                    if (text !== line.row.editText)
-                        line.row.editText = text;
+        MaskedBox {
+            row: line.row
+        }
+    }
+
+    // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels.
+    component MultiLineBox: Item {
+        id: holder
+        required property SecretRowViewModel row
+        property alias box: area
+        implicitHeight: Math.min(160, Math.max(32, area.implicitHeight))
+        TextArea {
+            id: area
+            objectName: "editBox"
+            anchors.fill: parent
+            font.family: Theme.monospaceFamily
+            wrapMode: TextEdit.WrapAnywhere
+            text: holder.row.editText
+            onTextChanged: {
+                if (text !== holder.row.editText)
+                    holder.row.editText = text;
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: "Ctrl+Enter saves, Escape cancels"
+            ToolTip.delay: 600
+            Keys.onPressed: function (event) {
+                const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
+                if (enter && (event.modifiers & Qt.ControlModifier)) {
+                    holder.row.saveCommand.execute();
+                    event.accepted = true;
+                } else if (event.key === Qt.Key_Escape) {
+                    holder.row.cancelCommand.execute();
+                    event.accepted = true;
                 }
-                ToolTip.visible: hovered
-                ToolTip.text: "Enter saves, Escape cancels"
-                ToolTip.delay: 600
-                Keys.onReturnPressed: line.row.saveCommand.execute()
-                Keys.onEnterPressed: line.row.saveCommand.execute()
-                Keys.onEscapePressed: line.row.cancelCommand.execute()
             }
-            ToolButton {
-                id: reveal
-                objectName: "revealButton"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: "\u25c9"
-                focusPolicy: Qt.NoFocus
-                Accessible.name: "Show the typed characters"
+        }
+    }
+
+    // The masked box for a value typed without reading: Enter saves, Escape cancels. The eye
+    // beside it shows the typed characters while it is held down.
+    component MaskedBox: Item {
+        id: maskHolder
+        required property SecretRowViewModel row
+        property alias box: field
+        implicitHeight: field.implicitHeight
+        ValueField {
+            id: field
+            objectName: "replaceBox"
+            anchors.fill: parent
+            rightPadding: reveal.width + 8
+            echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
+            passwordCharacter: "\u2022"
+            placeholderText: "New value"
+            text: maskHolder.row.editText
+            onTextChanged: {
+                if (text !== maskHolder.row.editText)
+                    maskHolder.row.editText = text;
             }
+            ToolTip.visible: hovered
+            ToolTip.text: "Enter saves, Escape cancels"
+            ToolTip.delay: 600
+            Keys.onReturnPressed: maskHolder.row.saveCommand.execute()
+            Keys.onEnterPressed: maskHolder.row.saveCommand.execute()
+            Keys.onEscapePressed: maskHolder.row.cancelCommand.execute()
+        }
+        ToolButton {
+            id: reveal
+            objectName: "revealButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u25c9"
+            focusPolicy: Qt.NoFocus
+            Accessible.name: "Show the typed characters"
         }
     }
 }

@@ -21,7 +21,7 @@ Item {
         const at = view.viewModel.secrets.indexOf(row);
         if (at < 0)
             return;
-        const container = rows.itemAtIndex(at);
+        const container = rows.itemAtIndex(at) as SecretRowView;
         if (container)
             container.focusEditorBox();
     }
@@ -32,10 +32,18 @@ Item {
             pick(view.menuRow).execute();
     }
 
+    Timer {
+        id: focusLater
+        property SecretRowViewModel row: null
+        interval: 0
+        onTriggered: view.focusRowEditor(focusLater.row)
+    }
+
     Connections {
         target: view.viewModel
         function onEditorOpened(row) {
-            Qt.callLater(view.focusRowEditor, row);
+            focusLater.row = row;
+            focusLater.restart();
         }
     }
 
