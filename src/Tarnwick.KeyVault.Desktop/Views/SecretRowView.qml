@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,19 +18,22 @@ ListRow {
     signal moreRequested(SecretRowViewModel row, Item origin)
 
     objectName: "row:" + line.row.name
+    // Two children (the double-click area and the content): the content sets the height.
+    contentHeight: rowContent.implicitHeight
 
     // Focuses the open editor box with the caret after its text; false when there is none.
     function focusEditorBox() {
-        const multiLine = editorBox.item as MultiLineBox;
-        const masked = editorBox.item as MaskedBox;
-        const box = multiLine ? multiLine.box : masked ? masked.box : null;
-        if (!box || !box.visible)
+        const multiLine = editorBox.item as TextArea;
+        const masked = editorBox.item as TextField;
+        if (multiLine && multiLine.visible) {
+            multiLine.forceActiveFocus();
+            multiLine.cursorPosition = multiLine.length;
+        } else if (masked && masked.visible) {
+            masked.forceActiveFocus();
+            masked.cursorPosition = masked.length;
+        } else {
             return false;
-        box.forceActiveFocus();
-        if (multiLine)
-            multiLine.box.cursorPosition = multiLine.box.length;
-        else
-            masked.box.cursorPosition = masked.box.length;
+        }
         return true;
     }
 
@@ -58,6 +60,7 @@ ListRow {
     }
 
     RowLayout {
+        id: rowContent
         anchors.left: parent.left
         anchors.right: parent.right
         spacing: 12
@@ -279,65 +282,55 @@ ListRow {
     }
 
     // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels.
-    component MultiLineBox: Item {
-        id: holder
+    component MultiLineBox: TextArea {
+        id: area
         required property SecretRowViewModel row
-        property alias box: area
-        implicitHeight: Math.min(160, Math.max(32, area.implicitHeight))
-        TextArea {
-            id: area
-            objectName: "editBox"
-            anchors.fill: parent
-            font.family: Theme.monospaceFamily
-            wrapMode: TextEdit.WrapAnywhere
-            text: holder.row.editText
-            onTextChanged: {
-                if (text !== holder.row.editText)
-                    holder.row.editText = text;
-            }
-            ToolTip.visible: hovered
-            ToolTip.text: "Ctrl+Enter saves, Escape cancels"
-            ToolTip.delay: 600
-            Keys.onPressed: function (event) {
-                const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
-                if (enter && (event.modifiers & Qt.ControlModifier)) {
-                    holder.row.saveCommand.execute();
-                    event.accepted = true;
-                } else if (event.key === Qt.Key_Escape) {
-                    holder.row.cancelCommand.execute();
-                    event.accepted = true;
-                }
+        objectName: "editBox"
+        implicitHeight: Math.min(160, Math.max(32, contentHeight + topPadding + bottomPadding))
+        font.family: Theme.monospaceFamily
+        wrapMode: TextEdit.WrapAnywhere
+        text: area.row.editText
+        onTextChanged: {
+            if (text !== area.row.editText)
+                area.row.editText = text;
+        }
+        ToolTip.visible: hovered
+        ToolTip.text: "Ctrl+Enter saves, Escape cancels"
+        ToolTip.delay: 600
+        Keys.onPressed: function (event) {
+            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
+            if (enter && (event.modifiers & Qt.ControlModifier)) {
+                area.row.saveCommand.execute();
+                event.accepted = true;
+            } else if (event.key === Qt.Key_Escape) {
+                area.row.cancelCommand.execute();
+                event.accepted = true;
             }
         }
     }
 
     // The masked box for a value typed without reading: Enter saves, Escape cancels. The eye
-    // beside it shows the typed characters while it is held down.
-    component MaskedBox: Item {
-        id: maskHolder
+    // inside it shows the typed characters while it is held down.
+    component MaskedBox: ValueField {
+        id: field
         required property SecretRowViewModel row
-        property alias box: field
-        implicitHeight: field.implicitHeight
-        ValueField {
-            id: field
-            objectName: "replaceBox"
-            anchors.fill: parent
-            rightPadding: reveal.width + 8
-            echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
-            passwordCharacter: "\u2022"
-            placeholderText: "New value"
-            text: maskHolder.row.editText
-            onTextChanged: {
-                if (text !== maskHolder.row.editText)
-                    maskHolder.row.editText = text;
-            }
-            ToolTip.visible: hovered
-            ToolTip.text: "Enter saves, Escape cancels"
-            ToolTip.delay: 600
-            Keys.onReturnPressed: maskHolder.row.saveCommand.execute()
-            Keys.onEnterPressed: maskHolder.row.saveCommand.execute()
-            Keys.onEscapePressed: maskHolder.row.cancelCommand.execute()
+        objectName: "replaceBox"
+        rightPadding: reveal.width + 8
+        echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
+        passwordCharacter: "\u2022"
+        placeholderText: "New value"
+        text: field.row.editText
+        onTextChanged: {
+            if (text !== field.row.editText)
+                field.row.editText = text;
         }
+        ToolTip.visible: hovered
+        ToolTip.text: "Enter saves, Escape cancels"
+        ToolTip.delay: 600
+        Keys.onReturnPressed: field.row.saveCommand.execute()
+        Keys.onEnterPressed: field.row.saveCommand.execute()
+        Keys.onEscapePressed: field.row.cancelCommand.execute()
+
         ToolButton {
             id: reveal
             objectName: "revealButton"
