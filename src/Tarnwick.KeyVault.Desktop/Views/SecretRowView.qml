@@ -128,16 +128,18 @@ ListRow {
                 }
             }
             Loader {
+                id: valueText
                 objectName: "rowValue"
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 active: line.row.isShown
                 visible: active
-                sourceComponent: SelectableLabel {
-                    objectName: "rowValueText"
-                    value: true
-                    wrapMode: TextEdit.WrapAnywhere
-                    text: line.row.value ?? ""
+                sourceComponent: ValueText {}
+                Binding {
+                    when: valueText.item !== null
+                    target: valueText.item
+                    property: "row"
+                    value: line.row
                 }
             }
             MutedLabel {
@@ -159,6 +161,12 @@ ListRow {
                     Layout.fillWidth: true
                     active: line.row.isEditorOpen
                     sourceComponent: line.row.isMaskedEditor ? maskedBox : multiLineBox
+                    Binding {
+                        when: editorBox.item !== null
+                        target: editorBox.item
+                        property: "row"
+                        value: line.row
+                    }
                 }
                 RowLayout {
                     spacing: 10
@@ -269,29 +277,35 @@ ListRow {
 
     Component {
         id: multiLineBox
-        MultiLineBox {
-            row: line.row
-        }
+        MultiLineBox {}
     }
 
     Component {
         id: maskedBox
-        MaskedBox {
-            row: line.row
-        }
+        MaskedBox {}
+    }
+
+    // The shown value, selectable, in the monospace family.
+    component ValueText: SelectableLabel {
+        id: valueLabel
+        property SecretRowViewModel row: null
+        objectName: "rowValueText"
+        value: true
+        wrapMode: TextEdit.WrapAnywhere
+        text: valueLabel.row ? (valueLabel.row.value ?? "") : ""
     }
 
     // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels.
     component MultiLineBox: TextArea {
         id: area
-        required property SecretRowViewModel row
+        property SecretRowViewModel row: null
         objectName: "editBox"
         implicitHeight: Math.min(160, Math.max(32, contentHeight + topPadding + bottomPadding))
         font.family: Theme.monospaceFamily
         wrapMode: TextEdit.WrapAnywhere
-        text: area.row.editText
+        text: area.row ? area.row.editText : ""
         onTextChanged: {
-            if (text !== area.row.editText)
+            if (area.row && text !== area.row.editText)
                 area.row.editText = text;
         }
         ToolTip.visible: hovered
@@ -300,10 +314,12 @@ ListRow {
         Keys.onPressed: function (event) {
             const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
             if (enter && (event.modifiers & Qt.ControlModifier)) {
-                area.row.saveCommand.execute();
+                if (area.row)
+                    area.row.saveCommand.execute();
                 event.accepted = true;
             } else if (event.key === Qt.Key_Escape) {
-                area.row.cancelCommand.execute();
+                if (area.row)
+                    area.row.cancelCommand.execute();
                 event.accepted = true;
             }
         }
@@ -313,23 +329,31 @@ ListRow {
     // inside it shows the typed characters while it is held down.
     component MaskedBox: ValueField {
         id: field
-        required property SecretRowViewModel row
+        property SecretRowViewModel row: null
         objectName: "replaceBox"
         rightPadding: reveal.width + 8
         echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
         passwordCharacter: "\u2022"
         placeholderText: "New value"
-        text: field.row.editText
+        text: field.row ? field.row.editText : ""
         onTextChanged: {
-            if (text !== field.row.editText)
+            if (field.row && text !== field.row.editText)
                 field.row.editText = text;
         }
         ToolTip.visible: hovered
         ToolTip.text: "Enter saves, Escape cancels"
         ToolTip.delay: 600
-        Keys.onReturnPressed: field.row.saveCommand.execute()
-        Keys.onEnterPressed: field.row.saveCommand.execute()
-        Keys.onEscapePressed: field.row.cancelCommand.execute()
+        Keys.onReturnPressed: field.save()
+        Keys.onEnterPressed: field.save()
+        Keys.onEscapePressed: {
+            if (field.row)
+                field.row.cancelCommand.execute();
+        }
+
+        function save() {
+            if (field.row)
+                field.row.saveCommand.execute();
+        }
 
         ToolButton {
             id: reveal
