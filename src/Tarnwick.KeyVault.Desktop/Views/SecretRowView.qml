@@ -68,6 +68,7 @@ ListRow {
         // Name and tag.
         RowLayout {
             Layout.preferredWidth: 280
+            Layout.minimumWidth: 280
             Layout.maximumWidth: 280
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 4
@@ -100,9 +101,12 @@ ListRow {
             }
         }
 
-        // The value, or what stands in its place.
+        // The value, or what stands in its place; it takes what the fixed columns leave, whatever
+        // its content would like.
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: 0
             Layout.alignment: Qt.AlignTop
             spacing: 6
 
@@ -217,6 +221,7 @@ ListRow {
         MutedLabel {
             objectName: "rowUpdated"
             Layout.preferredWidth: 96
+            Layout.minimumWidth: 96
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 4
             text: line.row.updated
@@ -224,6 +229,7 @@ ListRow {
 
         RowLayout {
             Layout.preferredWidth: 242
+            Layout.minimumWidth: 242
             Layout.maximumWidth: 242
             Layout.alignment: Qt.AlignTop
             spacing: 6
@@ -303,6 +309,11 @@ ListRow {
         implicitHeight: Math.min(160, Math.max(32, contentHeight + topPadding + bottomPadding))
         font.family: Theme.monospaceFamily
         wrapMode: TextEdit.WrapAnywhere
+        background: Rectangle {
+            color: Theme.inputBackground
+            border.color: area.activeFocus ? Theme.accent : Theme.controlBorder
+            radius: 2
+        }
         text: area.row ? area.row.editText : ""
         onTextChanged: {
             if (area.row && text !== area.row.editText)

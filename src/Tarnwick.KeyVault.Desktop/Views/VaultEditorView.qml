@@ -137,18 +137,22 @@ Item {
             spacing: 12
             ColumnLabel {
                 Layout.preferredWidth: 280
+                Layout.minimumWidth: 280
                 text: "NAME"
             }
             ColumnLabel {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 text: "VALUE"
             }
             ColumnLabel {
                 Layout.preferredWidth: 96
+                Layout.minimumWidth: 96
                 text: "UPDATED"
             }
             Item {
                 Layout.preferredWidth: 242
+                Layout.minimumWidth: 242
             }
         }
 
