@@ -161,11 +161,8 @@ VaultEditorViewModel::VaultEditorViewModel(Vault::VaultInfo vault, KeyVaultServi
 {
 }
 
-VaultEditorViewModel::~VaultEditorViewModel()
-{
-    // The rows are children and go with the editor; their values are wiped as they go.
-    m_secrets->Reset({});
-}
+// The rows are children and go with the editor; their values are wiped as they go.
+VaultEditorViewModel::~VaultEditorViewModel() = default;
 
 QString VaultEditorViewModel::Placement() const
 {
@@ -321,11 +318,13 @@ void VaultEditorViewModel::ReplaceRows(const std::vector<Vault::SecretSummary> &
         row->SetListed(false);
         row->SetInView(false);
     }
-    // The new rows take the view before the old ones go: views may still hold the old ones
-    // until they have caught up, and an operation under way on one finds it no longer listed.
+    // The old rows leave the view now but are deleted one load later: a view releases its
+    // rows' delegates in its own time and must never find a row gone under a live binding. An
+    // operation under way on an old row finds it no longer listed.
     m_secrets->Reset({});
-    for (SecretRowViewModel *row : old)
+    for (SecretRowViewModel *row : m_retired)
         row->deleteLater();
+    m_retired = std::move(old);
 }
 
 // ---- Filtering and the switch --------------------------------------------------------------
@@ -699,7 +698,7 @@ QCoro::Task<void> VaultEditorViewModel::DeleteAsync(SecretRowViewModel *row)
             listed->SetInView(false);
             self->m_all.erase(std::find(self->m_all.begin(), self->m_all.end(), listed));
             self->ApplyFilter();
-            listed->deleteLater();
+            self->m_retired.push_back(listed);
         }
         self->m_lastDeleted = name;
         if (result.Outcome == Vault::SecretDeleteOutcome::NotFound) {

@@ -192,6 +192,8 @@ private:
     bool m_canUndoDelete = false;
     QString m_footer;
     std::vector<SecretRowViewModel *> m_all;
+    // Rows that left the list (a reload, a delete), kept until the next load.
+    std::vector<SecretRowViewModel *> m_retired;
     SecretRowListModel *m_secrets;
     std::optional<QString> m_lastDeleted;
     Tarnwick::Desktop::LoadGeneration m_generation;

@@ -322,11 +322,20 @@ ListRow {
         ToolTip.visible: hovered
         ToolTip.text: "Ctrl+Enter saves, Escape cancels"
         ToolTip.delay: 600
+
+        // The save asks its question in a window of its own: after the key event has ended.
+        Timer {
+            id: areaSave
+            interval: 0
+            onTriggered: {
+                if (area.row)
+                    area.row.saveCommand.execute();
+            }
+        }
         Keys.onPressed: function (event) {
             const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
             if (enter && (event.modifiers & Qt.ControlModifier)) {
-                if (area.row)
-                    area.row.saveCommand.execute();
+                areaSave.restart();
                 event.accepted = true;
             } else if (event.key === Qt.Key_Escape) {
                 if (area.row)
@@ -362,8 +371,17 @@ ListRow {
         }
 
         function save() {
-            if (field.row)
-                field.row.saveCommand.execute();
+            fieldSave.restart();
+        }
+
+        // The save asks its question in a window of its own: after the key event has ended.
+        Timer {
+            id: fieldSave
+            interval: 0
+            onTriggered: {
+                if (field.row)
+                    field.row.saveCommand.execute();
+            }
         }
 
         ToolButton {

@@ -26,12 +26,6 @@ Item {
             container.focusEditorBox();
     }
 
-    // A row can go (a reload) while its menu is open: then the item does nothing.
-    function runForMenuRow(pick) {
-        if (view.menuRow)
-            pick(view.menuRow).execute();
-    }
-
     Timer {
         id: focusLater
         property SecretRowViewModel row: null
@@ -256,52 +250,77 @@ Item {
         }
     }
 
-    // One context menu and one "..." menu for all rows, opened for `menuRow`.
+    // One context menu and one "..." menu for all rows, opened for `menuRow`; a row that went
+    // meanwhile (a reload) leaves its items doing nothing.
     Menu {
         id: rowMenu
         objectName: "rowMenu"
         MenuItem {
             objectName: "menuToggle"
             text: view.menuRow ? view.menuRow.eyeText : "Show"
-            onTriggered: view.runForMenuRow(r => r.toggleValueCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.toggleValueCommand.execute();
+            }
         }
         MenuItem {
             objectName: "menuCopyValue"
             text: "Copy value"
-            onTriggered: view.runForMenuRow(r => r.copyValueCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyValueCommand.execute();
+            }
         }
         MenuItem {
             objectName: "menuCopyName"
             text: "Copy name"
-            onTriggered: view.runForMenuRow(r => r.copyNameCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyNameCommand.execute();
+            }
         }
         MenuSeparator {}
         MenuItem {
             objectName: "menuEdit"
             text: "Edit"
-            onTriggered: view.runForMenuRow(r => r.editCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.editCommand.execute();
+            }
         }
         MenuItem {
             objectName: "menuReplace"
             text: "Replace without reading"
-            onTriggered: view.runForMenuRow(r => r.replaceCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.replaceCommand.execute();
+            }
         }
         MenuSeparator {}
         MenuItem {
             objectName: "menuHistory"
             text: "History"
-            onTriggered: view.runForMenuRow(r => r.showHistoryCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.showHistoryCommand.execute();
+            }
         }
         MenuItem {
             objectName: "menuCopyToVaults"
             text: "Copy to other vaults..."
-            onTriggered: view.runForMenuRow(r => r.copyToVaultsCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyToVaultsCommand.execute();
+            }
         }
         MenuSeparator {}
         MenuItem {
             objectName: "menuDelete"
             text: "Delete..."
-            onTriggered: view.runForMenuRow(r => r.deleteCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.deleteCommand.execute();
+            }
         }
     }
 
@@ -311,28 +330,43 @@ Item {
         MenuItem {
             objectName: "moreHistory"
             text: "History"
-            onTriggered: view.runForMenuRow(r => r.showHistoryCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.showHistoryCommand.execute();
+            }
         }
         MenuItem {
             objectName: "moreCopyToVaults"
             text: "Copy to other vaults..."
-            onTriggered: view.runForMenuRow(r => r.copyToVaultsCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyToVaultsCommand.execute();
+            }
         }
         MenuItem {
             objectName: "moreCopyName"
             text: "Copy name"
-            onTriggered: view.runForMenuRow(r => r.copyNameCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyNameCommand.execute();
+            }
         }
         MenuItem {
             objectName: "moreReplace"
             text: "Replace without reading"
-            onTriggered: view.runForMenuRow(r => r.replaceCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.replaceCommand.execute();
+            }
         }
         MenuSeparator {}
         MenuItem {
             objectName: "moreDelete"
             text: "Delete..."
-            onTriggered: view.runForMenuRow(r => r.deleteCommand)
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.deleteCommand.execute();
+            }
         }
     }
 }
