@@ -321,7 +321,6 @@ void VaultEditorViewModel::ReplaceRows(const std::vector<Vault::SecretSummary> &
     // The old rows leave the view now but are deleted one load later: a view releases its
     // rows' delegates in its own time and must never find a row gone under a live binding. An
     // operation under way on an old row finds it no longer listed.
-    m_secrets->Reset({});
     for (SecretRowViewModel *row : m_retired)
         row->deleteLater();
     m_retired = std::move(old);

@@ -17,7 +17,7 @@ ListRow {
     signal contextMenuRequested(SecretRowViewModel row, Item origin, point position)
     signal moreRequested(SecretRowViewModel row, Item origin)
 
-    objectName: "row:" + line.row.name
+    objectName: "row:" + (line.row?.name ?? "")
     // Two children (the double-click area and the content): the content sets the height.
     contentHeight: rowContent.implicitHeight
 
@@ -53,7 +53,7 @@ ListRow {
                 line.contextMenuRequested(line.row, rowArea, Qt.point(mouse.x, mouse.y));
         }
         onDoubleClicked: function (mouse) {
-            if (mouse.button !== Qt.LeftButton || line.row.isEditorOpen || line.row.isReading)
+            if (!line.row || mouse.button !== Qt.LeftButton || line.row.isEditorOpen || line.row.isReading)
                 return;
             line.row.editCommand.execute();
         }
@@ -78,22 +78,22 @@ ListRow {
                 id: nameHover
             }
             ToolTip.visible: nameHover.hovered
-            ToolTip.text: line.row.name
+            ToolTip.text: line.row?.name ?? ""
             ToolTip.delay: 600
 
             Label {
                 objectName: "rowName"
                 Layout.maximumWidth: 200
-                text: line.row.name
+                text: line.row?.name ?? ""
                 elide: Text.ElideRight
             }
             Tag {
                 objectName: "rowTag"
-                visible: line.row.hasTag
-                text: line.row.tag ?? ""
-                kind: line.row.isWarning ? "warn" : ""
-                ToolTip.visible: hovered && line.row.tagTip !== null
-                ToolTip.text: line.row.tagTip ?? ""
+                visible: line.row?.hasTag ?? false
+                text: line.row?.tag ?? ""
+                kind: line.row?.isWarning ? "warn" : ""
+                ToolTip.visible: hovered && (line.row?.tagTip ?? null) !== null
+                ToolTip.text: line.row?.tagTip ?? ""
                 hoverEnabled: true
             }
             Item {
@@ -113,13 +113,13 @@ ListRow {
             MutedLabel {
                 objectName: "rowMask"
                 Layout.topMargin: 4
-                visible: line.row.isHidden
+                visible: line.row?.isHidden ?? false
                 text: "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
             }
             RowLayout {
                 objectName: "rowReading"
                 Layout.topMargin: 4
-                visible: line.row.isReading
+                visible: line.row?.isReading ?? false
                 spacing: 10
                 MutedLabel {
                     text: "Reading..."
@@ -127,8 +127,8 @@ ListRow {
                 CommandLink {
                     objectName: "readingReplace"
                     text: "Replace without reading"
-                    visible: line.row.editPending
-                    command: line.row.replaceCommand
+                    visible: line.row?.editPending ?? false
+                    command: line.row?.replaceCommand ?? null
                 }
             }
             Loader {
@@ -136,7 +136,7 @@ ListRow {
                 objectName: "rowValue"
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                active: line.row.isShown
+                active: line.row?.isShown ?? false
                 visible: active
                 sourceComponent: ValueText {}
                 Binding {
@@ -149,13 +149,13 @@ ListRow {
             MutedLabel {
                 objectName: "rowUnavailable"
                 Layout.topMargin: 4
-                visible: line.row.isUnavailable
-                text: line.row.unavailableText ?? ""
+                visible: line.row?.isUnavailable ?? false
+                text: line.row?.unavailableText ?? ""
             }
             ColumnLayout {
                 objectName: "rowEditor"
                 Layout.fillWidth: true
-                visible: line.row.isEditorOpen
+                visible: line.row?.isEditorOpen ?? false
                 spacing: 6
 
                 // Which box is decided once per opening: a save keeps the box it started from.
@@ -163,8 +163,8 @@ ListRow {
                     id: editorBox
                     objectName: "rowEditorBox"
                     Layout.fillWidth: true
-                    active: line.row.isEditorOpen
-                    sourceComponent: line.row.isMaskedEditor ? maskedBox : multiLineBox
+                    active: line.row?.isEditorOpen ?? false
+                    sourceComponent: line.row?.isMaskedEditor ? maskedBox : multiLineBox
                     Binding {
                         when: editorBox.item !== null
                         target: editorBox.item
@@ -182,8 +182,8 @@ ListRow {
                         rightPadding: 12
                         topPadding: 4
                         bottomPadding: 4
-                        enabled: line.row.saveCommand.canExecute
-                        onClicked: line.row.saveCommand.execute()
+                        enabled: line.row?.saveCommand.canExecute ?? false
+                        onClicked: line.row?.saveCommand.execute()
                     }
                     Button {
                         objectName: "cancelButton"
@@ -192,29 +192,29 @@ ListRow {
                         rightPadding: 12
                         topPadding: 4
                         bottomPadding: 4
-                        onClicked: line.row.cancelCommand.execute()
+                        onClicked: line.row?.cancelCommand.execute()
                     }
                     CommandLink {
                         objectName: "editorReplace"
                         Layout.alignment: Qt.AlignVCenter
                         text: "Replace without reading"
-                        visible: line.row.isEditing
-                        command: line.row.replaceCommand
+                        visible: line.row?.isEditing ?? false
+                        command: line.row?.replaceCommand ?? null
                     }
                     CommandLink {
                         objectName: "editorEdit"
                         Layout.alignment: Qt.AlignVCenter
                         text: "Edit the current value instead"
-                        visible: line.row.isReplacing
-                        command: line.row.editCommand
+                        visible: line.row?.isReplacing ?? false
+                        command: line.row?.editCommand ?? null
                     }
                 }
             }
             ErrorLabel {
                 objectName: "rowError"
                 Layout.fillWidth: true
-                visible: line.row.error !== null
-                text: line.row.error ?? ""
+                visible: (line.row?.error ?? null) !== null
+                text: line.row?.error ?? ""
             }
         }
 
@@ -224,7 +224,7 @@ ListRow {
             Layout.minimumWidth: 96
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 4
-            text: line.row.updated
+            text: line.row?.updated ?? ""
         }
 
         RowLayout {
@@ -236,9 +236,9 @@ ListRow {
 
             SmallButton {
                 objectName: "eyeButton"
-                text: line.row.eyeText
-                enabled: line.row.toggleValueCommand.canExecute
-                onClicked: line.row.toggleValueCommand.execute()
+                text: line.row?.eyeText ?? ""
+                enabled: line.row?.toggleValueCommand.canExecute ?? false
+                onClicked: line.row?.toggleValueCommand.execute()
                 ToolTip.visible: hovered
                 ToolTip.text: "Show or hide the value"
                 ToolTip.delay: 600
@@ -246,8 +246,8 @@ ListRow {
             SmallButton {
                 objectName: "copyButton"
                 text: "Copy"
-                enabled: line.row.copyValueCommand.canExecute
-                onClicked: line.row.copyValueCommand.execute()
+                enabled: line.row?.copyValueCommand.canExecute ?? false
+                onClicked: line.row?.copyValueCommand.execute()
                 ToolTip.visible: hovered
                 ToolTip.text: "Copy the value without showing it"
                 ToolTip.delay: 600
@@ -255,8 +255,8 @@ ListRow {
             SmallButton {
                 objectName: "editButton"
                 text: "Edit"
-                enabled: line.row.editCommand.canExecute
-                onClicked: line.row.editCommand.execute()
+                enabled: line.row?.editCommand.canExecute ?? false
+                onClicked: line.row?.editCommand.execute()
                 ToolTip.visible: hovered
                 ToolTip.text: "Read the value and edit it. A double-click on the row does the same."
                 ToolTip.delay: 600
