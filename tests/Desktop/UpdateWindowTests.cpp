@@ -76,6 +76,8 @@ TEST_F(UpdateWindowTest, ANewerReleaseOffersDownload)
     auto *window = Open(QStringLiteral("1.0"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title(), QStringLiteral("Check for updates"));
+    EXPECT_FALSE(window->icon().isNull());
+    EXPECT_EQ(window->flags() & Qt::Dialog, Qt::Dialog);
     ASSERT_TRUE(WaitUntil([&] { return !viewModel->IsBusy() && viewModel->CanDownload(); }));
     EXPECT_EQ(Find(window, QStringLiteral("updateText"))->property("text").toString(),
               QStringLiteral("Tarnwick 9.0 is out, released 31 January 2030. You have 1.0."));

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "UrlCatcher.h"
 
 #include "support/TestEnvironment.h"
 
@@ -194,18 +195,6 @@ QQuickWindow *ShowingWindow(const QString &title)
     return nullptr;
 }
 
-// Stands in for the system's handler of web addresses.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.push_back(url); }
-};
-
 TEST_F(MainWindowTest, MenuOpensSettingsAboutAndHelpAndExitClosesTheWindow)
 {
     Start();
@@ -264,5 +253,3 @@ TEST_F(MainWindowTest, TheLastRunsCrashShowsOverTheMainWindowWhileTheAccountIsRe
 }
 
 } // namespace
-
-#include "MainWindowTests.moc"

@@ -4,8 +4,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QIcon>
 
 namespace Tarnwick::Desktop {
+
+QIcon Launcher::ProductIcon()
+{
+    return QIcon(QStringLiteral(":/qt/qml/Tarnwick/Desktop/Assets/tarnwick.ico"));
+}
 
 void Launcher::copyText(const QString &text)
 {
@@ -24,6 +30,7 @@ void Launcher::prepareDialog(QWindow *window)
         return;
     window->setFlags(Qt::Dialog);
     window->setModality(Qt::WindowModal);
+    window->setIcon(ProductIcon());
 }
 
 } // namespace Tarnwick::Desktop

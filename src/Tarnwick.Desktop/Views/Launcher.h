@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -22,7 +23,10 @@ public:
     Q_INVOKABLE void copyText(const QString &text);
     // Creates the logs folder when needed and opens it in the file browser; nothing without a window.
     Q_INVOKABLE void openLogsFolder(QWindow *window);
-    // Makes the window a dialog, modal over its owner (set as its transient parent).
+    // The product's icon, for the windows and the application.
+    static QIcon ProductIcon();
+
+    // Makes the window a dialog with the product icon, modal over its owner (its transient parent).
     Q_INVOKABLE void prepareDialog(QWindow *window);
 };
 

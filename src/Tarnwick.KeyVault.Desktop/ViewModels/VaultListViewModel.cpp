@@ -89,6 +89,30 @@ void VaultItemListModel::Reset(std::vector<VaultItemViewModel *> items)
 
 void VaultItemListModel::Refilter(const std::vector<VaultItemViewModel *> &full, const std::vector<bool> &pass)
 {
+    // Each run of rows that comes or goes is one change the view lays itself out for; past a
+    // handful of runs (a filter that thins a long list evenly), one reset is far cheaper.
+    std::vector<VaultItemViewModel *> shown;
+    int runs = 0;
+    bool changing = false;
+    {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            const bool isShown = at < m_items.size() && m_items[at] == full[i];
+            if (isShown)
+                ++at;
+            if (pass[i])
+                shown.push_back(full[i]);
+            const bool changes = isShown != pass[i];
+            if (changes && !changing)
+                ++runs;
+            changing = changes;
+        }
+    }
+    if (runs > MaxIncrementalRuns) {
+        Reset(std::move(shown));
+        return;
+    }
+
     const int before = Count();
     int row = 0;
     std::size_t i = 0;

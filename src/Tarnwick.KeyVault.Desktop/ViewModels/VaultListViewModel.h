@@ -64,6 +64,8 @@ public:
         NameRole,
     };
 
+    static constexpr int MaxIncrementalRuns = 8;
+
     using ListModelBase::ListModelBase;
 
     int rowCount(const QModelIndex &parent = {}) const override;

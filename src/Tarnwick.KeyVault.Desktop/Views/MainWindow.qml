@@ -248,6 +248,7 @@ TarnwickWindow {
                     model: window.vaults.vaults
                     currentIndex: window.vaults.selectedIndex
                     keyNavigationEnabled: false
+                    reuseItems: true
                     highlightMoveDuration: 0
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
