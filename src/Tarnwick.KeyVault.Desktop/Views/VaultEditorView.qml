@@ -182,7 +182,9 @@ Item {
                 model: view.viewModel.secrets
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick
-                reuseItems: false
+                // A row's whole state lives in its view model, so a pooled delegate can take
+                // another row; scrolling and filtering then make few new delegates.
+                reuseItems: true
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: SecretRowView {
