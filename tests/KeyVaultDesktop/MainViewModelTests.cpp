@@ -91,8 +91,9 @@ TEST_F(MainViewModelTest, SelectingOpensOneEditorPerVaultAndKeepsItForTheSameAdd
 
     // Another vault: the old editor forgets its values and every history window is told.
     QPointer<VaultEditorViewModel> old(first);
+    first->SetShowValues(true);
     main->Vaults()->SetSelected(Item("gamma"));
-    EXPECT_EQ(old->HideCount(), 1);
+    EXPECT_FALSE(old->ShowValues());
     EXPECT_EQ(hidden.count(), hiddenBefore + 1);
     ASSERT_NE(main->Editor(), nullptr);
     EXPECT_EQ(main->Editor()->VaultName(), "gamma");
@@ -166,8 +167,9 @@ TEST_F(MainViewModelTest, HideValuesReachesTheEditorAndTheHub)
     SignInAndList();
     main->Vaults()->SetSelected(Item("alpha"));
     QSignalSpy hidden(services.get(), &KeyVaultServices::valuesHidden);
+    main->Editor()->SetShowValues(true);
     main->HideValues();
-    EXPECT_EQ(main->Editor()->HideCount(), 1);
+    EXPECT_FALSE(main->Editor()->ShowValues());
     EXPECT_EQ(hidden.count(), 1);
 }
 

@@ -147,12 +147,13 @@ TEST_F(MainWindowTest, MinimisingHidesShownValues)
     Click(Find("vault:kv-analytics"));
     ASSERT_NE(app->Main().Editor(), nullptr);
     QSignalSpy hidden(&app->Services(), &KeyVaultServices::valuesHidden);
+    app->Main().Editor()->SetShowValues(true);
     Window()->showMinimized();
     Pump();
     if (Window()->visibility() != QWindow::Minimized)
         GTEST_SKIP() << "this platform does not minimise windows";
     EXPECT_EQ(hidden.count(), 1);
-    EXPECT_EQ(app->Main().Editor()->HideCount(), 1);
+    EXPECT_FALSE(app->Main().Editor()->ShowValues());
 }
 
 TEST_F(MainWindowTest, ASecondRunRemembersTheSignIn)

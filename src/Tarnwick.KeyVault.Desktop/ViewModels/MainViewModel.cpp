@@ -11,6 +11,8 @@
 
 #include "Tarnwick.Core/Async/Spawn.h"
 
+#include <QStringList>
+
 namespace Tarnwick::KeyVault::Desktop {
 
 using Tarnwick::Desktop::AsyncRelayCommand;
@@ -112,18 +114,20 @@ QCoro::Task<void> MainViewModel::RefreshCurrentAsync()
 
 QCoro::Task<void> MainViewModel::AddSecretAsync()
 {
-    // The add-secret dialog is the editor's command; it runs here once the editor has it.
-    co_return;
+    if (m_editor)
+        co_await m_editor->AddSecretCommand()->ExecuteAsync();
 }
 
 void MainViewModel::ShowChanges()
 {
-    // The editor's recent-changes command runs here once the editor has it.
+    if (m_editor)
+        m_editor->ShowChangesCommand()->Execute();
 }
 
 void MainViewModel::ShowDeleted()
 {
-    // The editor's deleted-secrets command runs here once the editor has it.
+    if (m_editor)
+        m_editor->ShowDeletedCommand()->Execute();
 }
 
 void MainViewModel::HideValues()
@@ -226,7 +230,16 @@ Desktop::AssistantContext MainViewModel::AssistantContext() const
         if (!filter.isEmpty())
             *context.Selection += QStringLiteral(", filtered to ") + filter;
     }
-    // Objects lists the editor's shown rows once the editor has rows.
+    if (m_editor && !m_editor->Secrets().empty()) {
+        QStringList lines;
+        for (const SecretRowViewModel *row : m_editor->Secrets()) {
+            QString line = row->Name() + QStringLiteral(": updated ") + row->Updated();
+            if (row->Tag())
+                line += QStringLiteral(", ") + *row->Tag();
+            lines.push_back(line);
+        }
+        context.Objects = lines.join(QLatin1Char('\n'));
+    }
     context.Rules = KeyVaultActions::RulesText(m_services);
     return context;
 }

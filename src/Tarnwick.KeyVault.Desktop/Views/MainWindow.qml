@@ -318,20 +318,23 @@ TarnwickWindow {
                     text: "Pick a vault to open it."
                 }
 
-                // The vault editor's view takes this place with the editor.
-                ColumnLayout {
-                    objectName: "editorPlaceholder"
+                // One view per editor: a new editor (another vault) gets a view of its own.
+                Loader {
+                    id: editorView
+                    objectName: "editorView"
                     anchors.fill: parent
-                    visible: window.viewModel.hasEditor
-                    spacing: 8
 
-                    HeadingLabel {
-                        objectName: "editorTitle"
-                        Layout.fillWidth: true
-                        text: window.viewModel.editor ? window.viewModel.editor.vaultName : ""
+                    property VaultEditorViewModel editor: window.viewModel.editor
+
+                    onEditorChanged: {
+                        if (editor)
+                            setSource(Qt.resolvedUrl("VaultEditorView.qml"), {viewModel: editor});
+                        else
+                            setSource("");
                     }
-                    Item {
-                        Layout.fillHeight: true
+                    Component.onCompleted: {
+                        if (editor)
+                            setSource(Qt.resolvedUrl("VaultEditorView.qml"), {viewModel: editor});
                     }
                 }
             }

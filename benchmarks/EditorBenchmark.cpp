@@ -1,0 +1,245 @@
+// The vault editor over a vault of 5,000 secrets, in its real view in an offscreen window:
+// the time from the list's answer to the first frame that shows it, the time of each filter
+// keystroke (the editor's filtering, and filtering with the frame that shows it), and the
+// process's resident memory once the list is on screen.
+//
+//   EditorBenchmark [secrets] [runs]
+
+#include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/VaultEditorViewModel.h"
+
+#include "Tarnwick.Desktop/Services/IDialogService.h"
+#include "Tarnwick.Desktop/Settings/SettingsStore.h"
+#include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
+#include "Tarnwick.Desktop/Views/QmlModule.h"
+
+#include "Tarnwick.Core/Graph/ProfilePhotoService.h"
+#include "Tarnwick.Core/Identity/ISignInService.h"
+#include "Tarnwick.Vault/IVaultService.h"
+
+#include "support/StubCredential.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+void qml_register_types_Tarnwick_KeyVault_Desktop();
+
+using namespace Tarnwick;
+
+namespace {
+
+Core::Error NotHere()
+{
+    return Core::Error(std::string("not measured"));
+}
+
+// Answers the list at once: the measurement starts where the last page has arrived.
+class ListingService final : public Vault::IVaultService
+{
+public:
+    std::vector<Vault::SecretSummary> summaries;
+
+    QCoro::Task<std::vector<Vault::SecretSummary>> GetSecretsAsync(QUrl, bool, std::stop_token) override
+    {
+        auto copy = summaries;
+        co_return copy;
+    }
+    QCoro::Task<std::vector<Vault::VaultInfo>> GetVaultsAsync(std::optional<QString>, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference>, bool, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference>, bool, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::RevealedSecret> GetSecretValueAsync(QUrl, QString, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretValue>> GetSecretValuesAsync(QUrl, std::vector<QString>, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretVersionValue>> GetSecretVersionValuesAsync(QUrl, QString, std::vector<QString>, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::SecretSearchResult> FindSecretsAsync(std::vector<Vault::VaultInfo>, QString, bool, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::ValueDriftReport> GetSecretStateAsync(std::vector<Vault::VaultReference>, QString, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretWriteResult>> SetSecretAsync(std::vector<Vault::VaultReference>, QString, QString, std::optional<QString>, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretAddResult>> AddSecretAsync(std::vector<Vault::VaultReference>, QString, QString, std::optional<QString>, bool, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretWriteResult>> CopySecretAsync(Vault::VaultReference, std::vector<Vault::VaultReference>, QString, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference, std::vector<Vault::VaultReference>, std::vector<QString>, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::SecretWriteResult> RollbackSecretAsync(Vault::VaultReference, QString, QString, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretDeleteResult>> DeleteSecretAsync(std::vector<Vault::VaultReference>, QString, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::DeletedSecretInfo>> GetDeletedSecretsAsync(QUrl, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretRecoverResult>> RecoverSecretAsync(std::vector<Vault::VaultReference>, QString, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::SecretHistory> GetSecretHistoryAsync(Vault::VaultReference, QString, bool, bool, std::optional<QString>, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<Vault::VaultChanges> GetVaultChangesAsync(Vault::VaultReference, int, std::optional<QString>, std::stop_token) override { throw NotHere(); }
+};
+
+class SignedIn final : public Core::ISignInService
+{
+public:
+    QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode, std::stop_token) override
+    {
+        co_return std::make_shared<Testing::StubCredential>();
+    }
+    QCoro::Task<Core::SignInAccount> SignInAsync(std::stop_token) override { co_return Account(); }
+    QCoro::Task<std::optional<Core::SignInAccount>> GetAccountAsync(std::stop_token) override
+    {
+        std::optional<Core::SignInAccount> account = Account();
+        co_return account;
+    }
+    bool SignOut() override { return false; }
+    static Core::SignInAccount Account() { return {QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")}; }
+};
+
+class NoPhoto final : public Core::IProfilePhotoService
+{
+public:
+    QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential>, std::optional<QString>,
+                                                           std::stop_token) override
+    {
+        co_return std::nullopt;
+    }
+};
+
+class NoDialogs final : public Desktop::IDialogService
+{
+public:
+    QCoro::Task<bool> ConfirmAsync(QString, std::optional<QString>) override { co_return false; }
+};
+
+class NoWindows final : public KeyVault::Desktop::IKeyVaultWindows
+{
+public:
+    QQuickWindow *ShowModeless(const QString &, QObject *) override { return nullptr; }
+    QCoro::Task<void> ShowModalAsync(QString, QObject *) override { co_return; }
+};
+
+double ResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Runs the event loop until the window has shown a new frame.
+double UntilFramed(QQuickWindow &window, const QElapsedTimer &clock)
+{
+    bool framed = false;
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
+    window.update();
+    Testing::WaitUntil([&framed] { return framed; }, std::chrono::seconds(10));
+    QObject::disconnect(connection);
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QGuiApplication app(argc, argv);
+    const int secrets = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+
+    QTemporaryDir data;
+    Desktop::SettingsStore settings(data.filePath(QStringLiteral("desktop.json")));
+    SignedIn signIn;
+    NoPhoto photos;
+    Desktop::AccountViewModel account(signIn, settings, photos);
+    Testing::Await(account.RefreshAsync());
+    NoDialogs dialogs;
+    NoWindows windows;
+    auto service = std::make_shared<ListingService>();
+    for (int i = 0; i < secrets; ++i) {
+        Vault::SecretSummary summary;
+        summary.Name = QStringLiteral("app%1-secret-%2").arg(i % 40).arg(i);
+        summary.UpdatedOn = QDateTime(QDate(2024, 1 + i % 12, 1 + i % 28), QTime(12, 0), Qt::UTC);
+        summary.Attention = static_cast<Vault::SecretAttention>(i % 4 == 0 ? i % 3 + 1 : 0);
+        summary.ExpiresOn = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
+        service->summaries.push_back(summary);
+    }
+    KeyVault::Desktop::KeyVaultServices services(
+        [service](std::shared_ptr<Core::TokenCredential>) -> std::shared_ptr<Vault::IVaultService> { return service; },
+        [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, account, settings,
+        dialogs, [](const QString &) { return false; }, windows);
+
+    QQmlEngine engine;
+    Desktop::QmlModule::PrepareEngine(engine);
+    qml_register_types_Tarnwick_KeyVault_Desktop();
+    Vault::VaultInfo info{QStringLiteral("kv-big"), QUrl(QStringLiteral("https://kv-big.vault.test/")),
+                          QStringLiteral("westeurope"), QStringLiteral("rg"), {}, QStringLiteral("Production"), {}, {}};
+    KeyVault::Desktop::VaultEditorViewModel editor(info, services, [] { return std::vector<Vault::VaultInfo>{}; });
+
+    QQmlComponent hostComponent(&engine);
+    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow { width: 1280; height: 780 }\n",
+                          QUrl(QStringLiteral("qrc:/tarnwick-bench/Host.qml")));
+    std::unique_ptr<QObject> host(hostComponent.create());
+    auto *window = qobject_cast<QQuickWindow *>(host.get());
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/VaultEditorView.qml")));
+    auto *view = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&editor)}}));
+    if (!window || !view) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    view->setParentItem(window->contentItem());
+    window->show();
+    view->setSize(QSizeF(1280, 780));
+    Testing::Pump();
+    const double before = ResidentMegabytes();
+
+    std::vector<double> applied;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        Testing::Await(editor.LoadAsync());
+        applied.push_back(UntilFramed(*window, clock));
+    }
+    const double loaded = ResidentMegabytes();
+
+    // Typing "app17-secret-1" and then deleting it again, one keystroke at a time.
+    const QString typed = QStringLiteral("app17-secret-1");
+    std::vector<double> filterOnly;
+    std::vector<double> filterFramed;
+    std::vector<QString> steps;
+    for (int i = 1; i <= typed.size(); ++i)
+        steps.push_back(typed.left(i));
+    for (int i = typed.size() - 1; i >= 0; --i)
+        steps.push_back(typed.left(i));
+    for (const QString &text : steps) {
+        QElapsedTimer clock;
+        clock.start();
+        editor.SetFilter(text);
+        filterOnly.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        filterFramed.push_back(UntilFramed(*window, clock));
+        if (qEnvironmentVariableIsSet("EDITOR_BENCHMARK_STEPS"))
+            std::printf("  %-16s %5d rows  %7.2f ms  %7.2f ms\n", qPrintable(text), static_cast<int>(editor.Secrets().size()),
+                        filterOnly.back(), filterFramed.back());
+    }
+
+    const auto report = [](const char *what, std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        std::printf("%-44s median %7.2f ms   max %7.2f ms   (%zu)\n", what, values[values.size() / 2], values.back(),
+                    values.size());
+    };
+    std::printf("Vault editor over %d secrets, offscreen software rendering, 1280x780\n", secrets);
+    report("list applied and painted after the answer", applied);
+    report("filter keystroke (editor)", filterOnly);
+    report("filter keystroke with its frame", filterFramed);
+    std::printf("%-44s %7.1f MB (before the list %7.1f MB)\n", "resident memory with the list on screen", loaded, before);
+    std::printf("rows shown at the end: %d\n", static_cast<int>(editor.Secrets().size()));
+    // The view goes before its editor.
+    delete view;
+    host.reset();
+    return 0;
+}

@@ -1,0 +1,397 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarnwick.Desktop
+import Tarnwick.KeyVault.Desktop
+
+// One secret of the vault editor: name and tag, what stands in place of the value, the date
+// and the button strip. The boxes that hold a value exist only while the row shows or edits
+// one: forgetting destroys them, so no undo history can bring a value back.
+ListRow {
+    id: line
+
+    required property SecretRowViewModel row
+    required property int index
+
+    // The editor view's shared menus open for this row.
+    signal contextMenuRequested(SecretRowViewModel row, Item origin, point position)
+    signal moreRequested(SecretRowViewModel row, Item origin)
+
+    objectName: "row:" + (line.row?.name ?? "")
+    // Two children (the double-click area and the content): the content sets the height.
+    contentHeight: rowContent.implicitHeight
+
+    // Focuses the open editor box with the caret after its text; false when there is none.
+    function focusEditorBox() {
+        const multiLine = editorBox.item as TextArea;
+        const masked = editorBox.item as TextField;
+        if (multiLine && multiLine.visible) {
+            multiLine.forceActiveFocus();
+            multiLine.cursorPosition = multiLine.length;
+        } else if (masked && masked.visible) {
+            masked.forceActiveFocus();
+            masked.cursorPosition = masked.length;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Under the row's content: it sees only what no button, text box or selectable value took,
+    // so a double-click there means the row itself.
+    MouseArea {
+        id: rowArea
+        objectName: "rowArea"
+        anchors.fill: parent
+        anchors.leftMargin: -line.leftPadding
+        anchors.rightMargin: -line.rightPadding
+        anchors.topMargin: -line.topPadding
+        anchors.bottomMargin: -line.bottomPadding
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: function (mouse) {
+            if (mouse.button === Qt.RightButton)
+                line.contextMenuRequested(line.row, rowArea, Qt.point(mouse.x, mouse.y));
+        }
+        onDoubleClicked: function (mouse) {
+            if (!line.row || mouse.button !== Qt.LeftButton || line.row.isEditorOpen || line.row.isReading)
+                return;
+            line.row.editCommand.execute();
+        }
+    }
+
+    RowLayout {
+        id: rowContent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 12
+
+        // Name and tag.
+        RowLayout {
+            Layout.preferredWidth: 280
+            Layout.minimumWidth: 280
+            Layout.maximumWidth: 280
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 4
+            spacing: 6
+
+            HoverHandler {
+                id: nameHover
+            }
+            ToolTip.visible: nameHover.hovered
+            ToolTip.text: line.row?.name ?? ""
+            ToolTip.delay: 600
+
+            Label {
+                objectName: "rowName"
+                Layout.maximumWidth: 200
+                text: line.row?.name ?? ""
+                elide: Text.ElideRight
+            }
+            Tag {
+                objectName: "rowTag"
+                visible: line.row?.hasTag ?? false
+                text: line.row?.tag ?? ""
+                kind: line.row?.isWarning ? "warn" : ""
+                ToolTip.visible: hovered && (line.row?.tagTip ?? null) !== null
+                ToolTip.text: line.row?.tagTip ?? ""
+                hoverEnabled: true
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+
+        // The value, or what stands in its place; it takes what the fixed columns leave, whatever
+        // its content would like.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignTop
+            spacing: 6
+
+            MutedLabel {
+                objectName: "rowMask"
+                Layout.topMargin: 4
+                visible: line.row?.isHidden ?? false
+                text: "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
+            }
+            RowLayout {
+                objectName: "rowReading"
+                Layout.topMargin: 4
+                visible: line.row?.isReading ?? false
+                spacing: 10
+                MutedLabel {
+                    text: "Reading..."
+                }
+                CommandLink {
+                    objectName: "readingReplace"
+                    text: "Replace without reading"
+                    visible: line.row?.editPending ?? false
+                    command: line.row?.replaceCommand ?? null
+                }
+            }
+            Loader {
+                id: valueText
+                objectName: "rowValue"
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                active: line.row?.isShown ?? false
+                visible: active
+                sourceComponent: ValueText {}
+                Binding {
+                    when: valueText.item !== null
+                    target: valueText.item
+                    property: "row"
+                    value: line.row
+                }
+            }
+            MutedLabel {
+                objectName: "rowUnavailable"
+                Layout.topMargin: 4
+                visible: line.row?.isUnavailable ?? false
+                text: line.row?.unavailableText ?? ""
+            }
+            ColumnLayout {
+                objectName: "rowEditor"
+                Layout.fillWidth: true
+                visible: line.row?.isEditorOpen ?? false
+                spacing: 6
+
+                // Which box is decided once per opening: a save keeps the box it started from.
+                Loader {
+                    id: editorBox
+                    objectName: "rowEditorBox"
+                    Layout.fillWidth: true
+                    active: line.row?.isEditorOpen ?? false
+                    sourceComponent: line.row?.isMaskedEditor ? maskedBox : multiLineBox
+                    Binding {
+                        when: editorBox.item !== null
+                        target: editorBox.item
+                        property: "row"
+                        value: line.row
+                    }
+                }
+                RowLayout {
+                    spacing: 10
+                    Button {
+                        objectName: "saveButton"
+                        text: "Save"
+                        highlighted: true
+                        leftPadding: 12
+                        rightPadding: 12
+                        topPadding: 4
+                        bottomPadding: 4
+                        enabled: line.row?.saveCommand.canExecute ?? false
+                        onClicked: line.row?.saveCommand.execute()
+                    }
+                    Button {
+                        objectName: "cancelButton"
+                        text: "Cancel"
+                        leftPadding: 12
+                        rightPadding: 12
+                        topPadding: 4
+                        bottomPadding: 4
+                        onClicked: line.row?.cancelCommand.execute()
+                    }
+                    CommandLink {
+                        objectName: "editorReplace"
+                        Layout.alignment: Qt.AlignVCenter
+                        text: "Replace without reading"
+                        visible: line.row?.isEditing ?? false
+                        command: line.row?.replaceCommand ?? null
+                    }
+                    CommandLink {
+                        objectName: "editorEdit"
+                        Layout.alignment: Qt.AlignVCenter
+                        text: "Edit the current value instead"
+                        visible: line.row?.isReplacing ?? false
+                        command: line.row?.editCommand ?? null
+                    }
+                }
+            }
+            ErrorLabel {
+                objectName: "rowError"
+                Layout.fillWidth: true
+                visible: (line.row?.error ?? null) !== null
+                text: line.row?.error ?? ""
+            }
+        }
+
+        MutedLabel {
+            objectName: "rowUpdated"
+            Layout.preferredWidth: 96
+            Layout.minimumWidth: 96
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 4
+            text: line.row?.updated ?? ""
+        }
+
+        RowLayout {
+            Layout.preferredWidth: 242
+            Layout.minimumWidth: 242
+            Layout.maximumWidth: 242
+            Layout.alignment: Qt.AlignTop
+            spacing: 6
+
+            SmallButton {
+                objectName: "eyeButton"
+                text: line.row?.eyeText ?? ""
+                enabled: line.row?.toggleValueCommand.canExecute ?? false
+                onClicked: line.row?.toggleValueCommand.execute()
+                ToolTip.visible: hovered
+                ToolTip.text: "Show or hide the value"
+                ToolTip.delay: 600
+            }
+            SmallButton {
+                objectName: "copyButton"
+                text: "Copy"
+                enabled: line.row?.copyValueCommand.canExecute ?? false
+                onClicked: line.row?.copyValueCommand.execute()
+                ToolTip.visible: hovered
+                ToolTip.text: "Copy the value without showing it"
+                ToolTip.delay: 600
+            }
+            SmallButton {
+                objectName: "editButton"
+                text: "Edit"
+                enabled: line.row?.editCommand.canExecute ?? false
+                onClicked: line.row?.editCommand.execute()
+                ToolTip.visible: hovered
+                ToolTip.text: "Read the value and edit it. A double-click on the row does the same."
+                ToolTip.delay: 600
+            }
+            Button {
+                id: moreButton
+                objectName: "moreButton"
+                text: "..."
+                implicitWidth: 40
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 3
+                bottomPadding: 3
+                onClicked: line.moreRequested(line.row, moreButton)
+                ToolTip.visible: hovered
+                ToolTip.text: "More: history, copy to other vaults, delete"
+                ToolTip.delay: 600
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    Component {
+        id: multiLineBox
+        MultiLineBox {}
+    }
+
+    Component {
+        id: maskedBox
+        MaskedBox {}
+    }
+
+    // The shown value, selectable, in the monospace family.
+    component ValueText: SelectableLabel {
+        id: valueLabel
+        property SecretRowViewModel row: null
+        objectName: "rowValueText"
+        value: true
+        wrapMode: TextEdit.WrapAnywhere
+        text: valueLabel.row ? (valueLabel.row.value ?? "") : ""
+    }
+
+    // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels.
+    component MultiLineBox: TextArea {
+        id: area
+        property SecretRowViewModel row: null
+        objectName: "editBox"
+        implicitHeight: Math.min(160, Math.max(32, contentHeight + topPadding + bottomPadding))
+        font.family: Theme.monospaceFamily
+        wrapMode: TextEdit.WrapAnywhere
+        background: Rectangle {
+            color: Theme.inputBackground
+            border.color: area.activeFocus ? Theme.accent : Theme.controlBorder
+            radius: 2
+        }
+        text: area.row ? area.row.editText : ""
+        onTextChanged: {
+            if (area.row && text !== area.row.editText)
+                area.row.editText = text;
+        }
+        ToolTip.visible: hovered
+        ToolTip.text: "Ctrl+Enter saves, Escape cancels"
+        ToolTip.delay: 600
+
+        // The save asks its question in a window of its own: after the key event has ended.
+        Timer {
+            id: areaSave
+            interval: 0
+            onTriggered: {
+                if (area.row)
+                    area.row.saveCommand.execute();
+            }
+        }
+        Keys.onPressed: function (event) {
+            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
+            if (enter && (event.modifiers & Qt.ControlModifier)) {
+                areaSave.restart();
+                event.accepted = true;
+            } else if (event.key === Qt.Key_Escape) {
+                if (area.row)
+                    area.row.cancelCommand.execute();
+                event.accepted = true;
+            }
+        }
+    }
+
+    // The masked box for a value typed without reading: Enter saves, Escape cancels. The eye
+    // inside it shows the typed characters while it is held down.
+    component MaskedBox: ValueField {
+        id: field
+        property SecretRowViewModel row: null
+        objectName: "replaceBox"
+        rightPadding: reveal.width + 8
+        echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
+        passwordCharacter: "\u2022"
+        placeholderText: "New value"
+        text: field.row ? field.row.editText : ""
+        onTextChanged: {
+            if (field.row && text !== field.row.editText)
+                field.row.editText = text;
+        }
+        ToolTip.visible: hovered
+        ToolTip.text: "Enter saves, Escape cancels"
+        ToolTip.delay: 600
+        Keys.onReturnPressed: field.save()
+        Keys.onEnterPressed: field.save()
+        Keys.onEscapePressed: {
+            if (field.row)
+                field.row.cancelCommand.execute();
+        }
+
+        function save() {
+            fieldSave.restart();
+        }
+
+        // The save asks its question in a window of its own: after the key event has ended.
+        Timer {
+            id: fieldSave
+            interval: 0
+            onTriggered: {
+                if (field.row)
+                    field.row.saveCommand.execute();
+            }
+        }
+
+        ToolButton {
+            id: reveal
+            objectName: "revealButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u25c9"
+            focusPolicy: Qt.NoFocus
+            Accessible.name: "Show the typed characters"
+        }
+    }
+}

@@ -1,0 +1,374 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarnwick.Desktop
+import Tarnwick.KeyVault.Desktop
+
+// The open vault's editor: header, tool line, column headings, the rows, and the error and
+// status lines. The main window makes one per open editor.
+Item {
+    id: view
+
+    required property VaultEditorViewModel viewModel
+
+    // The row the shared context menu or "..." menu was opened for.
+    property SecretRowViewModel menuRow: null
+
+    // Focus when a row's editor box opens: a later turn, once the row's state change has been
+    // laid out, so that the box exists.
+    function focusRowEditor(row) {
+        const at = view.viewModel.secrets.indexOf(row);
+        if (at < 0)
+            return;
+        const container = rows.itemAtIndex(at) as SecretRowView;
+        if (container)
+            container.focusEditorBox();
+    }
+
+    Timer {
+        id: focusLater
+        property SecretRowViewModel row: null
+        interval: 0
+        onTriggered: view.focusRowEditor(focusLater.row)
+    }
+
+    Connections {
+        target: view.viewModel
+        function onEditorOpened(row) {
+            focusLater.row = row;
+            focusLater.restart();
+        }
+    }
+
+    BusyNoteState {
+        id: busy
+        text: "Reading the secrets..."
+        window: view.Window.window
+        shown: view.viewModel.isLoading
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Title block and tool line.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 10
+            spacing: 10
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                HeadingLabel {
+                    objectName: "editorTitle"
+                    Layout.fillWidth: true
+                    text: view.viewModel.title
+                }
+                MutedLabel {
+                    objectName: "editorSubtitle"
+                    Layout.fillWidth: true
+                    text: view.viewModel.subtitle
+                }
+                SelectableLabel {
+                    objectName: "editorPlacement"
+                    Layout.fillWidth: true
+                    muted: true
+                    font.pixelSize: 12
+                    wrapMode: TextEdit.Wrap
+                    text: view.viewModel.placement
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 16
+
+                TextField {
+                    objectName: "SecretFilter"
+                    Layout.fillWidth: true
+                    placeholderText: "Filter secrets (Ctrl+F)"
+                    text: view.viewModel.filter
+                    onTextEdited: view.viewModel.filter = text
+                }
+                Switch {
+                    objectName: "needsAttentionSwitch"
+                    text: "Needs attention"
+                    checked: view.viewModel.needsAttentionOnly
+                    onToggled: view.viewModel.needsAttentionOnly = checked
+                }
+                Switch {
+                    objectName: "showValuesSwitch"
+                    text: "Show values"
+                    checked: view.viewModel.showValues
+                    onToggled: view.viewModel.showValues = checked
+                }
+                Button {
+                    objectName: "addSecretButton"
+                    Layout.alignment: Qt.AlignVCenter
+                    text: "Add secret..."
+                    highlighted: true
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 4
+                    bottomPadding: 4
+                    enabled: view.viewModel.addSecretCommand.canExecute
+                    onClicked: view.viewModel.addSecretCommand.execute()
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Add a new secret: a generated password or a value you type"
+                    ToolTip.delay: 600
+                }
+            }
+        }
+
+        // Column headings, over the rows' columns.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 6
+            spacing: 12
+            ColumnLabel {
+                Layout.preferredWidth: 280
+                Layout.minimumWidth: 280
+                text: "NAME"
+            }
+            ColumnLabel {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: "VALUE"
+            }
+            ColumnLabel {
+                Layout.preferredWidth: 96
+                Layout.minimumWidth: 96
+                text: "UPDATED"
+            }
+            Item {
+                Layout.preferredWidth: 242
+                Layout.minimumWidth: 242
+            }
+        }
+
+        // The rows, or the busy note while the list loads.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            RowLayout {
+                objectName: "editorBusy"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 12
+                spacing: 8
+                visible: busy.shown && !busy.hidesBody
+                BusyIndicator {
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                    running: parent.visible
+                }
+                Label {
+                    text: busy.text
+                }
+            }
+
+            ListView {
+                id: rows
+                objectName: "Rows"
+                anchors.fill: parent
+                visible: !view.viewModel.isLoading
+                clip: true
+                model: view.viewModel.secrets
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                // A row's whole state lives in its view model, so a pooled delegate can take
+                // another row; scrolling and filtering then make few new delegates.
+                reuseItems: true
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: SecretRowView {
+                    width: ListView.view.width
+                    onContextMenuRequested: function (row, origin, position) {
+                        view.menuRow = row;
+                        rowMenu.popup(origin, position);
+                    }
+                    onMoreRequested: function (row, origin) {
+                        view.menuRow = row;
+                        moreMenu.popup(origin, 0, origin.height);
+                    }
+                }
+            }
+        }
+
+        // Error and status lines, the count and the note.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            spacing: 6
+
+            ErrorLabel {
+                objectName: "editorError"
+                Layout.fillWidth: true
+                visible: view.viewModel.error !== null
+                text: view.viewModel.error ?? ""
+            }
+            RowLayout {
+                objectName: "editorStatusLine"
+                Layout.fillWidth: true
+                spacing: 10
+                visible: view.viewModel.status !== null
+                Label {
+                    objectName: "editorStatus"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    wrapMode: Text.Wrap
+                    text: view.viewModel.status ?? ""
+                }
+                CommandLink {
+                    objectName: "clearClipboardLink"
+                    text: "Clear clipboard"
+                    visible: view.viewModel.canClearClipboard
+                    command: view.viewModel.clearClipboardCommand
+                }
+                CommandLink {
+                    objectName: "undoLink"
+                    text: "Undo"
+                    visible: view.viewModel.canUndoDelete
+                    command: view.viewModel.undoDeleteCommand
+                }
+            }
+            MutedLabel {
+                objectName: "editorFooter"
+                Layout.fillWidth: true
+                text: view.viewModel.footer
+            }
+            MutedLabel {
+                Layout.fillWidth: true
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                text: "Values are read only when you ask, and forgotten when hidden, when you open another vault or when the window is minimised. Saving writes a new version, checked against the rules file first."
+            }
+        }
+    }
+
+    // One context menu and one "..." menu for all rows, opened for `menuRow`; a row that went
+    // meanwhile (a reload) leaves its items doing nothing.
+    Menu {
+        id: rowMenu
+        objectName: "rowMenu"
+        MenuItem {
+            objectName: "menuToggle"
+            text: view.menuRow ? view.menuRow.eyeText : "Show"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.toggleValueCommand.execute();
+            }
+        }
+        MenuItem {
+            objectName: "menuCopyValue"
+            text: "Copy value"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyValueCommand.execute();
+            }
+        }
+        MenuItem {
+            objectName: "menuCopyName"
+            text: "Copy name"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyNameCommand.execute();
+            }
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "menuEdit"
+            text: "Edit"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.editCommand.execute();
+            }
+        }
+        MenuItem {
+            objectName: "menuReplace"
+            text: "Replace without reading"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.replaceCommand.execute();
+            }
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "menuHistory"
+            text: "History"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.showHistoryCommand.execute();
+            }
+        }
+        MenuItem {
+            objectName: "menuCopyToVaults"
+            text: "Copy to other vaults..."
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyToVaultsCommand.execute();
+            }
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "menuDelete"
+            text: "Delete..."
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.deleteCommand.execute();
+            }
+        }
+    }
+
+    Menu {
+        id: moreMenu
+        objectName: "moreMenu"
+        MenuItem {
+            objectName: "moreHistory"
+            text: "History"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.showHistoryCommand.execute();
+            }
+        }
+        MenuItem {
+            objectName: "moreCopyToVaults"
+            text: "Copy to other vaults..."
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyToVaultsCommand.execute();
+            }
+        }
+        MenuItem {
+            objectName: "moreCopyName"
+            text: "Copy name"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.copyNameCommand.execute();
+            }
+        }
+        MenuItem {
+            objectName: "moreReplace"
+            text: "Replace without reading"
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.replaceCommand.execute();
+            }
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "moreDelete"
+            text: "Delete..."
+            onTriggered: {
+                if (view.menuRow)
+                    view.menuRow.deleteCommand.execute();
+            }
+        }
+    }
+}

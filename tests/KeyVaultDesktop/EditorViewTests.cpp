@@ -1,0 +1,323 @@
+#include "EditorFixture.h"
+
+#include "Desktop/ViewTestFixture.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQuickTextDocument>
+#include <QTest>
+
+// Made by the QML type registrar for the application's module, which has no plugin.
+void qml_register_types_Tarnwick_KeyVault_Desktop();
+
+using namespace Tarnwick;
+using namespace Tarnwick::Testing;
+using KeyVault::Desktop::SecretRowViewModel;
+using KeyVault::Desktop::VaultEditorViewModel;
+
+namespace {
+
+Vault::VaultInfo EditorVault()
+{
+    Vault::VaultInfo info;
+    info.Name = QStringLiteral("kv-orders");
+    info.VaultUri = QUrl(QStringLiteral("https://kv-orders.vault.test/"));
+    info.Location = QStringLiteral("westeurope");
+    info.ResourceGroup = QStringLiteral("rg-orders");
+    info.SubscriptionName = QStringLiteral("Production");
+    return info;
+}
+
+// Delegates of a list have no object parent: search the item tree.
+QQuickItem *FindItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = FindItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void Type(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+    Pump();
+}
+
+// The editor view in a themed window over a real editor, a fake vault and scripted dialogs.
+class EditorViewTest : public ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        static const bool registered = [] {
+            qml_register_types_Tarnwick_KeyVault_Desktop();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        settings = std::make_unique<Desktop::SettingsStore>(QDir(DataFolder()).filePath(QStringLiteral("desktop.json")));
+        account = std::make_unique<Desktop::AccountViewModel>(signIn, *settings, photos);
+        auto shared = vault;
+        services = std::make_unique<KeyVault::Desktop::KeyVaultServices>(
+            [shared](std::shared_ptr<Core::TokenCredential>) -> std::shared_ptr<Vault::IVaultService> { return shared; },
+            [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, *account,
+            *settings, dialogs,
+            [this](const QString &text) {
+                clipboard.push_back(text);
+                return false;
+            },
+            windows);
+        signIn.account = Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+        Await(account->RefreshAsync());
+
+        vault->Add("api-key", "key-1", Vault::SecretAttention::Stale);
+        vault->Add("cert-thumb", "A1B2C3", Vault::SecretAttention::ExpiresSoon);
+        vault->Add("db-password", "line one");
+        vault->Add("disabled-one", "", Vault::SecretAttention::None, Vault::ValueState::Disabled);
+        vault->Add("storage-connection", "DefaultEndpointsProtocol=https;AccountName=orders");
+        editor = std::make_unique<VaultEditorViewModel>(EditorVault(), *services,
+                                                        [] { return std::vector<Vault::VaultInfo>{}; });
+        Await(editor->LoadAsync());
+    }
+
+    void TearDown() override
+    {
+        ViewTest::TearDown();
+        editor.reset();
+    }
+
+    QQuickWindow *ShowEditor(QSize size = QSize(1100, 620))
+    {
+        QQmlComponent hostComponent(&Engine());
+        hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/EditorHost.qml")));
+        host.reset(hostComponent.create());
+        auto *window = qobject_cast<QQuickWindow *>(host.get());
+        EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
+        if (!window)
+            return nullptr;
+        window->resize(size);
+        QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/VaultEditorView.qml")));
+        auto *item = qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(editor.get())}}));
+        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
+        if (!item)
+            return nullptr;
+        item->setParent(window->contentItem());
+        item->setParentItem(window->contentItem());
+        item->setPosition(QPointF(12, 12));
+        window->show();
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        item->setSize(QSizeF(size) - QSizeF(24, 24));
+        Pump();
+        return window;
+    }
+
+    QQuickItem *InRow(QQuickWindow *window, const QString &row, const QString &name)
+    {
+        auto *line = FindItem(window->contentItem(), QStringLiteral("row:") + row);
+        EXPECT_NE(line, nullptr) << "no row " << row.toStdString();
+        if (!line)
+            return nullptr;
+        auto *found = FindItem(line, name);
+        EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in " << row.toStdString();
+        return found;
+    }
+
+    void DoubleClick(QQuickItem *item, QPointF at = {-1, -1})
+    {
+        ASSERT_NE(item, nullptr);
+        const QPointF local = at.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : at;
+        QTest::mouseDClick(item->window(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(local).toPoint());
+        Pump();
+    }
+
+    void KeyWith(QQuickWindow *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window, key, modifiers);
+        Pump();
+    }
+
+    static QQuickItem *Focused(QQuickWindow *window) { return window->activeFocusItem(); }
+
+    StubSignIn signIn;
+    NoPhotos photos;
+    ScriptedDialogs dialogs;
+    RecordingWindows windows;
+    std::shared_ptr<FakeVaultService> vault = std::make_shared<FakeVaultService>();
+    std::unique_ptr<Desktop::SettingsStore> settings;
+    std::unique_ptr<Desktop::AccountViewModel> account;
+    std::unique_ptr<KeyVault::Desktop::KeyVaultServices> services;
+    std::unique_ptr<VaultEditorViewModel> editor;
+    std::unique_ptr<QObject> host;
+    QStringList clipboard;
+};
+
+SecretRowViewModel *RowOf(VaultEditorViewModel &editor, const QString &name)
+{
+    for (SecretRowViewModel *row : editor.AllRows()) {
+        if (row->Name() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+TEST_F(EditorViewTest, EditFocusesTheMultiLineBoxWhereReturnIsANewLineCtrlEnterSavesAndEscapeCancels)
+{
+    QQuickWindow *window = ShowEditor();
+    ASSERT_NE(window, nullptr);
+    SecretRowViewModel *db = RowOf(*editor, "db-password");
+    Click(InRow(window, "db-password", "editButton"));
+    ASSERT_TRUE(WaitUntil([&] { return db->IsEditing(); }));
+    Pump();
+    auto *box = InRow(window, "db-password", "editBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return box->hasActiveFocus(); }));
+    EXPECT_EQ(box->property("cursorPosition").toInt(), QString("line one").size());
+
+    KeyWith(window, Qt::Key_Return);
+    Type(window, "line two");
+    EXPECT_EQ(db->EditText(), "line one\nline two");
+    EXPECT_EQ(vault->Count("set"), 0);
+
+    KeyWith(window, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return vault->Count("set") == 1 && db->IsHidden(); }));
+    EXPECT_EQ(vault->calls.back().value, std::optional<QString>("line one\nline two"));
+    Pump();
+    EXPECT_EQ(FindItem(window->contentItem(), "editBox"), nullptr) << "the box goes with the value";
+
+    // Escape closes an open editor without saving.
+    Click(InRow(window, "db-password", "editButton"));
+    ASSERT_TRUE(WaitUntil([&] { return db->IsEditing(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Focused(window) && Focused(window)->objectName() == "editBox"; }));
+    KeyWith(window, Qt::Key_Escape);
+    EXPECT_TRUE(db->IsHidden());
+    EXPECT_EQ(vault->Count("set"), 1);
+}
+
+TEST_F(EditorViewTest, ReplaceFromTheFlyoutFocusesTheEmptyMaskedBoxWhereEnterSaves)
+{
+    QQuickWindow *window = ShowEditor();
+    ASSERT_NE(window, nullptr);
+    SecretRowViewModel *api = RowOf(*editor, "api-key");
+    Click(InRow(window, "api-key", "moreButton"));
+    auto *replace = Find(window, "moreReplace");
+    ASSERT_NE(replace, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return replace->isVisible(); }));
+    Click(replace);
+    ASSERT_TRUE(api->IsReplacing());
+    auto *box = InRow(window, "api-key", "replaceBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return box->hasActiveFocus(); }));
+    EXPECT_EQ(box->property("text").toString(), "");
+    EXPECT_EQ(box->property("echoMode").toInt(), 2); // TextInput.Password
+
+    Type(window, "new-key");
+    KeyWith(window, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return vault->Count("set") == 1 && api->IsHidden(); }));
+    EXPECT_EQ(vault->secrets["api-key"].value, "new-key");
+
+    // Escape in the masked box cancels.
+    editor->Replace(api);
+    ASSERT_TRUE(WaitUntil([&] { return Focused(window) && Focused(window)->objectName() == "replaceBox"; }));
+    Type(window, "typed");
+    KeyWith(window, Qt::Key_Escape);
+    EXPECT_TRUE(api->IsHidden());
+    EXPECT_EQ(api->EditText(), "");
+}
+
+TEST_F(EditorViewTest, DoubleClickEditsOnlyFromTheRowItself)
+{
+    QQuickWindow *window = ShowEditor();
+    ASSERT_NE(window, nullptr);
+    SecretRowViewModel *db = RowOf(*editor, "db-password");
+    SecretRowViewModel *api = RowOf(*editor, "api-key");
+
+    // The eye and Copy buttons, and a shown value, do not start an edit.
+    DoubleClick(InRow(window, "db-password", "copyButton"));
+    DoubleClick(InRow(window, "db-password", "eyeButton"));
+    ASSERT_TRUE(WaitUntil([&] { return db->IsHidden(); }));
+    EXPECT_EQ(vault->Count("values"), 1); // Show, then Hide; no edit
+    EXPECT_FALSE(db->IsEditing());
+    Await(editor->ToggleValueAsync(api));
+    Pump();
+    const int reads = vault->Count("values");
+    DoubleClick(InRow(window, "api-key", "rowValueText"));
+    EXPECT_TRUE(api->IsShown());
+    EXPECT_EQ(vault->Count("values"), reads);
+
+    // A reading row ignores it.
+    vault->hold = true;
+    auto reading = editor->ToggleValueAsync(db);
+    Pump();
+    DoubleClick(InRow(window, "db-password", "rowName"));
+    EXPECT_EQ(vault->Count("values"), reads + 1);
+    vault->Release(static_cast<std::size_t>(vault->Last("values")));
+    vault->hold = false;
+    Await(std::move(reading));
+
+    // The name, and empty space in the row, do.
+    Await(editor->ToggleValueAsync(db)); // hide again
+    DoubleClick(InRow(window, "db-password", "rowName"));
+    ASSERT_TRUE(WaitUntil([&] { return db->IsEditing(); }));
+    auto *updated = InRow(window, "cert-thumb", "rowUpdated");
+    DoubleClick(updated, QPointF(updated->width() / 2, updated->height() + 3));
+    ASSERT_TRUE(WaitUntil([&] { return RowOf(*editor, "cert-thumb")->IsEditing(); }));
+}
+
+TEST_F(EditorViewTest, BusyNoteStatusLinksAndPictures)
+{
+    QQuickWindow *window = ShowEditor();
+    ASSERT_NE(window, nullptr);
+    auto *rows = Find(window, "Rows");
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_FALSE(Find(window, "editorStatusLine")->isVisible());
+
+    vault->hold = true;
+    auto load = editor->LoadAsync();
+    Pump();
+    EXPECT_FALSE(rows->isVisible());
+    EXPECT_TRUE(Find(window, "editorBusy")->isVisible());
+    vault->failures["list"] = "The vault cannot be reached.";
+    vault->Release(static_cast<std::size_t>(vault->Last("list")));
+    Await(std::move(load));
+    vault->failures.clear();
+    vault->hold = false;
+    Pump();
+    EXPECT_TRUE(rows->isVisible()); // back also after a failure
+    EXPECT_TRUE(Find(window, "editorError")->isVisible());
+
+    Await(editor->CopyValueAsync(RowOf(*editor, "db-password")));
+    Pump();
+    EXPECT_TRUE(Find(window, "clearClipboardLink")->isVisible());
+    EXPECT_FALSE(Find(window, "undoLink")->isVisible());
+    Await(editor->DeleteAsync(RowOf(*editor, "disabled-one")));
+    Pump();
+    EXPECT_TRUE(Find(window, "undoLink")->isVisible());
+    EXPECT_EQ(Find(window, "editorStatus")->property("text").toString(), "Deleted disabled-one.");
+
+    // A picture with each kind of row: shown, reading for an edit, open editor, masked
+    // replacement, unavailable.
+    Await(editor->ToggleValueAsync(RowOf(*editor, "storage-connection")));
+    Await(editor->EditAsync(RowOf(*editor, "db-password")));
+    editor->Replace(RowOf(*editor, "cert-thumb"));
+    RowOf(*editor, "cert-thumb")->SetEditText("typed");
+    vault->Add("disabled-two", "", Vault::SecretAttention::Expired, Vault::ValueState::Disabled);
+    Await(editor->ToggleValueAsync(RowOf(*editor, "api-key")));
+    vault->hold = true;
+    auto edit = editor->EditAsync(RowOf(*editor, "api-key"));
+    Pump(10);
+    const QImage light = SaveScreenshots(window, "vault-editor");
+    EXPECT_FALSE(light.isNull());
+    vault->Release(static_cast<std::size_t>(vault->Last("values")));
+    vault->hold = false;
+    Await(std::move(edit));
+}
+
+} // namespace
