@@ -119,11 +119,7 @@ protected:
     }
 };
 
-// Switched off with the test below: the scenario passes, but tearing the application down after
-// it sometimes corrupts the heap (glibc aborts in the fixture's TearDown, seldom after a
-// one-second settle); under valgrind it passes with no invalid write. Run with
-// --gtest_also_run_disabled_tests.
-TEST_F(EditorEndToEndTest, DISABLED_ShowDeleteAndUndoWithoutTheValueReachingTheLogs)
+TEST_F(EditorEndToEndTest, ShowDeleteAndUndoWithoutTheValueReachingTheLogs)
 {
     Start();
     const QString logs = azure->DataFolder() + QStringLiteral("/logs");
@@ -165,11 +161,7 @@ TEST_F(EditorEndToEndTest, DISABLED_ShowDeleteAndUndoWithoutTheValueReachingTheL
     ExpectNowhere(Canary);
 }
 
-
-// Switched off: after a save confirmed in the confirmation window, tearing the application down
-// corrupts the heap every time (glibc aborts in the fixture's TearDown). The same keys, boxes
-// and saves pass in the editor's view tests over scripted confirmations.
-TEST_F(EditorEndToEndTest, DISABLED_EditAndSaveThenReplaceThroughTheConfirmationWindow)
+TEST_F(EditorEndToEndTest, EditAndSaveThenReplaceThroughTheConfirmationWindow)
 {
     Start();
     SignInThroughThePanel();
