@@ -97,8 +97,13 @@ TEST_F(MainWindowTest, FilterOpenRefreshAndFindFocus)
     EXPECT_EQ(app->Main().Vaults()->Filter(), "  WEST ");
     EXPECT_EQ(TextOf("vaultsSummary"), "3 of 5 vaults");
     EXPECT_EQ(Lines().size(), 3);
+    // The Vault menu's items for one vault wait for a vault to be open.
+    EXPECT_FALSE(Find<QObject>("addSecretAction")->property("enabled").toBool());
+    EXPECT_FALSE(Find<QObject>("showDeletedAction")->property("enabled").toBool());
 
     Click(Find("vault:kv-payments-prod"));
+    EXPECT_TRUE(WaitUntil([&] { return Find<QObject>("addSecretAction")->property("enabled").toBool(); }));
+    EXPECT_TRUE(Find<QObject>("showDeletedAction")->property("enabled").toBool());
     ASSERT_NE(app->Main().Editor(), nullptr);
     EXPECT_EQ(app->Main().Editor()->VaultName(), "kv-payments-prod");
     EXPECT_FALSE(Shows("pickVault"));
@@ -130,13 +135,13 @@ TEST_F(MainWindowTest, FilterOpenRefreshAndFindFocus)
     azure->resourceManager.SetLatency("POST", FakeAzureResourceManager::GraphPath, std::chrono::milliseconds(400));
     const auto again = azure->resourceManager.RequestCount();
     Click(Find("refreshButton"));
-    EXPECT_TRUE(WaitUntil([&] { return Shows("statusDoing"); }));
-    EXPECT_EQ(TextOf("statusDoing"), "Finding your vaults...");
+    EXPECT_TRUE(WaitUntil([&] { return Shows("doingText"); }));
+    EXPECT_EQ(TextOf("doingText"), "Finding your vaults...");
     EXPECT_FALSE(Shows("vaultsBusy"));
     EXPECT_FALSE(Find<QObject>("refreshButton")->property("enabled").toBool());
     EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > again; }));
     WaitSettled();
-    EXPECT_FALSE(Shows("statusDoing"));
+    EXPECT_FALSE(Shows("doingText"));
     EXPECT_TRUE(Find<QObject>("refreshButton")->property("enabled").toBool());
 }
 

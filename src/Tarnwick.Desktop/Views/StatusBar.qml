@@ -30,6 +30,7 @@ StatusBarFrame {
         Label {
             objectName: "doingText"
             text: status.doingText
+            visible: status.busy
             elide: Text.ElideRight
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter

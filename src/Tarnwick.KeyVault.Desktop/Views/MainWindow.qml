@@ -79,6 +79,19 @@ TarnwickWindow {
                         enabled: window.viewModel.refreshCurrentCommand.canExecute
                         onTriggered: window.viewModel.refreshCurrentCommand.execute()
                     }
+                    MenuSeparator {}
+                    Action {
+                        objectName: "addSecretAction"
+                        text: "Add secret..."
+                        enabled: window.viewModel.addSecretCommand.canExecute
+                        onTriggered: window.viewModel.addSecretCommand.execute()
+                    }
+                    Action {
+                        objectName: "showDeletedAction"
+                        text: "Deleted secrets"
+                        enabled: window.viewModel.showDeletedCommand.canExecute
+                        onTriggered: window.viewModel.showDeletedCommand.execute()
+                    }
                 }
                 Menu {
                     title: "Help"
@@ -123,39 +136,8 @@ TarnwickWindow {
         }
     }
 
-    footer: StatusBarFrame {
+    footer: StatusBar {
         objectName: "statusBar"
-
-        StatusBarModel {
-            id: status
-            window: window
-        }
-
-        RowLayout {
-            anchors.fill: parent
-            spacing: 8
-
-            BusyIndicator {
-                Layout.preferredWidth: 16
-                Layout.preferredHeight: 16
-                visible: status.busy
-                running: status.busy
-            }
-            Label {
-                objectName: "statusDoing"
-                visible: status.busy
-                text: status.doingText
-                font.pixelSize: 12
-            }
-            Label {
-                objectName: "statusMessage"
-                Layout.fillWidth: true
-                text: status.messageText
-                elide: Text.ElideRight
-                font.pixelSize: 12
-                ToolTip.text: status.messageText
-            }
-        }
     }
 
     Item {
@@ -214,28 +196,11 @@ TarnwickWindow {
                     text: window.vaults.error ?? ""
                 }
 
-                // Counted as busy on the window; once the status bar shows its text, only the
-                // bar does.
-                BusyNoteState {
-                    id: findingVaults
-                    text: "Finding your vaults..."
-                    window: window
-                    shown: window.vaults.isLoading && window.account.isSignedIn
-                }
-                RowLayout {
+                BusyNote {
                     objectName: "vaultsBusy"
                     Layout.fillWidth: true
-                    spacing: 8
-                    visible: findingVaults.shown && !findingVaults.hidesBody
-
-                    BusyIndicator {
-                        Layout.preferredWidth: 20
-                        Layout.preferredHeight: 20
-                        running: parent.visible
-                    }
-                    Label {
-                        text: findingVaults.text
-                    }
+                    text: "Finding your vaults..."
+                    shown: window.vaults.isLoading && window.account.isSignedIn
                 }
 
                 ListView {
