@@ -2,6 +2,7 @@
 
 #include "SecretRowViewModel.h"
 
+#include "Tarnwick.Desktop/ViewModels/ObjectListModel.h"
 #include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
@@ -23,37 +24,17 @@ class KeyVaultServices;
 
 // The rows in view. A filter change removes and inserts runs of rows, so the rows that stay
 // keep their place on screen (and an open editor box keeps its focus); a load replaces them all.
-class SecretRowListModel : public Tarnwick::Desktop::ListModelBase
+class SecretRowListModel : public Tarnwick::Desktop::ObjectListModel<SecretRowViewModel>
 {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
-    enum Roles
-    {
-        RowRole = Qt::UserRole + 1,
-        NameRole,
-    };
+    static constexpr int RowRole = ObjectRole;
 
-    using ListModelBase::ListModelBase;
+    explicit SecretRowListModel(QObject *parent = nullptr) : ObjectListModel("row", parent) {}
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int Count() const override { return static_cast<int>(m_rows.size()); }
-
-    const std::vector<SecretRowViewModel *> &Rows() const { return m_rows; }
-    SecretRowViewModel *At(int row) const;
-    int IndexOf(const SecretRowViewModel *row) const;
     Q_INVOKABLE int indexOf(Tarnwick::KeyVault::Desktop::SecretRowViewModel *row) const { return IndexOf(row); }
-
-    void Reset(std::vector<SecretRowViewModel *> rows);
-    // The rows become the rows of `all` whose `pass` is set, in `all`'s order. The rows shown
-    // now must be rows of `all` in its order.
-    void Refilter(const std::vector<SecretRowViewModel *> &all, const std::vector<bool> &pass);
-
-private:
-    std::vector<SecretRowViewModel *> m_rows;
 };
 
 // The editor of one open vault: its secrets as rows, with values read only when asked for and

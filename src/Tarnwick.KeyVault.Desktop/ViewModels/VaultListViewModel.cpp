@@ -38,130 +38,6 @@ void VaultItemViewModel::SetCount(std::optional<int> count)
     SetProperty(m_description, std::move(description), &VaultItemViewModel::descriptionChanged);
 }
 
-int VaultItemListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : Count();
-}
-
-QVariant VaultItemListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    VaultItemViewModel *item = m_items[static_cast<std::size_t>(index.row())];
-    switch (role) {
-    case ItemRole:
-        return QVariant::fromValue(item);
-    case Qt::DisplayRole:
-    case NameRole:
-        return item->Name();
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> VaultItemListModel::roleNames() const
-{
-    return {{ItemRole, "item"}, {NameRole, "name"}};
-}
-
-VaultItemViewModel *VaultItemListModel::At(int row) const
-{
-    return row >= 0 && row < Count() ? m_items[static_cast<std::size_t>(row)] : nullptr;
-}
-
-int VaultItemListModel::IndexOf(const VaultItemViewModel *item) const
-{
-    if (!item)
-        return -1;
-    const auto found = std::find(m_items.begin(), m_items.end(), item);
-    return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
-}
-
-void VaultItemListModel::Reset(std::vector<VaultItemViewModel *> items)
-{
-    const int before = Count();
-    beginResetModel();
-    m_items = std::move(items);
-    endResetModel();
-    if (before != Count())
-        emit countChanged();
-}
-
-void VaultItemListModel::Refilter(const std::vector<VaultItemViewModel *> &full, const std::vector<bool> &pass)
-{
-    // Each run of rows that comes or goes is one change the view lays itself out for; past a
-    // handful of runs (a filter that thins a long list evenly), one reset is far cheaper.
-    std::vector<VaultItemViewModel *> shown;
-    int runs = 0;
-    bool changing = false;
-    {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < full.size(); ++i) {
-            const bool isShown = at < m_items.size() && m_items[at] == full[i];
-            if (isShown)
-                ++at;
-            if (pass[i])
-                shown.push_back(full[i]);
-            const bool changes = isShown != pass[i];
-            if (changes && !changing)
-                ++runs;
-            changing = changes;
-        }
-    }
-    if (runs > MaxIncrementalRuns) {
-        Reset(std::move(shown));
-        return;
-    }
-
-    const int before = Count();
-    int row = 0;
-    std::size_t i = 0;
-    const auto shownAt = [this](int at, VaultItemViewModel *item) {
-        return at < Count() && m_items[static_cast<std::size_t>(at)] == item;
-    };
-    while (i < full.size()) {
-        const bool shown = shownAt(row, full[i]);
-        if (shown == pass[i]) {
-            row += shown ? 1 : 0;
-            ++i;
-            continue;
-        }
-        if (shown) {
-            // A run of shown rows that no longer pass goes in one removal.
-            std::size_t end = i;
-            int last = row;
-            while (end < full.size() && !pass[end] && shownAt(last, full[end])) {
-                ++end;
-                ++last;
-            }
-            beginRemoveRows({}, row, last - 1);
-            m_items.erase(m_items.begin() + row, m_items.begin() + last);
-            endRemoveRows();
-            i = end;
-        } else {
-            // A run of passing items that are not shown yet goes in one insertion before `row`.
-            std::size_t end = i;
-            while (end < full.size() && pass[end] && !shownAt(row, full[end]))
-                ++end;
-            const int count = static_cast<int>(end - i);
-            beginInsertRows({}, row, row + count - 1);
-            m_items.insert(m_items.begin() + row, full.begin() + static_cast<std::ptrdiff_t>(i),
-                           full.begin() + static_cast<std::ptrdiff_t>(end));
-            endInsertRows();
-            row += count;
-            i = end;
-        }
-    }
-    if (row < Count()) {
-        // Rows that are not in the full list at all; not expected, but never left behind.
-        beginRemoveRows({}, row, Count() - 1);
-        m_items.erase(m_items.begin() + row, m_items.end());
-        endRemoveRows();
-    }
-    if (before != Count())
-        emit countChanged();
-}
-
 VaultListViewModel::VaultListViewModel(KeyVaultServices &services, QObject *parent)
     : ViewModelBase(parent), m_services(services), m_vaults(new VaultItemListModel(this))
 {
@@ -315,7 +191,7 @@ void VaultListViewModel::ApplyFilter(bool newList)
         if (newList)
             m_vaults->Reset(shown);
         else
-            m_vaults->Refilter(m_all, pass);
+            m_vaults->Refilter(m_all, pass, VaultItemListModel::MaxIncrementalRuns);
         VaultItemViewModel *reselected = nullptr;
         if (selectedVault) {
             const auto found = std::find_if(shown.begin(), shown.end(), [&selectedVault](const VaultItemViewModel *item) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick.Desktop/ViewModels/ObjectListModel.h"
 #include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
@@ -53,37 +54,17 @@ private:
 
 // The shown lines of the vault list. A filter change removes and inserts runs of rows, so the
 // view keeps what did not change; a new load replaces them all.
-class VaultItemListModel final : public Tarnwick::Desktop::ListModelBase
+class VaultItemListModel final : public Tarnwick::Desktop::ObjectListModel<VaultItemViewModel>
 {
     Q_OBJECT
 
 public:
-    enum Roles
-    {
-        ItemRole = Qt::UserRole + 1,
-        NameRole,
-    };
-
+    static constexpr int ItemRole = ObjectRole;
     static constexpr int MaxIncrementalRuns = 8;
 
-    using ListModelBase::ListModelBase;
+    explicit VaultItemListModel(QObject *parent = nullptr) : ObjectListModel("item", parent) {}
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int Count() const override { return static_cast<int>(m_items.size()); }
-
-    const std::vector<VaultItemViewModel *> &Items() const { return m_items; }
-    VaultItemViewModel *At(int row) const;
-    int IndexOf(const VaultItemViewModel *item) const;
-
-    void Reset(std::vector<VaultItemViewModel *> items);
-    // The rows become the items of `full` whose `pass` is set, in `full`'s order. The rows shown
-    // now must be items of `full` in its order (the same full list, filtered differently).
-    void Refilter(const std::vector<VaultItemViewModel *> &full, const std::vector<bool> &pass);
-
-private:
-    std::vector<VaultItemViewModel *> m_items;
+    const std::vector<VaultItemViewModel *> &Items() const { return Rows(); }
 };
 
 // The signed-in tenant's vaults on the Vaults tab.
