@@ -5,6 +5,7 @@
 //
 //   EditorBenchmark [secrets] [runs]
 
+#include "KeyVaultDesktop/StandIns.h"
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/VaultEditorViewModel.h"
 
@@ -37,6 +38,9 @@
 void qml_register_types_Tarnwick_KeyVault_Desktop();
 
 using namespace Tarnwick;
+using Tarnwick::Testing::NoDialogs;
+using Tarnwick::Testing::NoPhotos;
+using Tarnwick::Testing::NoWindows;
 
 namespace {
 
@@ -94,29 +98,6 @@ public:
     static Core::SignInAccount Account() { return {QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")}; }
 };
 
-class NoPhoto final : public Core::IProfilePhotoService
-{
-public:
-    QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential>, std::optional<QString>,
-                                                           std::stop_token) override
-    {
-        co_return std::nullopt;
-    }
-};
-
-class NoDialogs final : public Desktop::IDialogService
-{
-public:
-    QCoro::Task<bool> ConfirmAsync(QString, std::optional<QString>) override { co_return false; }
-};
-
-class NoWindows final : public KeyVault::Desktop::IKeyVaultWindows
-{
-public:
-    QQuickWindow *ShowModeless(const QString &, QObject *) override { return nullptr; }
-    QCoro::Task<void> ShowModalAsync(QString, QObject *) override { co_return; }
-};
-
 double ResidentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -154,7 +135,7 @@ int main(int argc, char **argv)
     QTemporaryDir data;
     Desktop::SettingsStore settings(data.filePath(QStringLiteral("desktop.json")));
     SignedIn signIn;
-    NoPhoto photos;
+    NoPhotos photos;
     Desktop::AccountViewModel account(signIn, settings, photos);
     Testing::Await(account.RefreshAsync());
     NoDialogs dialogs;

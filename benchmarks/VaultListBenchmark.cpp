@@ -2,6 +2,7 @@
 // for each key typed into the filter box (rebuilding the shown rows and the summary). The
 // end-to-end test FiveHundredVaultsFilterWithinTwentyMillisecondsAKeystroke measures the same
 // with the main window painting the result.
+#include "KeyVaultDesktop/StandIns.h"
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/VaultListViewModel.h"
 
@@ -21,6 +22,9 @@
 #include <benchmark/benchmark.h>
 
 using namespace Tarnwick;
+using Tarnwick::Testing::NoDialogs;
+using Tarnwick::Testing::NoPhotos;
+using Tarnwick::Testing::NoWindows;
 
 namespace {
 
@@ -46,29 +50,6 @@ public:
         co_return Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("t")};
     }
     bool SignOut() override { return false; }
-};
-
-class NoPhotos final : public Core::IProfilePhotoService
-{
-public:
-    QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential>, std::optional<QString>,
-                                                           std::stop_token) override
-    {
-        co_return std::nullopt;
-    }
-};
-
-class NoDialogs final : public Desktop::IDialogService
-{
-public:
-    QCoro::Task<bool> ConfirmAsync(QString, std::optional<QString>) override { co_return false; }
-};
-
-class NoWindows final : public KeyVault::Desktop::IKeyVaultWindows
-{
-public:
-    QQuickWindow *ShowModeless(const QString &, QObject *) override { return nullptr; }
-    QCoro::Task<void> ShowModalAsync(QString, QObject *) override { co_return; }
 };
 
 // 500 vaults over six regions and many teams, as a large tenant lists them.

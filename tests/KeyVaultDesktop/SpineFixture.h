@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyVaultDesktop/StandIns.h"
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 
@@ -37,29 +38,6 @@ public:
     std::optional<Core::SignInAccount> account;
     std::optional<QString> refreshFailure;
     int credentialsMade = 0;
-};
-
-class NoPhotos final : public Core::IProfilePhotoService
-{
-public:
-    QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential>, std::optional<QString>,
-                                                           std::stop_token) override
-    {
-        co_return std::nullopt;
-    }
-};
-
-class NoDialogs final : public Desktop::IDialogService
-{
-public:
-    QCoro::Task<bool> ConfirmAsync(QString, std::optional<QString>) override { co_return false; }
-};
-
-class NoWindows final : public KeyVault::Desktop::IKeyVaultWindows
-{
-public:
-    QQuickWindow *ShowModeless(const QString &, QObject *) override { return nullptr; }
-    QCoro::Task<void> ShowModalAsync(QString, QObject *) override { co_return; }
 };
 
 // Resource Graph's vault rows. Each query answers the rows set when it was asked; a held query
