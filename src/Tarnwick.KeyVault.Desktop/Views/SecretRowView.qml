@@ -164,11 +164,18 @@ ListRow {
                     value: line.row
                 }
             }
-            MutedLabel {
-                objectName: "rowUnavailable"
+            Loader {
+                id: unavailablePart
                 Layout.topMargin: 4
-                visible: line.row?.isUnavailable ?? false
-                text: line.row?.unavailableText ?? ""
+                active: line.row?.isUnavailable ?? false
+                visible: active
+                sourceComponent: RowUnavailable {}
+                Binding {
+                    when: unavailablePart.item !== null
+                    target: unavailablePart.item
+                    property: "row"
+                    value: line.row
+                }
             }
             // The editor and its buttons are made when a row opens it, not for every row shown.
             Loader {
@@ -272,6 +279,13 @@ ListRow {
         ToolTip.visible: hovered && (row?.tagTip ?? null) !== null
         ToolTip.text: row?.tagTip ?? ""
         hoverEnabled: true
+    }
+
+    // Why the value cannot be read.
+    component RowUnavailable: MutedLabel {
+        property SecretRowViewModel row: null
+        objectName: "rowUnavailable"
+        text: row?.unavailableText ?? ""
     }
 
     // Why the row's last action failed.
