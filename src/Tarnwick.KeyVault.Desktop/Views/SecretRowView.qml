@@ -21,10 +21,25 @@ ListRow {
     // Two children (the double-click area and the content): the content sets the height.
     contentHeight: rowContent.implicitHeight
 
+    // The open editor's box, or null. The editor is made by a loader of its own, so its box is
+    // found by name among the editor's children.
+    function openEditorBox() {
+        const part = editorPart.item as Item;
+        if (!part)
+            return null;
+        for (let i = 0; i < part.children.length; ++i) {
+            const loader = part.children[i] as Loader;
+            if (loader && loader.objectName === "rowEditorBox")
+                return loader.item;
+        }
+        return null;
+    }
+
     // Focuses the open editor box with the caret after its text; false when there is none.
     function focusEditorBox() {
-        const multiLine = editorBox.item as TextArea;
-        const masked = editorBox.item as TextField;
+        const box = line.openEditorBox();
+        const multiLine = box as TextArea;
+        const masked = box as TextField;
         if (multiLine && multiLine.visible) {
             multiLine.forceActiveFocus();
             multiLine.cursorPosition = multiLine.length;
@@ -87,14 +102,18 @@ ListRow {
                 text: line.row?.name ?? ""
                 elide: Text.ElideRight
             }
-            Tag {
-                objectName: "rowTag"
-                visible: line.row?.hasTag ?? false
-                text: line.row?.tag ?? ""
-                kind: line.row?.isWarning ? "warn" : ""
-                ToolTip.visible: hovered && (line.row?.tagTip ?? null) !== null
-                ToolTip.text: line.row?.tagTip ?? ""
-                hoverEnabled: true
+            // Few rows carry a tag: the badge is made only for those.
+            Loader {
+                id: tagPart
+                active: line.row?.hasTag ?? false
+                visible: active
+                sourceComponent: RowTag {}
+                Binding {
+                    when: tagPart.item !== null
+                    target: tagPart.item
+                    property: "row"
+                    value: line.row
+                }
             }
             Item {
                 Layout.fillWidth: true
@@ -116,19 +135,18 @@ ListRow {
                 visible: line.row?.isHidden ?? false
                 text: "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
             }
-            RowLayout {
+            Loader {
+                id: readingPart
                 objectName: "rowReading"
                 Layout.topMargin: 4
-                visible: line.row?.isReading ?? false
-                spacing: 10
-                MutedLabel {
-                    text: "Reading..."
-                }
-                CommandLink {
-                    objectName: "readingReplace"
-                    text: "Replace without reading"
-                    visible: line.row?.editPending ?? false
-                    command: line.row?.replaceCommand ?? null
+                active: line.row?.isReading ?? false
+                visible: active
+                sourceComponent: ReadingPart {}
+                Binding {
+                    when: readingPart.item !== null
+                    target: readingPart.item
+                    property: "row"
+                    value: line.row
                 }
             }
             Loader {
@@ -146,75 +164,46 @@ ListRow {
                     value: line.row
                 }
             }
-            MutedLabel {
-                objectName: "rowUnavailable"
+            Loader {
+                id: unavailablePart
                 Layout.topMargin: 4
-                visible: line.row?.isUnavailable ?? false
-                text: line.row?.unavailableText ?? ""
+                active: line.row?.isUnavailable ?? false
+                visible: active
+                sourceComponent: RowUnavailable {}
+                Binding {
+                    when: unavailablePart.item !== null
+                    target: unavailablePart.item
+                    property: "row"
+                    value: line.row
+                }
             }
-            ColumnLayout {
+            // The editor and its buttons are made when a row opens it, not for every row shown.
+            Loader {
+                id: editorPart
                 objectName: "rowEditor"
                 Layout.fillWidth: true
-                visible: line.row?.isEditorOpen ?? false
-                spacing: 6
-
-                // Which box is decided once per opening: a save keeps the box it started from.
-                Loader {
-                    id: editorBox
-                    objectName: "rowEditorBox"
-                    Layout.fillWidth: true
-                    active: line.row?.isEditorOpen ?? false
-                    sourceComponent: line.row?.isMaskedEditor ? maskedBox : multiLineBox
-                    Binding {
-                        when: editorBox.item !== null
-                        target: editorBox.item
-                        property: "row"
-                        value: line.row
-                    }
-                }
-                RowLayout {
-                    spacing: 10
-                    Button {
-                        objectName: "saveButton"
-                        text: "Save"
-                        highlighted: true
-                        leftPadding: 12
-                        rightPadding: 12
-                        topPadding: 4
-                        bottomPadding: 4
-                        enabled: line.row?.saveCommand.canExecute ?? false
-                        onClicked: line.row?.saveCommand.execute()
-                    }
-                    Button {
-                        objectName: "cancelButton"
-                        text: "Cancel"
-                        leftPadding: 12
-                        rightPadding: 12
-                        topPadding: 4
-                        bottomPadding: 4
-                        onClicked: line.row?.cancelCommand.execute()
-                    }
-                    CommandLink {
-                        objectName: "editorReplace"
-                        Layout.alignment: Qt.AlignVCenter
-                        text: "Replace without reading"
-                        visible: line.row?.isEditing ?? false
-                        command: line.row?.replaceCommand ?? null
-                    }
-                    CommandLink {
-                        objectName: "editorEdit"
-                        Layout.alignment: Qt.AlignVCenter
-                        text: "Edit the current value instead"
-                        visible: line.row?.isReplacing ?? false
-                        command: line.row?.editCommand ?? null
-                    }
+                active: line.row?.isEditorOpen ?? false
+                visible: active
+                sourceComponent: EditorPart {}
+                Binding {
+                    when: editorPart.item !== null
+                    target: editorPart.item
+                    property: "row"
+                    value: line.row
                 }
             }
-            ErrorLabel {
-                objectName: "rowError"
+            Loader {
+                id: errorPart
                 Layout.fillWidth: true
-                visible: (line.row?.error ?? null) !== null
-                text: line.row?.error ?? ""
+                active: (line.row?.error ?? null) !== null
+                visible: active
+                sourceComponent: RowError {}
+                Binding {
+                    when: errorPart.item !== null
+                    target: errorPart.item
+                    property: "row"
+                    value: line.row
+                }
             }
         }
 
@@ -281,14 +270,114 @@ ListRow {
         }
     }
 
-    Component {
-        id: multiLineBox
-        MultiLineBox {}
+    // The badge after the name.
+    component RowTag: Tag {
+        property SecretRowViewModel row: null
+        objectName: "rowTag"
+        text: row?.tag ?? ""
+        kind: row?.isWarning ? "warn" : ""
+        ToolTip.visible: hovered && (row?.tagTip ?? null) !== null
+        ToolTip.text: row?.tagTip ?? ""
+        hoverEnabled: true
     }
 
-    Component {
-        id: maskedBox
-        MaskedBox {}
+    // Why the value cannot be read.
+    component RowUnavailable: MutedLabel {
+        property SecretRowViewModel row: null
+        objectName: "rowUnavailable"
+        text: row?.unavailableText ?? ""
+    }
+
+    // Why the row's last action failed.
+    component RowError: ErrorLabel {
+        property SecretRowViewModel row: null
+        objectName: "rowError"
+        text: row?.error ?? ""
+    }
+
+    // What stands in place of the value while it is read.
+    component ReadingPart: RowLayout {
+        id: reading
+        property SecretRowViewModel row: null
+        spacing: 10
+        MutedLabel {
+            text: "Reading..."
+        }
+        CommandLink {
+            objectName: "readingReplace"
+            text: "Replace without reading"
+            visible: reading.row?.editPending ?? false
+            command: reading.row?.replaceCommand ?? null
+        }
+    }
+
+    // The open editor: the box, Save, Cancel and the switch between editing and replacing.
+    component EditorPart: ColumnLayout {
+        id: part
+        property SecretRowViewModel row: null
+        spacing: 6
+
+        // Which box is decided once per opening: a save keeps the box it started from.
+        Loader {
+            id: editorBox
+            objectName: "rowEditorBox"
+            Layout.fillWidth: true
+            active: part.row?.isEditorOpen ?? false
+            sourceComponent: part.row?.isMaskedEditor ? maskedBox : multiLineBox
+            Binding {
+                when: editorBox.item !== null
+                target: editorBox.item
+                property: "row"
+                value: part.row
+            }
+        }
+        RowLayout {
+            spacing: 10
+            Button {
+                objectName: "saveButton"
+                text: "Save"
+                highlighted: true
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 4
+                bottomPadding: 4
+                enabled: part.row?.saveCommand.canExecute ?? false
+                onClicked: part.row?.saveCommand.execute()
+            }
+            Button {
+                objectName: "cancelButton"
+                text: "Cancel"
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 4
+                bottomPadding: 4
+                onClicked: part.row?.cancelCommand.execute()
+            }
+            CommandLink {
+                objectName: "editorReplace"
+                Layout.alignment: Qt.AlignVCenter
+                text: "Replace without reading"
+                visible: part.row?.isEditing ?? false
+                command: part.row?.replaceCommand ?? null
+            }
+            CommandLink {
+                objectName: "editorEdit"
+                Layout.alignment: Qt.AlignVCenter
+                text: "Edit the current value instead"
+                visible: part.row?.isReplacing ?? false
+                command: part.row?.editCommand ?? null
+            }
+        }
+
+        Component {
+            id: multiLineBox
+            MultiLineBox {}
+        }
+
+        Component {
+            id: maskedBox
+            MaskedBox {}
+        }
     }
 
     // The shown value, selectable, in the monospace family.
