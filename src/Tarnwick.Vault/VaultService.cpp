@@ -107,6 +107,23 @@ QCoro::Task<SecretVersionValue> ReadOneVersionValueAsync(ClientPtr client, QStri
     co_return SecretVersionValue{version, refused, std::nullopt};
 }
 
+// One read per distinct key (names or version ids) of one vault, at most ReadsPerVault at once,
+// answers in the keys' order. `read` starts one read: (client, key, gate) -> task.
+template<typename T, typename Read>
+QCoro::Task<std::vector<T>> ReadEachAsync(FramePtr frame, QUrl vaultUri, std::vector<QString> keys, Read read)
+{
+    keys = SecretNames::Distinct(keys);
+    if (keys.empty())
+        co_return std::vector<T>{};
+    auto client = MakeClient(frame, vaultUri);
+    auto gate = std::make_shared<AsyncGate>(VaultService::ReadsPerVault);
+    std::vector<QCoro::Task<T>> reads;
+    reads.reserve(keys.size());
+    for (const auto &key : keys)
+        reads.push_back(read(client, key, gate));
+    co_return co_await WhenAll(std::move(reads));
+}
+
 struct SearchListing
 {
     VaultInfo vault;
@@ -304,34 +321,21 @@ QCoro::Task<RevealedSecret> VaultService::GetSecretValueAsync(QUrl vaultUri, QSt
 QCoro::Task<std::vector<SecretValue>> VaultService::GetSecretValuesAsync(QUrl vaultUri, std::vector<QString> names,
                                                                          std::stop_token stop)
 {
-    const FramePtr frame = m_frame;
-    names = SecretNames::Distinct(names);
-    if (names.empty())
-        co_return std::vector<SecretValue>{};
-    auto client = MakeClient(frame, vaultUri);
-    auto gate = std::make_shared<AsyncGate>(ReadsPerVault);
-    std::vector<QCoro::Task<SecretValue>> reads;
-    reads.reserve(names.size());
-    for (const auto &name : names)
-        reads.push_back(ReadOneValueAsync(client, name, gate, stop));
-    co_return co_await WhenAll(std::move(reads));
+    return ReadEachAsync<SecretValue>(m_frame, std::move(vaultUri), std::move(names),
+                                      [stop](ClientPtr client, const QString &name, GatePtr gate) {
+                                          return ReadOneValueAsync(std::move(client), name, std::move(gate), stop);
+                                      });
 }
 
 QCoro::Task<std::vector<SecretVersionValue>> VaultService::GetSecretVersionValuesAsync(QUrl vaultUri, QString name,
                                                                                        std::vector<QString> versions,
                                                                                        std::stop_token stop)
 {
-    const FramePtr frame = m_frame;
-    versions = SecretNames::Distinct(versions);
-    if (versions.empty())
-        co_return std::vector<SecretVersionValue>{};
-    auto client = MakeClient(frame, vaultUri);
-    auto gate = std::make_shared<AsyncGate>(ReadsPerVault);
-    std::vector<QCoro::Task<SecretVersionValue>> reads;
-    reads.reserve(versions.size());
-    for (const auto &version : versions)
-        reads.push_back(ReadOneVersionValueAsync(client, name, version, gate, stop));
-    co_return co_await WhenAll(std::move(reads));
+    return ReadEachAsync<SecretVersionValue>(
+        m_frame, std::move(vaultUri), std::move(versions),
+        [name, stop](ClientPtr client, const QString &version, GatePtr gate) {
+            return ReadOneVersionValueAsync(std::move(client), name, version, std::move(gate), stop);
+        });
 }
 
 QCoro::Task<SecretSearchResult> VaultService::FindSecretsAsync(std::vector<VaultInfo> vaults, QString text,
