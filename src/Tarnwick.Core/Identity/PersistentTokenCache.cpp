@@ -138,4 +138,44 @@ void PersistentTokenCache::WriteRefreshToken(const QString &clientId, const QStr
     }
 }
 
+void PersistentTokenCache::RemoveAccount(const QString &homeAccountId)
+{
+    std::lock_guard lock(m_lock);
+    try {
+        WipedBytes old{m_storage->Read().value_or(QByteArray())};
+        nlohmann::json cache = Parse(old.bytes);
+        if (!cache.contains(RefreshTokens))
+            return;
+        auto &tokens = cache[RefreshTokens];
+        const std::string account = homeAccountId.toStdString();
+        bool removed = false;
+        for (auto it = tokens.begin(); it != tokens.end();) {
+            const std::string &key = it.key();
+            const auto colon = key.find(':');
+            if (colon != std::string::npos && key.compare(colon + 1, std::string::npos, account) == 0) {
+                if (it->is_string())
+                    OPENSSL_cleanse(it->get_ref<std::string &>().data(), it->get_ref<std::string &>().size());
+                it = tokens.erase(it);
+                removed = true;
+            } else {
+                ++it;
+            }
+        }
+        if (!removed)
+            return;
+        if (tokens.empty()) {
+            m_storage->Clear();
+            return;
+        }
+        std::string text = cache.dump();
+        WipedBytes blob{QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
+        OPENSSL_cleanse(text.data(), text.size());
+        m_storage->Write(blob.bytes);
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (...) {
+        throw TokenCachePersistenceException(); // nests the store's failure
+    }
+}
+
 } // namespace Tarnwick::Core

@@ -58,6 +58,9 @@ public:
     // None when nothing is kept for the account (a damaged cache keeps nothing).
     std::optional<QString> ReadRefreshToken(const QString &clientId, const QString &homeAccountId);
     void WriteRefreshToken(const QString &clientId, const QString &homeAccountId, const QString &refreshToken);
+    // Removes the account's refresh tokens of every client; the store's item goes when nothing
+    // is left in it.
+    void RemoveAccount(const QString &homeAccountId);
 
 private:
     std::shared_ptr<ITokenCacheStorage> m_storage;
