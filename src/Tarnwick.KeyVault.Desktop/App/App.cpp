@@ -26,6 +26,7 @@
 #include "Tarnwick.Core/Graph/ProfilePhotoService.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Identity/SignInService.h"
+#include "Tarnwick.Core/Platform/ClipboardWriter.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ App::App(KeyVaultEnvironment environment) : m_environment(std::move(environment)
 
 App::~App()
 {
+    // At exit Qt would hand a copied value to a running clipboard manager.
+    Core::ClipboardWriter::ClearAtExit();
     if (m_mainWindow)
         delete m_mainWindow.data();
     if (m_attached)
