@@ -122,32 +122,16 @@ std::optional<QString> PersistentTokenCache::ReadRefreshToken(const QString &cli
 void PersistentTokenCache::WriteRefreshToken(const QString &clientId, const QString &homeAccountId,
                                              const QString &refreshToken)
 {
-    std::lock_guard lock(m_lock);
-    try {
-        WipedBytes old{m_storage->Read().value_or(QByteArray())};
-        nlohmann::json cache = Parse(old.bytes);
-        cache[RefreshTokens][KeyOf(clientId, homeAccountId)] = refreshToken.toStdString();
-        std::string text = cache.dump();
-        WipedBytes blob{QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
-        OPENSSL_cleanse(text.data(), text.size());
-        m_storage->Write(blob.bytes);
-    } catch (const std::bad_alloc &) {
-        throw;
-    } catch (...) {
-        throw TokenCachePersistenceException(); // nests the store's failure
-    }
+    Change([&](nlohmann::json &tokens) {
+        tokens[KeyOf(clientId, homeAccountId)] = refreshToken.toStdString();
+        return true;
+    });
 }
 
 void PersistentTokenCache::RemoveAccount(const QString &homeAccountId)
 {
-    std::lock_guard lock(m_lock);
-    try {
-        WipedBytes old{m_storage->Read().value_or(QByteArray())};
-        nlohmann::json cache = Parse(old.bytes);
-        if (!cache.contains(RefreshTokens))
-            return;
-        auto &tokens = cache[RefreshTokens];
-        const std::string account = homeAccountId.toStdString();
+    const std::string account = homeAccountId.toStdString();
+    Change([&](nlohmann::json &tokens) {
         bool removed = false;
         for (auto it = tokens.begin(); it != tokens.end();) {
             const std::string &key = it.key();
@@ -161,8 +145,22 @@ void PersistentTokenCache::RemoveAccount(const QString &homeAccountId)
                 ++it;
             }
         }
-        if (!removed)
+        return removed;
+    });
+}
+
+void PersistentTokenCache::Change(const std::function<bool(nlohmann::json &tokens)> &change)
+{
+    std::lock_guard lock(m_lock);
+    try {
+        WipedBytes old{m_storage->Read().value_or(QByteArray())};
+        nlohmann::json cache = Parse(old.bytes);
+        nlohmann::json &tokens = cache[RefreshTokens];
+        if (!tokens.is_object())
+            tokens = nlohmann::json::object();
+        if (!change(tokens))
             return;
+        // Nothing left: no empty item stays behind in the store.
         if (tokens.empty()) {
             m_storage->Clear();
             return;

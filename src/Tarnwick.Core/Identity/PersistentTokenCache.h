@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +66,10 @@ public:
     void RemoveAccount(const QString &homeAccountId);
 
 private:
+    // Reads the store, lets `change` edit the map of refresh tokens and, when it answers true,
+    // writes the store back (or clears it when the map is empty).
+    void Change(const std::function<bool(nlohmann::json &tokens)> &change);
+
     std::shared_ptr<ITokenCacheStorage> m_storage;
     QString m_name;
     std::mutex m_lock;
