@@ -29,32 +29,32 @@ std::optional<QString> Member(const nlohmann::json &object, const char *name)
 
 } // namespace
 
-std::optional<AssistantSettings> AssistantSettingsStore::Parse(const QByteArray &bytes)
+std::optional<AssistantSettingsFile> AssistantSettingsStore::Read(const QByteArray &bytes)
 {
     // The parser's defaults refuse comments and trailing commas and skip a byte-order mark.
     const auto document = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
-    std::optional<QString> provider;
-    std::optional<QString> endpoint;
-    std::optional<QString> model;
     try {
-        provider = Member(document, "provider");
-        endpoint = Member(document, "endpoint");
-        model = Member(document, "model");
+        return AssistantSettingsFile{Member(document, "provider"), Member(document, "endpoint"),
+                                     Member(document, "model")};
     } catch (const WrongShape &) {
         return std::nullopt;
     }
-    const auto parsed = AssistantSettings::Parse(provider);
-    if (!parsed)
+}
+
+std::optional<AssistantSettings> AssistantSettingsStore::SettingsOf(const AssistantSettingsFile &file)
+{
+    const auto provider = AssistantSettings::Parse(file.Provider);
+    if (!provider)
         return std::nullopt;
     AssistantSettings settings;
-    settings.Provider = *parsed;
-    if (endpoint && !endpoint->trimmed().isEmpty())
-        settings.Endpoint = endpoint;
-    if (model)
-        settings.Model = *model;
-    else if (*parsed == AssistantProvider::Anthropic)
+    settings.Provider = *provider;
+    if (file.Endpoint && !file.Endpoint->trimmed().isEmpty())
+        settings.Endpoint = file.Endpoint;
+    if (file.Model)
+        settings.Model = *file.Model;
+    else if (*provider == AssistantProvider::Anthropic)
         settings.Model = QString::fromLatin1(AssistantSettings::DefaultAnthropicModel);
     return settings;
 }
@@ -81,7 +81,8 @@ std::optional<AssistantSettings> AssistantSettingsStore::Load() const
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Core::FileAccessException(QStringLiteral("Could not read '%1': %2.").arg(m_path, file.errorString()));
-    return Parse(bytes);
+    const auto members = Read(bytes);
+    return members ? SettingsOf(*members) : std::nullopt;
 }
 
 AssistantSettings AssistantSettingsStore::Save(const AssistantSettings &settings) const

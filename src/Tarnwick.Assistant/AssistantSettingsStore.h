@@ -9,6 +9,16 @@
 
 namespace Tarnwick::Assistant {
 
+// The shape of assistant.json: three optional texts under "provider", "endpoint" and "model".
+struct AssistantSettingsFile
+{
+    std::optional<QString> Provider{};
+    std::optional<QString> Endpoint{};
+    std::optional<QString> Model{};
+
+    bool operator==(const AssistantSettingsFile &) const = default;
+};
+
 // The file assistant.json: "provider", "endpoint" and "model". The key is never in it.
 class AssistantSettingsStore
 {
@@ -26,7 +36,10 @@ public:
     // safely (never in place) and gives the checked copy.
     AssistantSettings Save(const AssistantSettings &settings) const;
 
-    static std::optional<AssistantSettings> Parse(const QByteArray &bytes);
+    // The file's members, or none when the bytes are not JSON of the file's shape.
+    static std::optional<AssistantSettingsFile> Read(const QByteArray &bytes);
+    // The settings a file's members give, or none when they name no known provider.
+    static std::optional<AssistantSettings> SettingsOf(const AssistantSettingsFile &file);
     static QString Serialize(const AssistantSettings &checked);
 
 private:
