@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace Tarnwick::Desktop {
+namespace Tarnwick::Core {
 
 namespace {
 
@@ -80,4 +80,4 @@ void StoreFile::KeepDamaged(const QString &path)
     QFile::copy(path, copy);
 }
 
-} // namespace Tarnwick::Desktop
+} // namespace Tarnwick::Core
