@@ -58,7 +58,7 @@ void WriteAll(const QString &temporary, const QByteArray &bytes)
 void StoreFile::Write(const QString &path, const QString &text)
 {
     const QString folder = QFileInfo(path).path();
-    if (!folder.isEmpty() && !Core::PrivateFiles::MakeFolder(folder))
+    if (!folder.isEmpty() && !PrivateFiles::MakeFolder(folder))
         throw FileAccessException(QStringLiteral("Could not create the folder '%1'.").arg(folder));
     const QString temporary = path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128)
         + QStringLiteral(".tmp");
