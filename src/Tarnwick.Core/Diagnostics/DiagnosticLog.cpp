@@ -70,23 +70,9 @@ QString EntryProgramName()
 
 
 
-QString TypeName(const std::type_info &type)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                       std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : type.name());
-    // std::throw_with_nested throws the library's own class derived from the failure's type;
-    // the reader wants the failure's type.
-    const QLatin1StringView wrapper("std::_Nested_exception<");
-    while (name.startsWith(wrapper) && name.endsWith(QLatin1Char('>')))
-        name = name.mid(wrapper.size(), name.size() - wrapper.size() - 1);
-    return name;
-}
-
 void AppendDescription(QString &out, const std::exception &failure)
 {
-    out += TypeName(typeid(failure)) + QStringLiteral(": ") + QString::fromUtf8(failure.what());
+    out += DiagnosticLog::TypeName(failure) + QStringLiteral(": ") + QString::fromUtf8(failure.what());
     try {
         std::rethrow_if_nested(failure);
     } catch (const std::exception &inner) {
@@ -218,6 +204,21 @@ void DiagnosticLog::Error(const QString &category, const QString &doing, const s
     if (!IsOn())
         return;
     Write(category, doing + QStringLiteral(" failed: ") + Describe(failure));
+}
+
+QString DiagnosticLog::TypeName(const std::exception &failure)
+{
+    const std::type_info &type = typeid(failure);
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                       std::free);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : type.name());
+    // std::throw_with_nested throws the library's own class derived from the failure's type;
+    // the reader wants the failure's type.
+    const QLatin1StringView wrapper("std::_Nested_exception<");
+    while (name.startsWith(wrapper) && name.endsWith(QLatin1Char('>')))
+        name = name.mid(wrapper.size(), name.size() - wrapper.size() - 1);
+    return name;
 }
 
 QString DiagnosticLog::Describe(const std::exception &failure)
