@@ -73,6 +73,13 @@ bool IsCredentialHeader(const QByteArray &name)
     return false;
 }
 
+void Configure(QNetworkAccessManager &manager)
+{
+    manager.setCookieJar(new NoCookies(&manager));
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager.setStrictTransportSecurityEnabled(false);
+}
+
 QNetworkReply *Start(QNetworkAccessManager &manager, const HttpRequest &request, const std::optional<QSslConfiguration> &tls)
 {
     QNetworkRequest qrequest(request.url);
@@ -171,19 +178,23 @@ private:
 class ReplyBodyStream final : public IHttpBodyStream
 {
 public:
-    ReplyBodyStream(QNetworkReply *reply, std::shared_ptr<StreamFlags> flags, QUrl url, std::chrono::milliseconds timeout)
-        : m_reply(reply), m_flags(std::move(flags)), m_url(std::move(url)), m_timeout(timeout)
+    ReplyBodyStream(std::unique_ptr<QNetworkAccessManager> manager, QNetworkReply *reply,
+                    std::shared_ptr<StreamFlags> flags, QUrl url, std::chrono::milliseconds timeout)
+        : m_manager(std::move(manager)), m_reply(reply), m_flags(std::move(flags)), m_url(std::move(url)),
+          m_timeout(timeout)
     {
     }
 
     ~ReplyBodyStream() override
     {
-        if (!m_reply)
-            return;
-        QObject::disconnect(m_reply, nullptr, nullptr, nullptr);
-        if (!m_reply->isFinished())
-            m_reply->abort();
-        m_reply->deleteLater();
+        if (m_reply) {
+            QObject::disconnect(m_reply, nullptr, nullptr, nullptr);
+            if (!m_reply->isFinished())
+                m_reply->abort();
+        }
+        // Going with its manager closes the connection: an aborted reply alone may leave it open,
+        // and the server writing on.
+        m_manager.release()->deleteLater();
     }
 
     QCoro::Task<std::optional<QByteArray>> ReadAsync(std::stop_token stop) override
@@ -207,6 +218,7 @@ public:
     }
 
 private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;
     std::shared_ptr<StreamFlags> m_flags;
     QUrl m_url;
@@ -231,9 +243,7 @@ HttpClient::HttpClient(HttpClientOptions options)
         m_tls = QSslConfiguration::defaultConfiguration();
         m_tls->setCaCertificates(*m_options.trustedRoots);
     }
-    m_manager->setCookieJar(new NoCookies(m_manager.get()));
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager->setStrictTransportSecurityEnabled(false);
+    Configure(*m_manager);
 }
 
 HttpClient::~HttpClient()
@@ -372,7 +382,9 @@ QCoro::Task<HttpStreamingResponse> HttpClient::OpenAsync(HttpRequest request, st
     if (stop.stop_requested())
         throw OperationCanceled();
 
-    QPointer<QNetworkAccessManager> manager = m_manager.get();
+    // A manager of its own, so that letting the body go ends the exchange on the wire too.
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    Configure(*manager);
     const auto timeout = m_options.timeout;
     QNetworkReply *reply = Start(*manager, request, m_tls);
     QPointer<QNetworkReply> guard(reply);
@@ -389,7 +401,7 @@ QCoro::Task<HttpStreamingResponse> HttpClient::OpenAsync(HttpRequest request, st
     timer->start(timeout);
 
     // Owns the reply from here, on every path.
-    auto body = std::make_unique<ReplyBodyStream>(reply, flags, request.url, timeout);
+    auto body = std::make_unique<ReplyBodyStream>(std::move(manager), reply, flags, request.url, timeout);
     while (guard && !guard->isFinished()
            && !guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         AbortOnStop onStop(stop, guard, flags);

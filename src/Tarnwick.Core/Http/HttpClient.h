@@ -35,7 +35,8 @@ public:
     QCoro::Task<HttpResponse> SendAsync(HttpRequest request, std::stop_token stop) override;
 
     // The time-out covers the whole exchange here too: it keeps running while the body is read,
-    // and the body's next read fails once it has run out.
+    // and the body's next read fails once it has run out. Each exchange has a connection of its
+    // own, closed when its body is let go, so a stopped answer stops on the wire as well.
     QCoro::Task<HttpStreamingResponse> OpenAsync(HttpRequest request, std::stop_token stop) override;
 
     const HttpClientOptions &Options() const { return m_options; }
