@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +17,7 @@ using namespace Tarnwick::Desktop;
 using Tarnwick::Testing::Await;
 using Tarnwick::Testing::DataFolder;
 using Tarnwick::Testing::ViewTest;
+using Tarnwick::Testing::Pump;
 using Tarnwick::Testing::WaitUntil;
 
 namespace {
@@ -196,6 +198,69 @@ TEST_F(SettingsWindowTest, AFailedSaveShowsItsSentenceAndStaysOpen)
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->property("text").toString(), QStringLiteral("Rules file not found: /nowhere/tarnwick.json"));
     SaveScreenshots(window, QStringLiteral("settings-window-error"));
+}
+
+// Under a window manager the dialog grows with its error line, so Save and Cancel stay inside it.
+TEST_F(SettingsWindowTest, GrowsWithItsErrorLineOnDesktop)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int before = window->height();
+    viewModel->SetRulesFile(QStringLiteral("/nowhere/a/rather/long/path/that/the/line/must/wrap/to/show/whole/tarnwick.json"));
+    Click(Find(window, QStringLiteral("saveButton")));
+    auto *error = Find(window, QStringLiteral("errorText"));
+    ASSERT_TRUE(error->isVisible());
+    auto *save = Find(window, QStringLiteral("saveButton"));
+    const auto bottom = [&] { return save->mapToScene(QPointF(0, save->height())).y(); };
+    EXPECT_TRUE(WaitUntil([&] { return window->height() > before && bottom() <= window->height(); }))
+        << "height " << window->height() << " (was " << before << "), Save ends at " << bottom();
+    EXPECT_EQ(window->minimumHeight(), window->height());
+    EXPECT_EQ(window->maximumHeight(), window->height());
+}
+
+// Without the module Qt's own file picker is built from, Browse opens nothing (the process would
+// end) and the path can still be typed.
+TEST_F(SettingsWindowTest, BrowseNeverOpensAPickerThatCannotBeMade)
+{
+    class HideFolderListModel : public QQmlAbstractUrlInterceptor
+    {
+    public:
+        QUrl intercept(const QUrl &url, DataType) override
+        {
+            return url.toString().contains(QStringLiteral("labs/folderlistmodel"))
+                ? QUrl(QStringLiteral("file:///nowhere/folderlistmodel/qmldir"))
+                : url;
+        }
+    } hidden;
+    Engine().addUrlInterceptor(&hidden);
+    AllowWarning(QStringLiteral("folderlistmodel"));
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *browse = Find(window, QStringLiteral("browseButton"));
+    EXPECT_FALSE(browse->isEnabled());
+    QMetaObject::invokeMethod(window, "browse");
+    Pump();
+    EXPECT_EQ(FindObject(window, QStringLiteral("rulesPicker")), nullptr);
+    auto *rules = Find(window, QStringLiteral("rulesBox"));
+    rules->forceActiveFocus();
+    QTest::keyClicks(window, "/etc/tarnwick.json");
+    EXPECT_EQ(viewModel->RulesFile(), QStringLiteral("/etc/tarnwick.json"));
+    Engine().removeUrlInterceptor(&hidden);
+}
+
+// Where the picker can be made, Browse opens it.
+TEST_F(SettingsWindowTest, BrowseOpensThePicker)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *browse = Find(window, QStringLiteral("browseButton"));
+    ASSERT_TRUE(browse->isEnabled());
+    Click(browse);
+    QObject *picker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (picker = FindObject(window, QStringLiteral("rulesPicker"))) != nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return picker->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(picker, "reject");
+    Pump();
 }
 
 TEST_F(SettingsWindowTest, EscapeDropsTheEdits)

@@ -29,14 +29,34 @@ TarnwickWindow {
             defaultButton.clicked();
     }
 
-    height: body.implicitHeight + 2 * margin
+    // The height the content needs. The size limits follow it, not the window's height: a
+    // window manager refuses a resize past the limits the window gave it, so limits bound to
+    // the height would keep the first height for good.
+    readonly property int neededHeight: body.implicitHeight + 2 * margin
+
+    function fitContent() {
+        const needed = dialog.neededHeight;
+        // Widen the limits on the side the window moves to first, so that neither limit ever
+        // holds the window where it was.
+        if (needed > dialog.maximumHeight) {
+            dialog.maximumHeight = needed;
+            dialog.minimumHeight = needed;
+        } else {
+            dialog.minimumHeight = needed;
+            dialog.maximumHeight = needed;
+        }
+        dialog.height = needed;
+    }
+
+    onNeededHeightChanged: dialog.fitContent()
     minimumWidth: width
     maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
 
     // A dialog window, modal over its owner.
-    Component.onCompleted: Launcher.prepareDialog(dialog)
+    Component.onCompleted: {
+        Launcher.prepareDialog(dialog);
+        dialog.fitContent();
+    }
 
     Shortcut {
         sequences: ["Return", "Enter"]

@@ -27,4 +27,8 @@ ApplicationWindow {
     palette.mid: Theme.controlBorder
     palette.dark: Theme.controlBorder
     palette.shadow: Theme.controlBorder
+    palette.disabled.windowText: Theme.disabledText
+    palette.disabled.text: Theme.disabledText
+    palette.disabled.buttonText: Theme.disabledText
+    palette.disabled.highlightedText: Theme.disabledText
 }

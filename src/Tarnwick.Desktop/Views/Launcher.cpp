@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 namespace Tarnwick::Desktop {
 
@@ -22,6 +24,17 @@ void Launcher::copyText(const QString &text)
 void Launcher::openLogsFolder(QWindow *window)
 {
     LogsFolder::Open(window);
+}
+
+bool Launcher::canPickFiles(QObject *context) const
+{
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine)
+        return false;
+    QQmlComponent probe(engine);
+    probe.setData("import Qt.labs.folderlistmodel\nFolderListModel {}\n",
+                  QUrl(QStringLiteral("qrc:/tarnwick/FilePickerProbe.qml")));
+    return probe.isReady();
 }
 
 void Launcher::prepareDialog(QWindow *window)
