@@ -295,8 +295,9 @@ TEST_F(EditorViewTest, EveryRowStateSharesTheHeadingsColumnsOnDesktop)
         auto *updatedHeading = Find(window, "updatedHeading");
         const bool dates = windowWidth >= 1024;
         EXPECT_EQ(updatedHeading->isVisible(), dates);
-        if (dates)
+        if (dates) {
             EXPECT_LE(right(valueHeading), left(updatedHeading) - 12); // no overprint
+        }
         std::optional<double> stripAt;
         for (const QString name : {"api-key", "storage-connection", "disabled-one", "db-password", "cert-thumb"}) {
             SCOPED_TRACE(name.toStdString());

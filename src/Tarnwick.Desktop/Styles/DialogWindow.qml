@@ -21,9 +21,11 @@ TarnwickWindow {
         close();
     }
 
+    // Enter on a focused push button presses it; on anything else (a check box, a radio button
+    // or a switch included, which Space toggles) it presses the default button.
     function pressDefault() {
         const focused = dialog.activeFocusItem;
-        if (focused instanceof T.AbstractButton && focused.enabled && focused.visible)
+        if (focused instanceof T.AbstractButton && !focused.checkable && focused.enabled && focused.visible)
             focused.clicked();
         else if (defaultButton && defaultButton.enabled && defaultButton.visible)
             defaultButton.clicked();
@@ -62,6 +64,8 @@ TarnwickWindow {
         sequences: ["Return", "Enter"]
         onActivated: dialog.pressDefault()
     }
+    // The window's own Enter for a focused button gives way to the dialog's.
+    pressesFocusedButton: false
 
     Shortcut {
         sequences: ["Escape"]
