@@ -8,7 +8,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QQmlAbstractUrlInterceptor>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -222,18 +223,19 @@ TEST_F(SettingsWindowTest, GrowsWithItsErrorLineOnDesktop)
 // end) and the path can still be typed.
 TEST_F(SettingsWindowTest, BrowseNeverOpensAPickerThatCannotBeMade)
 {
-    class HideFolderListModel : public QQmlAbstractUrlInterceptor
-    {
-    public:
-        QUrl intercept(const QUrl &url, DataType) override
-        {
-            return url.toString().contains(QStringLiteral("labs/folderlistmodel"))
-                ? QUrl(QStringLiteral("file:///nowhere/folderlistmodel/qmldir"))
-                : url;
-        }
-    } hidden;
-    Engine().addUrlInterceptor(&hidden);
-    AllowWarning(QStringLiteral("folderlistmodel"));
+    // The engine's QML folder, mirrored without the module.
+    QTemporaryDir mirror;
+    const QDir system(QLibraryInfo::path(QLibraryInfo::QmlImportsPath));
+    for (const QString &entry : system.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QStringLiteral("Qt"))
+            QFile::link(system.filePath(entry), QDir(mirror.path()).filePath(entry));
+    }
+    QDir(mirror.path()).mkpath(QStringLiteral("Qt/labs"));
+    for (const QString &entry : QDir(system.filePath(QStringLiteral("Qt/labs"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QStringLiteral("folderlistmodel"))
+            QFile::link(system.filePath(QStringLiteral("Qt/labs/") + entry), QDir(mirror.path()).filePath(QStringLiteral("Qt/labs/") + entry));
+    }
+    Engine().setImportPathList({mirror.path(), QStringLiteral("qrc:/qt-project.org/imports"), QStringLiteral("qrc:/qt/qml")});
     auto *window = Open();
     ASSERT_NE(window, nullptr);
     auto *browse = Find(window, QStringLiteral("browseButton"));
@@ -243,9 +245,9 @@ TEST_F(SettingsWindowTest, BrowseNeverOpensAPickerThatCannotBeMade)
     EXPECT_EQ(FindObject(window, QStringLiteral("rulesPicker")), nullptr);
     auto *rules = Find(window, QStringLiteral("rulesBox"));
     rules->forceActiveFocus();
-    QTest::keyClicks(window, "/etc/tarnwick.json");
+    for (const char c : std::string("/etc/tarnwick.json"))
+        QTest::keyClick(window, c);
     EXPECT_EQ(viewModel->RulesFile(), QStringLiteral("/etc/tarnwick.json"));
-    Engine().removeUrlInterceptor(&hidden);
 }
 
 // Where the picker can be made, Browse opens it.

@@ -314,6 +314,10 @@ TEST_F(EditorViewTest, EveryRowStateSharesTheHeadingsColumnsOnDesktop)
             if (dates) {
                 EXPECT_DOUBLE_EQ(left(updated), left(updatedHeading));
                 EXPECT_LE(right(value), left(updated) - 12);
+                // An open editor box stays in the value's column, off the date.
+                if (RowOf(*editor, name)->IsEditorOpen()) {
+                    EXPECT_LE(right(InRow(window, name, "rowEditorBox")), left(updated) - 12);
+                }
             }
         }
         for (const char *tool : {"SecretFilter", "needsAttentionSwitch", "showValuesSwitch", "addSecretButton"})

@@ -102,6 +102,7 @@ protected:
         return KeyVaultWindows([owner] { return owner; }, [this](const QString &file, QObject *) {
             files << file;
             auto *window = new QQuickWindow();
+            window->resize(600, 400);
             made = window;
             return window;
         });
@@ -189,7 +190,6 @@ TEST_F(WindowsTest, OwnedWindowsAreTransientCentredAndKeptAboveOnDesktop)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     auto windows = Windows(&owner);
     QQuickWindow *window = windows.ShowModeless(QStringLiteral("Views/HistoryWindow.qml"), new QObject());
-    window->resize(600, 400);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->transientParent(), &owner);
     EXPECT_EQ(window->flags() & Qt::WindowType_Mask, Qt::Dialog);

@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QQmlComponent>
+#include <QFileInfo>
 #include <QQmlEngine>
 
 namespace Tarnwick::Desktop {
@@ -31,10 +31,14 @@ bool Launcher::canPickFiles(QObject *context) const
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!engine)
         return false;
-    QQmlComponent probe(engine);
-    probe.setData("import Qt.labs.folderlistmodel\nFolderListModel {}\n",
-                  QUrl(QStringLiteral("qrc:/tarnwick/FilePickerProbe.qml")));
-    return probe.isReady();
+    // The module is found the way the engine finds it: a qmldir under one of its import paths.
+    for (QString path : engine->importPathList()) {
+        if (path.startsWith(QLatin1String("qrc:")))
+            path = path.mid(3);
+        if (QFileInfo::exists(path + QStringLiteral("/Qt/labs/folderlistmodel/qmldir")))
+            return true;
+    }
+    return false;
 }
 
 void Launcher::prepareDialog(QWindow *window)

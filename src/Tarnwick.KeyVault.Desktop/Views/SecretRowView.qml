@@ -40,8 +40,9 @@ ListRow {
     // Focuses the open editor box with the caret after its text; false when there is none.
     function focusEditorBox() {
         const box = line.openEditorBox();
-        const scroller = box as MultiLineBox;
-        const multiLine = scroller ? scroller.area : null;
+        // The multi-line box is a text area inside a scroller.
+        const scroller = box as ScrollView;
+        const multiLine = scroller && scroller.contentChildren.length > 0 ? scroller.contentChildren[0] as TextArea : null;
         const masked = box as TextField;
         if (multiLine && multiLine.visible) {
             multiLine.forceActiveFocus();
@@ -92,7 +93,7 @@ ListRow {
             objectName: "rowNameCell"
             x: 0
             y: 4
-            width: line.columns.nameWidth
+            width: (line.columns?.nameWidth ?? 0)
             spacing: 6
 
             HoverHandler {
@@ -122,17 +123,14 @@ ListRow {
                     value: line.row
                 }
             }
-            Item {
-                Layout.fillWidth: true
-            }
         }
 
         // The value, or what stands in its place, held to its column's width.
         ColumnLayout {
             id: valueCell
             objectName: "rowValueCell"
-            x: line.columns.valueX
-            width: line.columns.valueWidth
+            x: (line.columns?.valueX ?? 0)
+            width: (line.columns?.valueWidth ?? 0)
             spacing: 6
 
             MutedLabel {
@@ -220,10 +218,10 @@ ListRow {
         MutedLabel {
             id: updatedLabel
             objectName: "rowUpdated"
-            x: line.columns.dateX
+            x: (line.columns?.dateX ?? 0)
             y: 4
-            width: line.columns.dateWidth
-            visible: line.columns.dateWidth > 0
+            width: (line.columns?.dateWidth ?? 0)
+            visible: (line.columns?.dateWidth ?? 0) > 0
             elide: Text.ElideRight
             text: line.row?.updated ?? ""
         }
@@ -231,8 +229,8 @@ ListRow {
         Row {
             id: strip
             objectName: "rowStrip"
-            x: line.columns.stripX
-            width: line.columns.stripWidth
+            x: (line.columns?.stripX ?? 0)
+            width: (line.columns?.stripWidth ?? 0)
             spacing: 6
 
             SmallButton {
@@ -321,7 +319,9 @@ ListRow {
     }
 
     // The open editor: the box, Save, Cancel and the switch between editing and replacing.
-    component EditorPart: ColumnLayout {
+    // A column of the value's width: the box never reaches under the date, and the buttons
+    // wrap in a narrow column.
+    component EditorPart: Column {
         id: part
         property SecretRowViewModel row: null
         spacing: 6
@@ -330,7 +330,7 @@ ListRow {
         Loader {
             id: editorBox
             objectName: "rowEditorBox"
-            Layout.fillWidth: true
+            width: part.width
             active: part.row?.isEditorOpen ?? false
             sourceComponent: part.row?.isMaskedEditor ? maskedBox : multiLineBox
             Binding {
@@ -340,9 +340,11 @@ ListRow {
                 value: part.row
             }
         }
-        RowLayout {
+        Flow {
+            width: part.width
             spacing: 10
             AccentButton {
+                id: saveButton
                 objectName: "saveButton"
                 text: "Save"
                 leftPadding: 12
@@ -363,14 +365,14 @@ ListRow {
             }
             CommandLink {
                 objectName: "editorReplace"
-                Layout.alignment: Qt.AlignVCenter
+                height: saveButton.height
                 text: "Replace without reading"
                 visible: part.row?.isEditing ?? false
                 command: part.row?.replaceCommand ?? null
             }
             CommandLink {
                 objectName: "editorEdit"
-                Layout.alignment: Qt.AlignVCenter
+                height: saveButton.height
                 text: "Edit the current value instead"
                 visible: part.row?.isReplacing ?? false
                 command: part.row?.editCommand ?? null
@@ -404,7 +406,6 @@ ListRow {
     component MultiLineBox: ScrollView {
         id: scroller
         property SecretRowViewModel row: null
-        readonly property alias area: area
         implicitHeight: Math.min(160, Math.max(32, area.implicitHeight))
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
