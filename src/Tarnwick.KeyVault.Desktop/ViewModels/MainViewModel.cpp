@@ -219,9 +219,9 @@ void MainViewModel::OpenInEditor(const Vault::VaultInfo &vault, const QString &f
         m_editor->SetFilter(filter);
 }
 
-Desktop::AssistantContext MainViewModel::AssistantContext() const
+Assistant::AssistantContext MainViewModel::AssistantContext() const
 {
-    Desktop::AssistantContext context;
+    Assistant::AssistantContext context;
     context.Tool = QStringLiteral("Tarnwick Key Vault");
     context.Platform = QStringLiteral("Azure Key Vault");
     context.Dialect = QStringLiteral("Azure CLI");

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AssistantContext.h"
 #include "VaultEditorViewModel.h"
 #include "VaultListViewModel.h"
 
+#include "Tarnwick.Assistant/AssistantRecords.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/SettingsViewModel.h"
@@ -35,7 +35,7 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(Tarnwick::Desktop::Command *showDeletedCommand READ ShowDeletedCommand CONSTANT)
 
 public:
-    // The tabs of the main window; only the Vaults tab is on show until the other screens land.
+    // The tabs of the main window, in the order they are shown.
     enum Tab
     {
         VaultsTab = 0,
@@ -76,7 +76,7 @@ public:
     // Shows the listed vault with the same address in the editor, filtered to the text.
     void OpenInEditor(const Vault::VaultInfo &vault, const QString &filter);
     // What the screen on show tells the assistant; never a secret value.
-    Desktop::AssistantContext AssistantContext() const;
+    Assistant::AssistantContext AssistantContext() const;
 
 signals:
     void editorChanged();

@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace Tarnwick::Desktop {
+namespace Tarnwick::Core {
 
 namespace {
 
@@ -78,4 +78,4 @@ void StoreFile::KeepDamaged(const QString &path)
     QFile::copy(path, copy);
 }
 
-} // namespace Tarnwick::Desktop
+} // namespace Tarnwick::Core
