@@ -2,6 +2,7 @@
 
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +68,8 @@ TEST_F(DiagnosticLogTest, WritesHeaderAndScrubbedEntriesAndEndsWithTheTurnOffLin
 
     const QStringList lines = ReadAll(*path).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 7);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Tarnwick diagnostics log for ")));
+    EXPECT_EQ(lines[0], QStringLiteral("Tarnwick diagnostics log for ") + QCoreApplication::applicationName()
+                            + QStringLiteral(" " TARNWICK_VERSION));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d, process \d+$)"))
                     .match(lines[1])
                     .hasMatch())
