@@ -42,6 +42,7 @@ public:
         Unreachable,
         TimeOut,
         HangUntilStopped,
+        Refuse,
     };
 
     QCoro::Task<AssistantReply> AskAsync(AssistantSettings settings, QString key, QString systemPrompt,
@@ -93,6 +94,8 @@ private:
                 QStringLiteral("Connection refused at https://ann:pw@proxy.example/v1 password=hunter2"));
         case Then::TimeOut:
             throw Tarnwick::Core::Http::HttpTimeoutException(QStringLiteral("The request timed out."));
+        case Then::Refuse:
+            throw AssistantException(QStringLiteral("Anthropic moved to https://ann:pw@elsewhere.example/v1."));
         case Then::HangUntilStopped:
             co_await Tarnwick::Core::Async::Delay(std::chrono::hours(1), stop);
             break;
@@ -231,6 +234,9 @@ TEST_F(AssistantServiceTest, TransportFailuresAreWordedAndAStopStaysAStop)
     EXPECT_EQ(unreachable, QStringLiteral("Could not reach Anthropic at https://***@proxy.example: Connection refused "
                                           "at https://***@proxy.example/v1 password=***"));
     EXPECT_FALSE(unreachable.contains(QStringLiteral("pw")));
+
+    provider->then = ScriptedProvider::Then::Refuse;
+    EXPECT_EQ(FailureOf(ask), QStringLiteral("Anthropic moved to https://***@elsewhere.example/v1."));
 
     provider->then = ScriptedProvider::Then::TimeOut;
     EXPECT_EQ(FailureOf(ask), QStringLiteral("Anthropic took too long to answer."));

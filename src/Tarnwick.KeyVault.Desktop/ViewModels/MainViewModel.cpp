@@ -179,6 +179,10 @@ void MainViewModel::OnVaultsChanged(const QString &name)
     }
     VaultListViewModel *vaults = m_vaults;
     auto *editor = new VaultEditorViewModel(selected->Vault(), m_services, [vaults] { return vaults->AllVaults(); }, this);
+    // The list's count follows what the user did in the editor (adds, deletes, undos, recoveries).
+    const QUrl vaultUri = selected->Vault().VaultUri;
+    connect(editor, &VaultEditorViewModel::secretCountChanged, vaults,
+            [vaults, vaultUri](int count) { vaults->SetSecretCount(vaultUri, count); });
     VaultEditorViewModel *old = m_editor;
     SetEditor(editor);
     if (old)
