@@ -182,6 +182,27 @@ TEST_F(OpenAIProviderTests, EventsMakeTheReply)
     }
 }
 
+TEST_F(OpenAIProviderTests, AnAnswerIsReadWholeHoweverItsBytesAreSplit)
+{
+    // A byte-order mark, a comment and an id line, CR LF line ends, a three-byte character, and a
+    // last event without its blank line; cut inside the mark, between CR and LF, inside the
+    // character and in the middle of a line, with pauses where the cuts must show.
+    const std::string first = "data: {\"choices\":[{\"delta\":{\"content\":\"\xE2\x82\xAC 5\"}}]}\r\n\r\n";
+    const std::string bytes = "\xEF\xBB\xBF: hello\r\nid: 3\r\n" + first + "data: {\"choices\":[{\"delta\":{\"content\":\"!\"}}]}";
+    const size_t euro = bytes.find("\xE2\x82\xAC");
+    const size_t crlf = bytes.find("\r\n\r\n") + 1;
+    std::vector<StreamPiece> pieces = FakeAssistantProviders::Cut(bytes, {1, 14, euro + 1, euro + 2, crlf, bytes.size() - 4});
+    pieces[3].delay = std::chrono::milliseconds(30);
+    pieces[5].delay = std::chrono::milliseconds(30);
+    fake.AnswerStream(FakeAssistantProviders::Completions, pieces);
+    OpenAIProvider provider(Client());
+    QStringList shown;
+    const AssistantReply reply = Await(provider.AskAsync(Settings(AssistantProvider::OpenAI, QStringLiteral("gpt-5")),
+                                                         QStringLiteral("k"), QString(), {}, {}, Collect(shown), {}));
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("\xE2\x82\xAC 5"), QStringLiteral("!")}));
+    EXPECT_EQ(reply.Text, QString::fromUtf8("\xE2\x82\xAC 5!"));
+}
+
 TEST_F(OpenAIProviderTests, ErrorEventsAndUnreadableEventsEndTheAnswer)
 {
     QStringList pieces;
