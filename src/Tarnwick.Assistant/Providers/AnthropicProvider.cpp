@@ -231,13 +231,13 @@ QCoro::Task<AssistantReply> AnthropicProvider::AskAsync(AssistantSettings settin
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/messages"));
-    request.headers.append(std::pair<QByteArray, QByteArray>("x-api-key", key.toUtf8()));
-    request.headers.append(std::pair<QByteArray, QByteArray>("anthropic-version", ApiVersion));
-    request.headers.append(std::pair<QByteArray, QByteArray>("accept", "text/event-stream"));
+    request.headers.emplaceBack("x-api-key", key.toUtf8());
+    request.headers.emplaceBack("anthropic-version", ApiVersion);
+    request.headers.emplaceBack("accept", "text/event-stream");
     if (IsCurrent(settings.Model))
-        request.headers.append(std::pair<QByteArray, QByteArray>("anthropic-beta", BetaFlag));
+        request.headers.emplaceBack("anthropic-beta", BetaFlag);
     request.body = Body(settings, systemPrompt, messages, actions);
-    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
+    request.headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
 
     const ProviderHttp::EventHandler handle = [key](const SseEvent &event, StreamedAnswer &answer, QString &piece) {
         Handle(event, answer, piece, key);
@@ -253,8 +253,8 @@ QCoro::Task<std::vector<AssistantModel>> AnthropicProvider::ListModelsAsync(Assi
     const std::shared_ptr<Core::Http::IHttpStreamTransport> http = m_http;
     HttpRequest request;
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/models?limit=1000"));
-    request.headers.append(std::pair<QByteArray, QByteArray>("x-api-key", key.toUtf8()));
-    request.headers.append(std::pair<QByteArray, QByteArray>("anthropic-version", ApiVersion));
+    request.headers.emplaceBack("x-api-key", key.toUtf8());
+    request.headers.emplaceBack("anthropic-version", ApiVersion);
 
     const std::vector<json> entries = co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
     std::vector<AssistantModel> models;

@@ -248,10 +248,10 @@ QCoro::Task<AssistantReply> OpenAIProvider::AskAsync(AssistantSettings settings,
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/chat/completions"));
-    request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + key.toUtf8()));
-    request.headers.append(std::pair<QByteArray, QByteArray>("accept", "text/event-stream"));
+    request.headers.emplaceBack("Authorization", "Bearer " + key.toUtf8());
+    request.headers.emplaceBack("accept", "text/event-stream");
     request.body = Body(settings, systemPrompt, messages, actions);
-    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
+    request.headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
 
     const ProviderHttp::EventHandler handle = [key](const SseEvent &event, StreamedAnswer &answer, QString &piece) {
         return Handle(event, answer, piece, key);
@@ -266,7 +266,7 @@ QCoro::Task<std::vector<AssistantModel>> OpenAIProvider::ListModelsAsync(Assista
     const std::shared_ptr<Core::Http::IHttpStreamTransport> http = m_http;
     HttpRequest request;
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/models"));
-    request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + key.toUtf8()));
+    request.headers.emplaceBack("Authorization", "Bearer " + key.toUtf8());
 
     const std::vector<json> entries = co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
     std::vector<AssistantModel> models;
