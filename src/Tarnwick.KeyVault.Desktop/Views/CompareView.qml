@@ -13,6 +13,8 @@ Item {
     id: view
 
     required property CompareViewModel viewModel
+    // Read once per change, not once per cell: each read of the list copies it.
+    readonly property int columnCount: Math.max(1, viewModel.columns.length)
 
     RowLayout {
         anchors.fill: parent
@@ -229,7 +231,7 @@ Item {
                                 required property string modelData
 
                                 objectName: "heading:" + modelData
-                                width: headerCells.width / Math.max(1, view.viewModel.columns.length)
+                                width: headerCells.width / view.columnCount
                                 horizontalAlignment: Text.AlignHCenter
                                 elide: Text.ElideRight
                                 text: modelData
@@ -350,7 +352,7 @@ Item {
                                             required property var modelData
 
                                             objectName: "cell"
-                                            width: cellsArea.width / Math.max(1, view.viewModel.columns.length)
+                                            width: cellsArea.width / view.columnCount
                                             horizontalAlignment: Text.AlignHCenter
                                             font.weight: Font.DemiBold
                                             text: modelData.text
