@@ -21,7 +21,7 @@
 
 namespace Tarnwick::Testing {
 
-// What the add-secret, history and deleted-secrets screens ask of the vault service. Every call
+// What the add-secret, history, deleted-secrets and Compare screens ask of the vault service. Every call
 // is recorded and answered by the next scripted answer of its kind (an answer may throw); while
 // `hold` is on, a call waits until the test releases it, so tests decide when each answer lands.
 class DialogsFakeVaultService final : public Vault::IVaultService
@@ -39,6 +39,8 @@ public:
         bool authors = false;
         std::optional<QString> tenantId{};
         std::vector<Vault::VaultReference> vaults{};
+        std::vector<QString> names{};
+        bool includeCertificates = false;
     };
 
     template<typename T>
@@ -50,6 +52,9 @@ public:
     Script<Vault::SecretHistory> histories;
     Script<std::vector<Vault::SecretVersionValue>> versionValues;
     Script<Vault::SecretWriteResult> rollbacks;
+    Script<Vault::NameDriftReport> nameDrifts;
+    Script<Vault::ValueDriftReport> valueDrifts;
+    Script<std::vector<Vault::SecretSyncResult>> syncs;
 
     std::vector<Call> calls;
     bool hold = false;
@@ -76,12 +81,17 @@ public:
     QCoro::Task<Vault::SecretWriteResult> RollbackSecretAsync(Vault::VaultReference vault, QString name,
                                                               QString version, std::stop_token stop) override;
 
+    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference> vaults,
+                                                          bool includeCertificates, std::stop_token stop) override;
+    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference> vaults,
+                                                            bool includeCertificates, std::stop_token stop) override;
+    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference source,
+                                                                       std::vector<Vault::VaultReference> targets,
+                                                                       std::vector<QString> names,
+                                                                       std::stop_token stop) override;
+
     // Not used by these screens: each fails the test.
     QCoro::Task<std::vector<Vault::VaultInfo>> GetVaultsAsync(std::optional<QString>, std::stop_token) override;
-    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference>, bool,
-                                                          std::stop_token) override;
-    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference>, bool,
-                                                            std::stop_token) override;
     QCoro::Task<Vault::RevealedSecret> GetSecretValueAsync(QUrl, QString, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretSummary>> GetSecretsAsync(QUrl, bool, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretValue>> GetSecretValuesAsync(QUrl, std::vector<QString>,
@@ -96,9 +106,6 @@ public:
     QCoro::Task<std::vector<Vault::SecretWriteResult>> CopySecretAsync(Vault::VaultReference,
                                                                        std::vector<Vault::VaultReference>, QString,
                                                                        std::stop_token) override;
-    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference,
-                                                                       std::vector<Vault::VaultReference>,
-                                                                       std::vector<QString>, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretDeleteResult>> DeleteSecretAsync(std::vector<Vault::VaultReference>, QString,
                                                                           std::stop_token) override;
     QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompareViewModel.h"
 #include "VaultEditorViewModel.h"
 #include "VaultListViewModel.h"
 
@@ -26,6 +27,7 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     QML_UNCREATABLE("Made by the application at start-up.")
     Q_PROPERTY(Tarnwick::Desktop::AccountViewModel *account READ AccountValue CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultListViewModel *vaults READ Vaults CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::CompareViewModel *compare READ Compare CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultEditorViewModel *editor READ Editor NOTIFY editorChanged)
     Q_PROPERTY(bool hasEditor READ HasEditor NOTIFY editorChanged)
     Q_PROPERTY(int selectedTab READ SelectedTab WRITE SetSelectedTab NOTIFY selectedTabChanged)
@@ -49,6 +51,7 @@ public:
 
     Tarnwick::Desktop::AccountViewModel &Account() const;
     VaultListViewModel *Vaults() const { return m_vaults; }
+    CompareViewModel *Compare() const { return m_compare; }
     VaultEditorViewModel *Editor() const { return m_editor; }
     bool HasEditor() const { return m_editor != nullptr; }
     int SelectedTab() const { return m_selectedTab; }
@@ -92,6 +95,7 @@ private:
 
     KeyVaultServices &m_services;
     VaultListViewModel *m_vaults;
+    CompareViewModel *m_compare;
     QPointer<VaultEditorViewModel> m_editor;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCurrentCommand = nullptr;
     Tarnwick::Desktop::AsyncRelayCommand *m_addSecretCommand = nullptr;

@@ -342,8 +342,9 @@ TarnwickWindow {
                 Item {
                     objectName: "findTab"
                 }
-                Item {
+                CompareView {
                     objectName: "compareTab"
+                    viewModel: window.viewModel.compare
                 }
                 Item {
                     objectName: "rulesCheckTab"
