@@ -2,6 +2,7 @@
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultAddress.h"
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/IDialogService.h"
@@ -33,7 +34,7 @@ CopyToVaultsViewModel::CopyToVaultsViewModel(Vault::VaultInfo source, QString se
 {
     std::vector<CopyTargetViewModel *> targets;
     for (const Vault::VaultInfo &vault : vaults) {
-        if (vault.VaultUri != m_source.VaultUri)
+        if (!VaultAddress::Same(vault.VaultUri, m_source.VaultUri))
             targets.push_back(new CopyTargetViewModel(vault, this));
     }
     m_targets->Reset(std::move(targets));
@@ -157,7 +158,7 @@ QCoro::Task<void> CopyToVaultsViewModel::CopyAsync()
                 else if (result.Outcome == Vault::SecretWriteOutcome::Failed)
                     ++failed;
                 for (const QPointer<CopyTargetViewModel> &target : ticked) {
-                    if (!target || target->Vault().VaultUri != result.Vault.VaultUri)
+                    if (!target || !VaultAddress::Same(target->Vault().VaultUri, result.Vault.VaultUri))
                         continue;
                     switch (result.Outcome) {
                     case Vault::SecretWriteOutcome::Written:

@@ -3,6 +3,7 @@
 #include "Tarnwick.Vault/SecretFingerprint.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultAddress.h"
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/RegionNames.h"
@@ -126,14 +127,14 @@ void FindViewModel::Apply(const Vault::SecretSearchResult &result, const std::ve
 {
     std::vector<FindRowViewModel *> rows;
     rows.reserve(result.Matches.size());
-    QSet<QUrl> matchedVaults;
+    QSet<QString> matchedVaults;
     for (const Vault::SecretMatch &match : result.Matches) {
         const auto vault = std::find_if(vaults.begin(), vaults.end(),
-                                        [&match](const Vault::VaultInfo &listed) { return listed.VaultUri == match.VaultUri; });
+                                        [&match](const Vault::VaultInfo &listed) { return VaultAddress::Same(listed.VaultUri, match.VaultUri); });
         if (vault == vaults.end())
             continue;
         rows.push_back(new FindRowViewModel(this, match.SecretName, *vault, this));
-        matchedVaults.insert(vault->VaultUri);
+        matchedVaults.insert(VaultAddress::Key(vault->VaultUri));
     }
     // The old rows stay children of this view model: a view lays out its removals later than a
     // deferred delete would run, and a copy from an old row may still be under way.

@@ -19,7 +19,15 @@ using Tarnwick::Desktop::AsyncRelayCommand;
 using Tarnwick::Desktop::RelayCommand;
 
 MainViewModel::MainViewModel(KeyVaultServices &services, QObject *parent)
-    : ViewModelBase(parent), m_services(services), m_vaults(new VaultListViewModel(services, this))
+    : ViewModelBase(parent),
+      m_services(services),
+      m_vaults(new VaultListViewModel(services, this)),
+      m_find(new FindViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
+      m_rulesCheck(new RulesCheckViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this))
 {
     // The Find, Compare, Rules check and Apps screens and the assistant are made here, before
     // the subscriptions, as they land.
@@ -188,7 +196,8 @@ void MainViewModel::OnVaultsChanged(const QString &name)
 
 void MainViewModel::OnVaultsLoaded()
 {
-    // The Compare and Rules check screens rebuild their vault choices here once they exist.
+    // The Compare screen rebuilds its vault choices here, before the Rules check, once it exists.
+    m_rulesCheck->SyncChoices();
 }
 
 QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AssistantContext.h"
+#include "FindViewModel.h"
+#include "RulesCheckViewModel.h"
 #include "VaultEditorViewModel.h"
 #include "VaultListViewModel.h"
 
@@ -27,6 +29,8 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(Tarnwick::Desktop::AccountViewModel *account READ AccountValue CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultListViewModel *vaults READ Vaults CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultEditorViewModel *editor READ Editor NOTIFY editorChanged)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::FindViewModel *find READ Find CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::RulesCheckViewModel *rulesCheck READ RulesCheck CONSTANT)
     Q_PROPERTY(bool hasEditor READ HasEditor NOTIFY editorChanged)
     Q_PROPERTY(int selectedTab READ SelectedTab WRITE SetSelectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCurrentCommand READ RefreshCurrentCommand CONSTANT)
@@ -50,6 +54,8 @@ public:
     Tarnwick::Desktop::AccountViewModel &Account() const;
     VaultListViewModel *Vaults() const { return m_vaults; }
     VaultEditorViewModel *Editor() const { return m_editor; }
+    FindViewModel *Find() const { return m_find; }
+    RulesCheckViewModel *RulesCheck() const { return m_rulesCheck; }
     bool HasEditor() const { return m_editor != nullptr; }
     int SelectedTab() const { return m_selectedTab; }
     void SetSelectedTab(int tab);
@@ -92,6 +98,8 @@ private:
 
     KeyVaultServices &m_services;
     VaultListViewModel *m_vaults;
+    FindViewModel *m_find;
+    RulesCheckViewModel *m_rulesCheck;
     QPointer<VaultEditorViewModel> m_editor;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCurrentCommand = nullptr;
     Tarnwick::Desktop::AsyncRelayCommand *m_addSecretCommand = nullptr;
