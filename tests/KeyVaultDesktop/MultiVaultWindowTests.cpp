@@ -4,6 +4,7 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/FindViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RecentChangesViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/RulesCheckViewModel.h"
 
 #include "Tarnwick.Core/Async/Spawn.h"
 
@@ -20,6 +21,7 @@ using KeyVault::Desktop::FindViewModel;
 using KeyVault::Desktop::KeyVaultServices;
 using KeyVault::Desktop::KeyVaultWindows;
 using KeyVault::Desktop::RecentChangesViewModel;
+using KeyVault::Desktop::RulesCheckViewModel;
 using Vault::ValueCell;
 using Vault::ValueState;
 
@@ -306,6 +308,54 @@ TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, "kv-alpha");
     SaveScreenshots(window, QStringLiteral("find"));
+}
+
+TEST_F(MultiVaultWindowTest, TheRulesCheckViewTicksChecksAndListsProblemsThenUncheckedValues)
+{
+    std::vector<std::pair<QString, QString>> opened;
+    auto *model = Keep(std::make_unique<RulesCheckViewModel>(
+        *services, [this] { return Vaults(); },
+        [&opened](const Vault::VaultInfo &vault, const QString &filter) { opened.emplace_back(vault.Name, filter); }));
+    model->SyncChoices();
+    QQuickWindow *window = Host(QStringLiteral("Views/RulesCheckView.qml"), model, QSize(1200, 560));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Find(window, QStringLiteral("rulesFileText"))->property("text").toString(),
+              "No rules file is set. Choose one in Settings.");
+    EXPECT_FALSE(Find(window, QStringLiteral("summaryText"))->isVisible());
+
+    Click(Find(window, QStringLiteral("checkButton")));
+    EXPECT_EQ(Find(window, QStringLiteral("errorText"))->property("text").toString(),
+              "Choose a tarnwick.json rules file in Settings first.");
+    UseRulesFile(R"({"vault": {"secrets": {"ApiKey": {"required": true}}}})");
+
+    ASSERT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("choice:kv-beta")).size() == 1; }));
+    Click(FindAll(window, QStringLiteral("choice:kv-orders")).value(0));
+    Click(FindAll(window, QStringLiteral("choice:kv-beta")).value(0));
+    EXPECT_TRUE(model->Choices()[1]->IsChecked());
+    vault->ruleChecks.push_back([] {
+        return Vault::RuleCheckReport{
+            {},
+            {{QStringLiteral("kv-orders"), QStringLiteral("ApiKey"), QStringLiteral("ApiKey is required but missing.")}},
+            {{QStringLiteral("kv-beta"), QStringLiteral("Sql--Password"),
+              QStringLiteral("The value could not be read: Operation get is not allowed on a disabled secret.")}},
+            7};
+    });
+    Click(Find(window, QStringLiteral("checkButton")));
+    ASSERT_TRUE(WaitUntil([&] { return model->Summary().has_value(); }));
+    Pump();
+    EXPECT_EQ(vault->calls.back().vaults.size(), 2u);
+    EXPECT_FALSE(Find(window, QStringLiteral("errorText"))->isVisible());
+    EXPECT_EQ(Find(window, QStringLiteral("rulesFileText"))->property("text").toString(), *settings->Current().RulesFile);
+    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(),
+              "1 problem and 1 not checked in 2 vaults. 7 values checked.");
+    EXPECT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("openButton")).size() == 2; }));
+    const QList<QQuickItem *> messages = FindAll(window, QStringLiteral("messageText"));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_NE(messages[0]->property("color"), messages[1]->property("color"));
+    Click(FindAll(window, QStringLiteral("openButton"))[1]);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::pair<QString, QString>{"kv-beta", "Sql--Password"}));
+    SaveScreenshots(window, QStringLiteral("rules-check"));
 }
 
 } // namespace

@@ -44,6 +44,8 @@ Item {
 
                     objectName: "choice:" + choice.name
                     width: ListView.view.width
+                    // The text places the box at the start and names it; the two lines show instead.
+                    text: choice.name
                     topPadding: 2
                     bottomPadding: 2
                     checked: choice.isChecked
