@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace Tarnwick::Testing {
 
@@ -230,6 +232,45 @@ void MainWindowTest::WaitSettled()
         });
     }));
     Pump(20);
+}
+
+QQuickWindow *MainWindowTest::Showing(const QString &title)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->title() == title)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> MainWindowTest::AllIn(QQuickWindow *window, const QString &name)
+{
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == name)
+            found.push_back(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    if (window)
+        walk(window->contentItem());
+    return found;
+}
+
+QQuickItem *MainWindowTest::In(QQuickWindow *window, const QString &name)
+{
+    const QList<QQuickItem *> found = AllIn(window, name);
+    EXPECT_FALSE(found.isEmpty()) << "no " << name.toStdString();
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+void MainWindowTest::Confirm(bool yes)
+{
+    QQuickWindow *question = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (question = Showing(QStringLiteral("Tarnwick"))) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    Click(In(question, yes ? QStringLiteral("yesButton") : QStringLiteral("noButton")));
+    ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Tarnwick")) == nullptr; }));
 }
 
 } // namespace Tarnwick::Testing

@@ -57,6 +57,14 @@ protected:
 
     void AllowWarning(const QString &part) { m_allowed.push_back(part); }
 
+    // The visible top-level window of that title, or none.
+    static QQuickWindow *Showing(const QString &title);
+    // Every item of that name in a window's item tree (list delegates included), in tree order.
+    static QList<QQuickItem *> AllIn(QQuickWindow *window, const QString &name);
+    static QQuickItem *In(QQuickWindow *window, const QString &name);
+    // Answers the confirmation that is showing.
+    void Confirm(bool yes);
+
     std::unique_ptr<FakeAzure> azure;
     std::unique_ptr<KeyVault::Desktop::App> app;
     // From the start of the composition to the first frame of the main window.
