@@ -10,6 +10,7 @@
 
 #include "Tarnwick.Vault/IVaultService.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -125,16 +126,26 @@ QCoro::Task<void> FindViewModel::SearchAsync()
 
 void FindViewModel::Apply(const Vault::SecretSearchResult &result, const std::vector<Vault::VaultInfo> &vaults)
 {
+    // The listed vaults by address, once: a search of every name matches each vault many times.
+    // Backwards, so that the first of two listed vaults at one address wins.
+    QHash<QString, const Vault::VaultInfo *> byAddress;
+    for (auto vault = vaults.rbegin(); vault != vaults.rend(); ++vault)
+        byAddress.insert(VaultAddress::Key(vault->VaultUri), &*vault);
     std::vector<FindRowViewModel *> rows;
     rows.reserve(result.Matches.size());
     QSet<QString> matchedVaults;
+    QUrl lastUri;
+    QString lastKey;
     for (const Vault::SecretMatch &match : result.Matches) {
-        const auto vault = std::find_if(vaults.begin(), vaults.end(),
-                                        [&match](const Vault::VaultInfo &listed) { return VaultAddress::Same(listed.VaultUri, match.VaultUri); });
-        if (vault == vaults.end())
+        if (match.VaultUri != lastUri) {
+            lastUri = match.VaultUri;
+            lastKey = VaultAddress::Key(lastUri);
+        }
+        const Vault::VaultInfo *vault = byAddress.value(lastKey);
+        if (!vault)
             continue;
         rows.push_back(new FindRowViewModel(this, match.SecretName, *vault, this));
-        matchedVaults.insert(VaultAddress::Key(vault->VaultUri));
+        matchedVaults.insert(lastKey);
     }
     // The old rows stay children of this view model: a view lays out its removals later than a
     // deferred delete would run, and a copy from an old row may still be under way.
