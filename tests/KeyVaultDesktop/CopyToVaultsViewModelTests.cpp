@@ -20,13 +20,6 @@ using Vault::SecretWriteResult;
 using Vault::ValueCell;
 using Vault::ValueState;
 
-Vault::VaultInfo Listed(const char *name)
-{
-    Vault::VaultInfo info;
-    info.Name = QString::fromUtf8(name);
-    info.VaultUri = QUrl(QStringLiteral("https://%1.vault.test/").arg(info.Name));
-    return info;
-}
 
 ValueCell Present(int group) { return ValueCell{ValueState::Present, group}; }
 ValueCell Missing() { return ValueCell{ValueState::Missing, -1}; }

@@ -227,6 +227,15 @@ Vault::VaultInfo DialogsTest::TestVault()
     return info;
 }
 
+Vault::VaultInfo DialogsTest::Listed(const QString &name, const QString &location)
+{
+    Vault::VaultInfo info;
+    info.Name = name;
+    info.VaultUri = QUrl(QStringLiteral("https://%1.vault.test/").arg(name));
+    info.Location = location;
+    return info;
+}
+
 void DialogsTest::UseRulesFile(const QByteArray &content)
 {
     QDir().mkpath(DataFolder());

@@ -173,6 +173,8 @@ public:
     ~DialogsTest() override;
 
     static Vault::VaultInfo TestVault();
+    // Another listed vault, at https://<name>.vault.test/.
+    static Vault::VaultInfo Listed(const QString &name, const QString &location = QStringLiteral("westeurope"));
     // Makes the rules file and points the settings at it.
     void UseRulesFile(const QByteArray &content);
 

@@ -18,18 +18,10 @@ using KeyVault::Desktop::FindViewModel;
 using Vault::SecretMatch;
 using Vault::SecretSearchResult;
 
-Vault::VaultInfo Listed(const char *name, const char *location = "westeurope")
-{
-    Vault::VaultInfo info;
-    info.Name = QString::fromUtf8(name);
-    info.VaultUri = QUrl(QStringLiteral("https://%1.vault.test/").arg(info.Name));
-    info.Location = QString::fromUtf8(location);
-    return info;
-}
 
 SecretMatch Match(const char *vault, const char *secret)
 {
-    const Vault::VaultInfo info = Listed(vault);
+    const Vault::VaultInfo info = DialogsTest::Listed(QString::fromUtf8(vault));
     return SecretMatch{info.Name, info.VaultUri, info.Location, QString::fromUtf8(secret)};
 }
 

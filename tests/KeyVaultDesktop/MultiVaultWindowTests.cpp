@@ -25,14 +25,6 @@ using KeyVault::Desktop::RulesCheckViewModel;
 using Vault::ValueCell;
 using Vault::ValueState;
 
-Vault::VaultInfo Listed(const QString &name, const char *location = "westeurope")
-{
-    Vault::VaultInfo info;
-    info.Name = name;
-    info.VaultUri = QUrl(QStringLiteral("https://%1.vault.test/").arg(name));
-    info.Location = QString::fromUtf8(location);
-    return info;
-}
 
 class MultiVaultWindowTest : public DialogsWindowTest
 {

@@ -18,13 +18,6 @@ using KeyVault::Desktop::RulesCheckViewModel;
 using Vault::RuleCheckReport;
 using Vault::RuleProblem;
 
-Vault::VaultInfo Listed(const char *name)
-{
-    Vault::VaultInfo info;
-    info.Name = QString::fromUtf8(name);
-    info.VaultUri = QUrl(QStringLiteral("https://%1.vault.test/").arg(info.Name));
-    return info;
-}
 
 const QByteArray Rules = R"({"vault": {"secrets": {"Api*": {"required": true}}}})";
 
