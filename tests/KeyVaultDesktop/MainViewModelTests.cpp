@@ -276,3 +276,30 @@ TEST_F(MainViewModelTest, RulesTextNamesTheFileAndCutsLongRules)
 }
 
 } // namespace
+
+TEST_F(MainViewModelTest, FindAndRulesCheckFollowTheVaultListAndOpenInTheEditor)
+{
+    EXPECT_TRUE(main->RulesCheck()->Choices().empty());
+    SignInAndList();
+    ASSERT_EQ(main->RulesCheck()->Choices().size(), 3u);
+    main->RulesCheck()->Choices()[1]->SetIsChecked(true);
+    Await(main->Vaults()->LoadAsync());
+    ASSERT_EQ(main->RulesCheck()->Choices().size(), 3u);
+    EXPECT_TRUE(main->RulesCheck()->Choices()[1]->IsChecked());
+
+    // Find searches the vault list as it is now and opens a match in the editor.
+    secrets->names[ScriptedVaultGraph::UriOf(QStringLiteral("beta")).toString()] = {QStringLiteral("Db--Main"),
+                                                                                     QStringLiteral("Other")};
+    main->Find()->SetText(QStringLiteral("db:main"));
+    Await(main->Find()->SearchAsync());
+    ASSERT_EQ(main->Find()->Results().size(), 1u) << main->Find()->Error().value_or(QString()).toStdString();
+    main->SetSelectedTab(MainViewModel::FindTab);
+    main->Find()->Results()[0]->OpenCommand()->Execute();
+    EXPECT_EQ(main->SelectedTab(), MainViewModel::VaultsTab);
+    ASSERT_NE(main->Editor(), nullptr);
+    EXPECT_EQ(main->Editor()->VaultName(), "beta");
+    EXPECT_EQ(main->Editor()->Filter(), "Db--Main");
+
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(main->RulesCheck()->Choices().empty());
+}

@@ -4,6 +4,7 @@
 #include "fakes/FakeGraphPhotos.h"
 #include "fakes/FakeIdentityProvider.h"
 #include "fakes/FakeKeyVault.h"
+#include "fakes/FakeLogAnalytics.h"
 
 #include "Tarnwick.KeyVault.Desktop/App/KeyVaultEnvironment.h"
 
@@ -31,8 +32,9 @@ private:
 
 // The Azure the application meets in the end-to-end harness, all on loopback HTTPS trusted
 // through the test authority: the identity provider (with a browser that signs in at once),
-// Resource Graph listing the vaults, several Key Vault vaults with secrets, and the profile
-// photo. One temporary data folder per world.
+// Resource Graph listing the vaults, several Key Vault vaults with secrets, the first vault's
+// audit logs in a Log Analytics workspace, and the profile photo. One temporary data folder per
+// world.
 class FakeAzure
 {
 public:
@@ -46,6 +48,9 @@ public:
 
     // Five vaults in three regions, one that refuses the listing.
     static std::vector<VaultSeed> StandardVaults();
+    // The changes the first vault's audit logs hold, newest first, as rows of TimeGenerated, Who,
+    // OperationName and SecretName.
+    static nlohmann::json AuditRows();
 
     explicit FakeAzure(std::vector<VaultSeed> seeds = StandardVaults(), int extraVaults = 0);
     ~FakeAzure();
@@ -59,6 +64,7 @@ public:
     FakeIdentityProvider identity;
     FakeAzureResourceManager resourceManager;
     FakeGraphPhotos photos;
+    FakeLogAnalytics logs;
     std::vector<std::unique_ptr<FakeKeyVault>> vaults;
     FakeBrowser browser;
     std::shared_ptr<MemoryTokenCacheStorage> tokens = std::make_shared<MemoryTokenCacheStorage>();

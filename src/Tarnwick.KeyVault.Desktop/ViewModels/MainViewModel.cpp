@@ -22,7 +22,13 @@ MainViewModel::MainViewModel(KeyVaultServices &services, QObject *parent)
     : ViewModelBase(parent),
       m_services(services),
       m_vaults(new VaultListViewModel(services, this)),
-      m_compare(new CompareViewModel(services, [vaults = m_vaults] { return vaults->AllVaults(); }, this))
+      m_find(new FindViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
+      m_compare(new CompareViewModel(services, [vaults = m_vaults] { return vaults->AllVaults(); }, this)),
+      m_rulesCheck(new RulesCheckViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this))
 {
     // The Find, Rules check and Apps screens and the assistant are made here, before the
     // subscriptions, as they land.
@@ -196,7 +202,7 @@ void MainViewModel::OnVaultsChanged(const QString &name)
 void MainViewModel::OnVaultsLoaded()
 {
     m_compare->SyncChoices();
-    // The Rules check screen rebuilds its vault choices here once it exists.
+    m_rulesCheck->SyncChoices();
 }
 
 QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
