@@ -68,6 +68,34 @@ TEST_F(MainWindowTest, SignInListsTheVaultsWithCountsAndSignOutEmptiesThem)
     EXPECT_EQ(app->Main().Editor(), nullptr);
 }
 
+TEST_F(MainWindowTest, TheFiveTabsFollowTheViewModelBothWays)
+{
+    Start();
+    SignInThroughThePanel();
+    auto *bar = Find<QQuickItem>("tabBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->property("count").toInt(), 5);
+    const QStringList titles{"Vaults", "Find", "Compare", "Rules check", "Apps"};
+    for (const QString &title : titles)
+        EXPECT_EQ(Find<QQuickItem>("tab:" + title)->property("text").toString(), title);
+    EXPECT_TRUE(Shows("vaultsTab"));
+
+    Click(Find("tab:Compare"));
+    EXPECT_EQ(app->Main().SelectedTab(), KeyVault::Desktop::MainViewModel::CompareTab);
+    EXPECT_TRUE(Shows("compareTab"));
+    EXPECT_FALSE(Shows("vaultsTab"));
+
+    // A change made in code moves the bar and the page, after a click broke nothing.
+    app->Main().SetSelectedTab(KeyVault::Desktop::MainViewModel::RulesCheckTab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->property("currentIndex").toInt(), 3);
+    EXPECT_TRUE(Shows("rulesCheckTab"));
+    app->Main().SetSelectedTab(KeyVault::Desktop::MainViewModel::VaultsTab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->property("currentIndex").toInt(), 0);
+    EXPECT_TRUE(Shows("vaultsTab"));
+}
+
 TEST_F(MainWindowTest, TheHubsVaultServiceReadsTheAuditPath)
 {
     Start();

@@ -35,7 +35,7 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(Tarnwick::Desktop::Command *showDeletedCommand READ ShowDeletedCommand CONSTANT)
 
 public:
-    // The tabs of the main window; only the Vaults tab is on show until the other screens land.
+    // The tabs of the main window, in the order they are shown.
     enum Tab
     {
         VaultsTab = 0,
