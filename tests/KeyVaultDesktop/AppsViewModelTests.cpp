@@ -410,11 +410,16 @@ TEST_F(AppsTest, ARunningRestartKeepsItsEntryAcrossReloadsUntilItsSiteIsGone)
     model->Clear();
     EXPECT_TRUE(model->Apps().empty());
     world.clock->ReleaseAll();
-    ASSERT_TRUE(WaitUntil([&] { return shop.isNull(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !shop->IsRestarting(); }));
     EXPECT_EQ(world.probe->Remaining(), 0u);
+    EXPECT_EQ(shop->Result(), "Restarting shop/staging and waiting for its health check...");
     Await(model->LoadAsync());
     ASSERT_NE(Group(QStringLiteral("shop")), nullptr);
+    EXPECT_NE(Group(QStringLiteral("shop")), shop.data());
     EXPECT_FALSE(Group(QStringLiteral("shop"))->Result().has_value());
+    // Replaced entries go once the view has had time to let go of them.
+    Await(model->LoadAsync());
+    ASSERT_TRUE(WaitUntil([&] { return shop.isNull(); }));
 }
 
 } // namespace

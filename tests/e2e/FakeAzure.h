@@ -4,6 +4,7 @@
 #include "fakes/FakeGraphPhotos.h"
 #include "fakes/FakeIdentityProvider.h"
 #include "fakes/FakeKeyVault.h"
+#include "fakes/FakeWebApp.h"
 
 #include "Tarnwick.KeyVault.Desktop/App/KeyVaultEnvironment.h"
 
@@ -47,6 +48,20 @@ public:
     // Five vaults in three regions, one that refuses the listing.
     static std::vector<VaultSeed> StandardVaults();
 
+    // A web or function app, or one slot of it; every one answers its health path on `webApp`.
+    struct AppSeed
+    {
+        QString name;
+        std::optional<QString> slot;
+        QString kind;
+        QString location;
+        std::optional<std::string> healthPath; // none: no health check path configured
+    };
+    // Three sites, one with a slot, one without a health check path.
+    static std::vector<AppSeed> StandardApps();
+    // The Resource Manager id of a seeded app.
+    static std::string AppId(const AppSeed &app);
+
     explicit FakeAzure(std::vector<VaultSeed> seeds = StandardVaults(), int extraVaults = 0);
     ~FakeAzure();
 
@@ -59,6 +74,7 @@ public:
     FakeIdentityProvider identity;
     FakeAzureResourceManager resourceManager;
     FakeGraphPhotos photos;
+    FakeWebApp webApp;
     std::vector<std::unique_ptr<FakeKeyVault>> vaults;
     FakeBrowser browser;
     std::shared_ptr<MemoryTokenCacheStorage> tokens = std::make_shared<MemoryTokenCacheStorage>();

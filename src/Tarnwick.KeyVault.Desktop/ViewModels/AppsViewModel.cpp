@@ -263,11 +263,17 @@ void AppsViewModel::ReplaceGroups(std::vector<Core::WebAppInfo> apps)
     std::vector<AppGroupViewModel *> old = std::move(m_all);
     m_all = std::move(groups);
     ApplyFilter(true);
-    for (AppGroupViewModel *group : old) {
-        // A running restart keeps its entry until it ends; views may still hold the others
-        // until they have caught up with the new rows.
-        if (!group->IsRestarting() && !IsListed(group))
+    // A view lets go of the rows of a reset only when it next lays itself out, later than a
+    // deferred delete would run: the entries replaced now go with the next replacement. A running
+    // restart keeps its entry until it ends.
+    for (const QPointer<AppGroupViewModel> &group : m_retired) {
+        if (group && !group->IsRestarting() && !IsListed(group))
             group->deleteLater();
+    }
+    m_retired.clear();
+    for (AppGroupViewModel *group : old) {
+        if (!IsListed(group))
+            m_retired.emplace_back(group);
     }
 }
 
@@ -393,8 +399,9 @@ QCoro::Task<void> AppsViewModel::RestartAsync(AppGroupViewModel *group, RestartT
         return group.isNull() || group == entry;
     });
     if (!self->IsListed(entry)) {
-        // The list was reloaded without this site, or cleared: nobody can see the outcome.
-        entry->deleteLater();
+        // The list was reloaded without this site, or cleared: nobody can see the outcome. The
+        // entry goes with the next replacement, as the other replaced ones do.
+        self->m_retired.emplace_back(entry);
         co_return;
     }
     entry->SetResult(outcome.first, outcome.second);

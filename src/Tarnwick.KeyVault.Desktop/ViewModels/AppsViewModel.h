@@ -152,6 +152,13 @@ public:
     static constexpr std::chrono::milliseconds DefaultProbeInterval = std::chrono::seconds(5);
     static constexpr std::chrono::milliseconds HealthTimeout = std::chrono::minutes(3);
 
+    // The health wait's pauses; an absent one takes its default.
+    struct Timings
+    {
+        std::optional<std::chrono::milliseconds> firstWait;
+        std::optional<std::chrono::milliseconds> probeInterval;
+    };
+
     // Absent timings of the health wait take their defaults.
     explicit AppsViewModel(KeyVaultServices &services, std::optional<std::chrono::milliseconds> firstWait = {},
                            std::optional<std::chrono::milliseconds> probeInterval = {}, QObject *parent = nullptr);
@@ -207,6 +214,8 @@ private:
     std::vector<AppGroupViewModel *> m_all;
     // Entries whose restart runs: a reload keeps them in place of new ones for the same site.
     std::vector<QPointer<AppGroupViewModel>> m_restarting;
+    // Entries of the list before the last one, kept until the view has let go of them.
+    std::vector<QPointer<AppGroupViewModel>> m_retired;
     AppGroupListModel *m_apps;
     QString m_filter;
     QString m_summary;

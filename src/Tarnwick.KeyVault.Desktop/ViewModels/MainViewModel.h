@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppsViewModel.h"
 #include "AssistantContext.h"
 #include "VaultEditorViewModel.h"
 #include "VaultListViewModel.h"
@@ -26,6 +27,7 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     QML_UNCREATABLE("Made by the application at start-up.")
     Q_PROPERTY(Tarnwick::Desktop::AccountViewModel *account READ AccountValue CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultListViewModel *vaults READ Vaults CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::AppsViewModel *apps READ Apps CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultEditorViewModel *editor READ Editor NOTIFY editorChanged)
     Q_PROPERTY(bool hasEditor READ HasEditor NOTIFY editorChanged)
     Q_PROPERTY(int selectedTab READ SelectedTab WRITE SetSelectedTab NOTIFY selectedTabChanged)
@@ -45,10 +47,12 @@ public:
         AppsTab = 4,
     };
 
-    explicit MainViewModel(KeyVaultServices &services, QObject *parent = nullptr);
+    // The Apps tab's health wait takes its defaults unless `apps` says otherwise.
+    explicit MainViewModel(KeyVaultServices &services, AppsViewModel::Timings apps = {}, QObject *parent = nullptr);
 
     Tarnwick::Desktop::AccountViewModel &Account() const;
     VaultListViewModel *Vaults() const { return m_vaults; }
+    AppsViewModel *Apps() const { return m_apps; }
     VaultEditorViewModel *Editor() const { return m_editor; }
     bool HasEditor() const { return m_editor != nullptr; }
     int SelectedTab() const { return m_selectedTab; }
@@ -92,6 +96,7 @@ private:
 
     KeyVaultServices &m_services;
     VaultListViewModel *m_vaults;
+    AppsViewModel *m_apps;
     QPointer<VaultEditorViewModel> m_editor;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCurrentCommand = nullptr;
     Tarnwick::Desktop::AsyncRelayCommand *m_addSecretCommand = nullptr;

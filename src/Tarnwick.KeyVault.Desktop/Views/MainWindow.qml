@@ -348,8 +348,9 @@ TarnwickWindow {
                 Item {
                     objectName: "rulesCheckTab"
                 }
-                Item {
+                AppsView {
                     objectName: "appsTab"
+                    viewModel: window.viewModel.apps
                 }
             }
         }
