@@ -1,3 +1,4 @@
+#include "AppsFixture.h"
 #include "SpineFixture.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/KeyVaultActions.h"
@@ -167,6 +168,47 @@ TEST_F(MainViewModelTest, SavedSettingsReadTheAccountAgainAndReloadForTheNewTena
     settings->Save(changed);
     ASSERT_TRUE(WaitUntil([&] { return graph->tenants.back() == std::optional<QString>("tenant-b"); }));
     EXPECT_EQ(services->TenantId(), std::optional<QString>("tenant-b"));
+}
+
+TEST_F(MainViewModelTest, TheAppsTabLoadsOnItsFirstVisitReloadsOnF5AndEmptiesOnSignOutAndSettings)
+{
+    KeyVault::Desktop::AppsViewModel *appsTab = main->Apps();
+    apps->graph->rows = {AppsWorld::Row({QStringLiteral("shop")})};
+
+    // Signed out, a visit loads nothing.
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    Pump();
+    EXPECT_TRUE(apps->graph->tenants.empty());
+    main->SetSelectedTab(MainViewModel::VaultsTab);
+
+    SignInAndList();
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    ASSERT_TRUE(WaitUntil([&] { return appsTab->IsLoaded(); }));
+    EXPECT_EQ(appsTab->Apps().size(), 1u);
+
+    // Once loaded, a visit does not reload; F5 on the tab does, and leaves the vaults alone.
+    main->SetSelectedTab(MainViewModel::FindTab);
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    Pump();
+    EXPECT_EQ(apps->graph->tenants.size(), 1u);
+    const auto vaultQueries = graph->tenants.size();
+    Await(main->RefreshCurrentAsync());
+    EXPECT_EQ(apps->graph->tenants.size(), 2u);
+    EXPECT_EQ(graph->tenants.size(), vaultQueries);
+
+    // A saved setting empties the tab; the next visit loads it for the new tenant.
+    auto changed = settings->Current();
+    changed.TenantId = QStringLiteral("tenant-b");
+    settings->Save(changed);
+    ASSERT_TRUE(WaitUntil([&] { return !appsTab->IsLoaded() && appsTab->Apps().empty(); }));
+    main->SetSelectedTab(MainViewModel::VaultsTab);
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    ASSERT_TRUE(WaitUntil([&] { return appsTab->IsLoaded(); }));
+    EXPECT_EQ(apps->graph->tenants.back(), std::optional<QString>("tenant-b"));
+
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(appsTab->Apps().empty());
+    EXPECT_FALSE(appsTab->IsLoaded());
 }
 
 TEST_F(MainViewModelTest, AFailedFirstRefreshBecomesTheAccountsError)

@@ -362,8 +362,9 @@ TarnwickWindow {
                     objectName: "rulesCheckTab"
                     viewModel: window.viewModel.rulesCheck
                 }
-                Item {
+                AppsView {
                     objectName: "appsTab"
+                    viewModel: window.viewModel.apps
                 }
             }
         }
