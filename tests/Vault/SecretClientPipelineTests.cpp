@@ -258,6 +258,11 @@ TEST_F(SecretClientPipelineTest, ServerDelayWinsOverBackoffAndTheCapHolds)
         {{{"x-ms-retry-after-ms", "40"}}, 40ms},
         {{{"Retry-After", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 7000ms},
         {{{"Retry-After", "soon"}}, 800ms},
+        {{{"Retry-After", " 1.5 "}}, 1500ms},
+        {{{"Retry-After", "60"}}, 60000ms},
+        {{{"Retry-After", "-5"}}, 800ms},
+        {{{"retry-after-ms", "1e300"}}, 800ms},
+        {{{"retry-after-ms", "inf"}}, 800ms},
     };
     for (const auto &[headers, expected] : cases) {
         SCOPED_TRACE(headers.front().first.toStdString() + ": " + headers.front().second.toStdString());
@@ -275,6 +280,35 @@ TEST_F(SecretClientPipelineTest, ServerDelayWinsOverBackoffAndTheCapHolds)
     EXPECT_EQ(policy.ComputedDelay(1), 960ms);
     EXPECT_EQ(policy.ComputedDelay(2), 1920ms);
     EXPECT_EQ(policy.ComputedDelay(3), 2000ms);
+}
+
+TEST_F(SecretClientPipelineTest, AServerWaitBeyondTheLongestWaitEndsTheRetriesWithItsAnswer)
+{
+    KnowChallenge();
+    // Some of these once overflowed or wrapped into a short, negative or endless timer wait.
+    const std::vector<std::pair<QByteArray, QByteArray>> cases = {
+        {"Retry-After", "61"},
+        {"Retry-After", "2147484"},
+        {"Retry-After", "4294968"},
+        {"Retry-After", "10000000000000000"},
+        {"Retry-After", "99999999999999999999999999"},
+        {"retry-after-ms", "3000000000"},
+        {"x-ms-retry-after-ms", "60001"},
+    };
+    for (const auto &[name, value] : cases) {
+        SCOPED_TRACE(name.toStdString() + ": " + value.toStdString());
+        waits.clear();
+        const std::size_t before = transport->Requests().size();
+        transport->Then(503, {}, {{name, value}});
+        try {
+            Await(Client()->GetSecretAsync("db", {}, {}));
+            ADD_FAILURE() << "no failure";
+        } catch (const KeyVaultRequestException &e) {
+            EXPECT_EQ(e.Status(), 503);
+        }
+        EXPECT_EQ(transport->Requests().size() - before, 1u);
+        EXPECT_TRUE(waits.empty());
+    }
 }
 
 TEST_F(SecretClientPipelineTest, TransportFailureIsRetriedThenReportedWithStatusZero)
