@@ -1,6 +1,10 @@
 #include "KeyVaultServices.h"
 
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
+#include "Tarnwick.Core/Platform/OsSecretStore.h"
+#include "Tarnwick.Core/TarnwickPaths.h"
+
+#include <QDir>
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
 
 namespace Tarnwick::KeyVault::Desktop {
@@ -17,7 +21,13 @@ KeyVaultServices::KeyVaultServices(VaultServiceFactoryFunction vaultServiceFacto
       m_settings(settings),
       m_dialogs(dialogs),
       m_clipboard(std::move(clipboard)),
-      m_windows(windows)
+      m_windows(windows),
+      // Nothing is read until the first question: the store and the keyring open on first use.
+      m_assistant(std::make_shared<const Assistant::AssistantService>(
+          nullptr,
+          Assistant::AssistantSettingsStore(
+              QDir(Core::TarnwickPaths::AppDataFolder()).filePath(QStringLiteral("assistant.json"))),
+          Assistant::AssistantSecrets(std::make_shared<Core::OsSecretStore>())))
 {
 }
 

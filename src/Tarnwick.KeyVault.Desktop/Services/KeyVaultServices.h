@@ -2,6 +2,7 @@
 
 #include "IKeyVaultWindows.h"
 
+#include "Tarnwick.Assistant/AssistantService.h"
 #include "Tarnwick.Core/Azure/WebAppService.h"
 #include "Tarnwick.Core/Identity/TokenCredential.h"
 #include "Tarnwick.Vault/IVaultService.h"
@@ -52,6 +53,11 @@ public:
     Tarnwick::Desktop::IDialogService &Dialogs() const { return m_dialogs; }
     const ClipboardFunction &Clipboard() const { return m_clipboard; }
     IKeyVaultWindows &Windows() const { return m_windows; }
+    // The application's one assistant service. Made at composition over assistant.json in the
+    // data folder and the system's protected store; the composition root may replace it before
+    // the main view model is made.
+    const std::shared_ptr<const Assistant::AssistantService> &Assistant() const { return m_assistant; }
+    void SetAssistant(std::shared_ptr<const Assistant::AssistantService> assistant) { m_assistant = std::move(assistant); }
 
     // The tenant of the current settings, read at every use so that a saved change applies to
     // the next operation; none means the account's home tenant.
@@ -79,6 +85,7 @@ private:
     Tarnwick::Desktop::IDialogService &m_dialogs;
     ClipboardFunction m_clipboard;
     IKeyVaultWindows &m_windows;
+    std::shared_ptr<const Assistant::AssistantService> m_assistant;
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

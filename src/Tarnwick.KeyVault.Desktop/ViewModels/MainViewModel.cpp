@@ -21,6 +21,10 @@ using Tarnwick::Desktop::RelayCommand;
 MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings apps, QObject *parent)
     : ViewModelBase(parent),
       m_services(services),
+      // First of the screens, as the assistant's actions and context read the others only when run.
+      m_assistant(new Tarnwick::Desktop::AssistantViewModel(
+          services.Assistant(), [this] { return AssistantContext(); }, services.Clipboard(),
+          KeyVaultActions::Create(*this, services), this)),
       m_vaults(new VaultListViewModel(services, this)),
       m_find(new FindViewModel(
           services, [this] { return m_vaults->AllVaults(); },
@@ -31,7 +35,6 @@ MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings 
           [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
       m_apps(new AppsViewModel(services, apps.firstWait, apps.probeInterval, this))
 {
-    // The assistant is made here, before the subscriptions, once it lands.
     Tarnwick::Desktop::GuardedConnect(m_vaults, &VaultListViewModel::loaded, this, [this] { OnVaultsLoaded(); });
     Tarnwick::Desktop::GuardedConnect(&Account(), &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
                                       [this](const QString &name) { OnAccountChanged(name); });
@@ -40,6 +43,18 @@ MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings 
     Tarnwick::Desktop::GuardedConnect(&m_services.Settings(), &Tarnwick::Desktop::SettingsStore::changed, this, [this] {
         Core::Async::spawn(OnSettingsChangedAsync(), QStringLiteral("Applying the saved settings"));
     });
+}
+
+void MainViewModel::SetShowAssistant(bool show)
+{
+    SetProperty(m_showAssistant, show, &MainViewModel::showAssistantChanged);
+}
+
+RelayCommand *MainViewModel::ToggleAssistantCommand()
+{
+    if (!m_toggleAssistantCommand)
+        m_toggleAssistantCommand = new RelayCommand([this] { ToggleAssistant(); }, {}, this);
+    return m_toggleAssistantCommand;
 }
 
 Tarnwick::Desktop::AccountViewModel &MainViewModel::Account() const
@@ -234,9 +249,9 @@ void MainViewModel::OpenInEditor(const Vault::VaultInfo &vault, const QString &f
         m_editor->SetFilter(filter);
 }
 
-Assistant::AssistantContext MainViewModel::AssistantContext() const
+Tarnwick::Assistant::AssistantContext MainViewModel::AssistantContext() const
 {
-    Assistant::AssistantContext context;
+    Tarnwick::Assistant::AssistantContext context;
     context.Tool = QStringLiteral("Tarnwick Key Vault");
     context.Platform = QStringLiteral("Azure Key Vault");
     context.Dialect = QStringLiteral("Azure CLI");

@@ -8,6 +8,7 @@
 #include "VaultListViewModel.h"
 
 #include "Tarnwick.Assistant/AssistantRecords.h"
+#include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/SettingsViewModel.h"
@@ -30,6 +31,9 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     QML_UNCREATABLE("Made by the application at start-up.")
     Q_PROPERTY(Tarnwick::Desktop::AccountViewModel *account READ AccountValue CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultListViewModel *vaults READ Vaults CONSTANT)
+    Q_PROPERTY(Tarnwick::Desktop::AssistantViewModel *assistant READ Assistant CONSTANT)
+    Q_PROPERTY(bool showAssistant READ ShowAssistant WRITE SetShowAssistant NOTIFY showAssistantChanged)
+    Q_PROPERTY(Tarnwick::Desktop::Command *toggleAssistantCommand READ ToggleAssistantCommand CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::CompareViewModel *compare READ Compare CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::AppsViewModel *apps READ Apps CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultEditorViewModel *editor READ Editor NOTIFY editorChanged)
@@ -57,6 +61,11 @@ public:
     explicit MainViewModel(KeyVaultServices &services, AppsViewModel::Timings apps = {}, QObject *parent = nullptr);
 
     Tarnwick::Desktop::AccountViewModel &Account() const;
+    Tarnwick::Desktop::AssistantViewModel *Assistant() const { return m_assistant; }
+    bool ShowAssistant() const { return m_showAssistant; }
+    void SetShowAssistant(bool show);
+    void ToggleAssistant() { SetShowAssistant(!m_showAssistant); }
+    Tarnwick::Desktop::RelayCommand *ToggleAssistantCommand();
     VaultListViewModel *Vaults() const { return m_vaults; }
     CompareViewModel *Compare() const { return m_compare; }
     AppsViewModel *Apps() const { return m_apps; }
@@ -89,9 +98,10 @@ public:
     // Shows the listed vault with the same address in the editor, filtered to the text.
     void OpenInEditor(const Vault::VaultInfo &vault, const QString &filter);
     // What the screen on show tells the assistant; never a secret value.
-    Assistant::AssistantContext AssistantContext() const;
+    Tarnwick::Assistant::AssistantContext AssistantContext() const;
 
 signals:
+    void showAssistantChanged();
     void editorChanged();
     void selectedTabChanged();
 
@@ -104,6 +114,7 @@ private:
     QCoro::Task<void> OnSettingsChangedAsync();
 
     KeyVaultServices &m_services;
+    Tarnwick::Desktop::AssistantViewModel *m_assistant;
     VaultListViewModel *m_vaults;
     FindViewModel *m_find;
     CompareViewModel *m_compare;
@@ -114,7 +125,9 @@ private:
     Tarnwick::Desktop::AsyncRelayCommand *m_addSecretCommand = nullptr;
     Tarnwick::Desktop::RelayCommand *m_showChangesCommand = nullptr;
     Tarnwick::Desktop::RelayCommand *m_showDeletedCommand = nullptr;
+    Tarnwick::Desktop::RelayCommand *m_toggleAssistantCommand = nullptr;
     int m_selectedTab = VaultsTab;
+    bool m_showAssistant = false;
 };
 
 } // namespace Tarnwick::KeyVault::Desktop
