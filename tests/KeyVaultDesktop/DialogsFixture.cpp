@@ -130,7 +130,8 @@ QCoro::Task<std::vector<Vault::SecretSyncResult>> DialogsFakeVaultService::SyncS
 QCoro::Task<std::vector<Vault::VaultInfo>> DialogsFakeVaultService::GetVaultsAsync(std::optional<QString>,
                                                                                    std::stop_token)
 {
-    NotUsed("GetVaultsAsync");
+    Call call{.operation = QStringLiteral("vaults")};
+    return AnswerAsync(vaultLists, std::move(call));
 }
 QCoro::Task<Vault::RevealedSecret> DialogsFakeVaultService::GetSecretValueAsync(QUrl vaultUri, QString name,
                                                                                std::stop_token)
@@ -138,9 +139,13 @@ QCoro::Task<Vault::RevealedSecret> DialogsFakeVaultService::GetSecretValueAsync(
     Call call{.operation = QStringLiteral("value"), .name = name, .vaults = {Vault::VaultReference{QString(), vaultUri}}};
     return AnswerAsync(values, std::move(call));
 }
-QCoro::Task<std::vector<Vault::SecretSummary>> DialogsFakeVaultService::GetSecretsAsync(QUrl, bool, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretSummary>> DialogsFakeVaultService::GetSecretsAsync(QUrl vaultUri,
+                                                                                       bool includeCertificates,
+                                                                                       std::stop_token)
 {
-    NotUsed("GetSecretsAsync");
+    Call call{.operation = QStringLiteral("secrets"), .vaults = {Vault::VaultReference{QString(), vaultUri}},
+              .includeCertificates = includeCertificates};
+    return AnswerAsync(secretLists, std::move(call));
 }
 QCoro::Task<std::vector<Vault::SecretValue>> DialogsFakeVaultService::GetSecretValuesAsync(QUrl, std::vector<QString>,
                                                                                            std::stop_token)

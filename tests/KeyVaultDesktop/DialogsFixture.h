@@ -64,6 +64,8 @@ public:
     Script<Vault::RevealedSecret> values;
     Script<Vault::RuleCheckReport> ruleChecks;
     Script<Vault::VaultChanges> changes;
+    Script<std::vector<Vault::VaultInfo>> vaultLists;
+    Script<std::vector<Vault::SecretSummary>> secretLists;
 
     std::vector<Call> calls;
     bool hold = false;

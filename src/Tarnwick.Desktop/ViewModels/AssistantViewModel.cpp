@@ -138,6 +138,11 @@ void AssistantViewModel::Refresh()
                 &AssistantViewModel::usingChanged);
 }
 
+AssistantSettingsViewModel *AssistantViewModel::createSettings(QObject *owner)
+{
+    return new AssistantSettingsViewModel(m_service, owner ? owner : this);
+}
+
 void AssistantViewModel::AttachmentsChanged()
 {
     Announce(&AssistantViewModel::hasAttachedChanged);

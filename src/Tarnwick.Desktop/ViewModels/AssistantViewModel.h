@@ -2,6 +2,7 @@
 
 #include "AssistantImageViewModel.h"
 #include "AssistantMessageViewModel.h"
+#include "AssistantSettingsViewModel.h"
 #include "RelayCommand.h"
 #include "VectorListModel.h"
 #include "ViewModelBase.h"
@@ -66,6 +67,8 @@ public:
     const QString &Using() const { return m_using; }
     AssistantMessageViewModel *Pending() const { return m_pending; }
     const std::optional<QString> &Error() const { return m_error; }
+    // The panel's own refusals (a file of another type) show in the same error line.
+    void SetErrorText(const QString &error) { SetError(error); }
     bool IsBusy() const { return m_isBusy; }
     bool IsSetUp() const { return m_isSetUp; }
     bool IsEmpty() const { return m_messages->Count() == 0; }
@@ -86,6 +89,8 @@ public:
     void RemoveImage(AssistantImageViewModel *image);
     void Send();
     void Clear();
+    // A new settings view model for the settings dialog, owned by `owner`.
+    Q_INVOKABLE Tarnwick::Desktop::AssistantSettingsViewModel *createSettings(QObject *owner);
     Q_INVOKABLE void copy(Tarnwick::Desktop::AssistantMessageViewModel *entry) { Copy(entry); }
     void Copy(AssistantMessageViewModel *entry);
     Q_INVOKABLE void copyText(const QVariant &text) { CopyText(text.isNull() ? std::nullopt : std::optional(text.toString())); }

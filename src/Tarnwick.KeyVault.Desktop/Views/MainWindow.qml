@@ -104,6 +104,15 @@ TarnwickWindow {
                     }
                 }
                 Menu {
+                    title: "View"
+                    Action {
+                        objectName: "assistantAction"
+                        text: "AI Assistant"
+                        shortcut: "Ctrl+Shift+A"
+                        onTriggered: window.viewModel.toggleAssistantCommand.execute()
+                    }
+                }
+                Menu {
                     title: "Help"
                     Action {
                         objectName: "helpAction"
@@ -148,10 +157,42 @@ TarnwickWindow {
 
     footer: StatusBar {
         objectName: "statusBar"
+        tools: Component {
+            StatusBarButton {
+                objectName: "assistantToggle"
+                checkable: true
+                checked: window.viewModel.showAssistant
+                onToggled: window.viewModel.showAssistant = checked
+                Accessible.name: "AI Assistant"
+                ToolTip.visible: hovered
+                ToolTip.text: "Ask about the vault, the secrets and the drift on show (Ctrl+Shift+A)"
+                ToolTip.delay: 600
+                contentItem: PathIcon {
+                    implicitWidth: 14
+                    implicitHeight: 14
+                    icon: Icons.assistant
+                    color: Theme.foreground
+                }
+            }
+        }
+    }
+
+    AssistantDock {
+        id: assistantDock
+        objectName: "assistantDock"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        width: visible ? implicitWidth : 0
+        assistant: window.viewModel.assistant
+        visible: window.viewModel.showAssistant
     }
 
     Item {
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: assistantDock.left
 
         Item {
             objectName: "signInArea"

@@ -1,0 +1,116 @@
+#include "AssistantAttach.h"
+
+#include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
+
+#include "Tarnwick.Assistant/AssistantImages.h"
+#include "Tarnwick.Core/Errors.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+namespace Tarnwick::Desktop {
+
+namespace {
+
+QByteArray PngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QString> AssistantAttach::MediaTypeOf(const QString &fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (extension == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
+        return QStringLiteral("image/jpeg");
+    if (extension == QLatin1String("gif"))
+        return QStringLiteral("image/gif");
+    if (extension == QLatin1String("webp"))
+        return QStringLiteral("image/webp");
+    return std::nullopt;
+}
+
+bool AssistantAttach::AttachFile(AssistantViewModel &assistant, const QString &path)
+{
+    const QFileInfo info(path);
+    const std::optional<QString> mediaType = MediaTypeOf(info.fileName());
+    if (!mediaType) {
+        assistant.SetErrorText(info.fileName() + QStringLiteral(" is not a PNG, JPEG, GIF or WebP."));
+        return false;
+    }
+    // Measured first: the checks would refuse it anyway, after reading it whole.
+    if (info.size() > Assistant::AssistantImages::MaxBytes) {
+        assistant.SetErrorText(QStringLiteral("An image can be up to 4 MB; this one is ") +
+                               Assistant::AssistantImages::Megabytes(info.size()) + QStringLiteral(" MB."));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ") +
+                          file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ") +
+                          file.errorString());
+    return assistant.AddImage(*mediaType, bytes);
+}
+
+bool AssistantAttach::paste(AssistantViewModel *assistant)
+{
+    if (!assistant)
+        return false;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return false;
+    if (data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        if (!image.isNull()) {
+            assistant->AddImage(QStringLiteral("image/png"), PngOf(image));
+            return true;
+        }
+    }
+    QList<QUrl> images;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && MediaTypeOf(url.fileName()))
+            images.push_back(url);
+    }
+    if (images.isEmpty())
+        return false;
+    attachFiles(assistant, images);
+    return true;
+}
+
+void AssistantAttach::attachFiles(AssistantViewModel *assistant, const QList<QUrl> &files)
+{
+    if (!assistant)
+        return;
+    for (const QUrl &url : files) {
+        if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir())
+            continue;
+        if (!AttachFile(*assistant, url.toLocalFile()))
+            return;
+    }
+}
+
+void AssistantAttach::attachImage(AssistantViewModel *assistant, const QByteArray &image)
+{
+    if (!assistant)
+        return;
+    const QImage bitmap = QImage::fromData(image);
+    if (!bitmap.isNull())
+        assistant->AddImage(QStringLiteral("image/png"), PngOf(bitmap));
+}
+
+} // namespace Tarnwick::Desktop
