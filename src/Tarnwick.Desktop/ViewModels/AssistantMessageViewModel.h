@@ -39,7 +39,7 @@ class AssistantMessageViewModel : public ViewModelBase
     Q_PROPERTY(QString arguments READ Arguments CONSTANT)
     Q_PROPERTY(QVariant script READ ScriptValue CONSTANT)
     Q_PROPERTY(bool canCopyScript READ CanCopyScript CONSTANT)
-    Q_PROPERTY(QAbstractListModel *blocks READ BlocksModel CONSTANT)
+    Q_PROPERTY(QObject *blocks READ BlocksModel CONSTANT)
     Q_PROPERTY(QString text READ Text WRITE SetText NOTIFY textChanged)
     Q_PROPERTY(QVariant result READ ResultValue NOTIFY resultChanged)
     Q_PROPERTY(QVariant note READ NoteValue NOTIFY noteChanged)

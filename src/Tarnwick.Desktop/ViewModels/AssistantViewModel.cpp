@@ -41,6 +41,7 @@ AssistantViewModel::AssistantViewModel(std::shared_ptr<const Assistant::Assistan
         Announce(&AssistantViewModel::isEmptyChanged);
         if (m_clearCommand)
             m_clearCommand->NotifyCanExecuteChanged();
+        emit entriesChanged();
     });
     Refresh();
 }

@@ -32,8 +32,8 @@ class AssistantViewModel : public ViewModelBase
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the main view model.")
-    Q_PROPERTY(QAbstractListModel *messages READ MessagesModel CONSTANT)
-    Q_PROPERTY(QAbstractListModel *attached READ AttachedModel CONSTANT)
+    Q_PROPERTY(QObject *messages READ MessagesModel CONSTANT)
+    Q_PROPERTY(QObject *attached READ AttachedModel CONSTANT)
     Q_PROPERTY(QString input READ Input WRITE SetInput NOTIFY inputChanged)
     Q_PROPERTY(QString using READ Using NOTIFY usingChanged)
     Q_PROPERTY(Tarnwick::Desktop::AssistantMessageViewModel *pending READ Pending NOTIFY pendingChanged)
@@ -42,6 +42,7 @@ class AssistantViewModel : public ViewModelBase
     Q_PROPERTY(bool isSetUp READ IsSetUp NOTIFY isSetUpChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged)
     Q_PROPERTY(bool hasAttached READ HasAttached NOTIFY hasAttachedChanged)
+    Q_PROPERTY(int entryCount READ EntryCount NOTIFY entriesChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *sendCommand READ SendCommand CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *askCancelCommand READ AskCancelCommand CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *clearCommand READ ClearCommand CONSTANT)
@@ -73,6 +74,7 @@ public:
     bool IsSetUp() const { return m_isSetUp; }
     bool IsEmpty() const { return m_messages->Count() == 0; }
     bool HasAttached() const { return m_attached->Count() > 0; }
+    int EntryCount() const { return m_messages->Count(); }
 
     AsyncRelayCommand *AskCommand();
     Command *AskCancelCommand();
@@ -110,6 +112,8 @@ signals:
     void isSetUpChanged();
     void isEmptyChanged();
     void hasAttachedChanged();
+    // An entry came or went (the panel scrolls to the end); text streaming in is no change here.
+    void entriesChanged();
 
 private:
     QAbstractListModel *MessagesModel() const { return m_messages; }

@@ -1,6 +1,7 @@
 #include "AssistantAttach.h"
 
 #include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
+#include "Tarnwick.Desktop/Views/InlineCode.h"
 
 #include "Tarnwick.Assistant/AssistantImages.h"
 #include "Tarnwick.Core/Errors.h"
@@ -102,6 +103,13 @@ void AssistantAttach::attachFiles(AssistantViewModel *assistant, const QList<QUr
         if (!AttachFile(*assistant, url.toLocalFile()))
             return;
     }
+}
+
+QString AssistantAttach::prose(const QString &text, const QColor &tint)
+{
+    if (const std::optional<QString> markup = InlineCode::Markup(text, tint))
+        return *markup;
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
 }
 
 void AssistantAttach::attachImage(AssistantViewModel *assistant, const QByteArray &image)

@@ -8,7 +8,7 @@ Item {
     id: root
 
     required property AssistantMessageViewModel message
-    required property AssistantViewModel assistant
+    property AssistantViewModel assistant: null
 
     implicitHeight: frame.height + 8
 
@@ -128,9 +128,11 @@ Item {
 
             Repeater {
                 model: root.message.blocks
+                onItemAdded: (index, item) => item.copyRequested.connect(text => root.assistant.copyText(text))
                 delegate: ColumnLayout {
                     id: block
                     required property AssistantBlockViewModel block
+                    signal copyRequested(string text)
                     Layout.fillWidth: true
                     Layout.bottomMargin: 6
 
@@ -139,8 +141,8 @@ Item {
                         Layout.fillWidth: true
                         visible: !block.block.isCode
                         wrapMode: TextEdit.Wrap
-                        InlineCode.tint: Theme.chromeMediumLow
-                        InlineCode.text: block.block.isCode ? "" : block.block.text
+                        textFormat: TextEdit.RichText
+                        text: block.block.isCode ? "" : AssistantAttach.prose(block.block.text, Theme.chromeMediumLow)
                     }
                     Rectangle {
                         objectName: "code"
@@ -165,7 +167,7 @@ Item {
                                     tip: "Copy the code"
                                     Accessible.name: "Copy"
                                     iconShape: Icons.copy
-                                    onClicked: root.assistant.copyText(block.block.text)
+                                    onClicked: block.copyRequested(block.block.text)
                                 }
                             }
                             SelectableLabel {

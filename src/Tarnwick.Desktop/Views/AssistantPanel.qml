@@ -42,12 +42,8 @@ Pane {
     }
 
     // The conversation scrolls to its end when entries come or go, never while one streams.
-    Connections {
-        target: panel.assistant ? panel.assistant.messages : null
-        function onRowsInserted() { scrollTimer.restart(); }
-        function onRowsRemoved() { scrollTimer.restart(); }
-        function onModelReset() { scrollTimer.restart(); }
-    }
+    readonly property int entryCount: panel.assistant ? panel.assistant.entryCount : 0
+    onEntryCountChanged: scrollTimer.restart()
     Timer {
         id: scrollTimer
         interval: 0
@@ -67,7 +63,10 @@ Pane {
             title: "Add an image"
             fileMode: FileDialog.OpenFiles
             nameFilters: ["Images (*.png *.jpg *.jpeg *.gif *.webp)"]
-            onAccepted: AssistantAttach.attachFiles(panel.assistant, selectedFiles)
+        }
+        onLoaded: {
+            const dialog = picker.item as FileDialog;
+            dialog.accepted.connect(() => AssistantAttach.attachFiles(panel.assistant, dialog.selectedFiles));
         }
     }
 
@@ -202,8 +201,11 @@ Pane {
                     delegate: AssistantEntry {
                         required property AssistantMessageViewModel entry
                         message: entry
-                        assistant: panel.assistant
-                        width: conversation.availableWidth
+                    }
+                    onItemAdded: (index, item) => {
+                        const shown = item as AssistantEntry;
+                        shown.assistant = panel.assistant;
+                        shown.width = Qt.binding(() => conversation.availableWidth);
                     }
                 }
             }
@@ -229,7 +231,10 @@ Pane {
                         required property AssistantImageViewModel image
                         picture: image
                         removable: true
-                        onRemoveClicked: panel.assistant.removeImage(image)
+                    }
+                    onItemAdded: (index, item) => {
+                        const thumb = item as AssistantThumb;
+                        thumb.removeClicked.connect(() => panel.assistant.removeImage(thumb.picture));
                     }
                 }
             }
