@@ -30,10 +30,20 @@ void MemoryTokenCacheStorage::Clear()
 
 namespace {
 
+std::string VaultId(const QString &name)
+{
+    return "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" + name.toLower().toStdString() +
+           "/providers/Microsoft.KeyVault/vaults/" + name.toStdString();
+}
+
+const std::string AuditWorkspaceId =
+    "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-logs/providers/"
+    "Microsoft.OperationalInsights/workspaces/law-audit";
+const std::string AuditCustomerId = "3e1b7c52-0d4a-4f8e-9b6a-2c5d8e7f1a90";
+
 nlohmann::json VaultRow(const QString &name, const QString &location, const QUrl &uri)
 {
-    const std::string id = "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" +
-                           name.toLower().toStdString() + "/providers/Microsoft.KeyVault/vaults/" + name.toStdString();
+    const std::string id = VaultId(name);
     return {{"id", id},
             {"name", name.toStdString()},
             {"vaultUri", uri.toString().toStdString()},
@@ -99,6 +109,21 @@ std::vector<FakeAzure::VaultSeed> FakeAzure::StandardVaults()
     };
 }
 
+nlohmann::json FakeAzure::AuditRows()
+{
+    // Recent enough for every day range: an hour apart, ending an hour ago.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto at = [&now](int hoursAgo) {
+        return now.addSecs(-3600 * hoursAgo).toString(Qt::ISODate).toStdString();
+    };
+    return nlohmann::json::array({
+        {at(1), "ada@contoso.example", "SecretSet", "secret-1"},
+        {at(2), "deploy-pipeline", "SecretUpdate", "secret-2"},
+        {at(3), "ada@contoso.example", "SecretDelete", "secret-old"},
+        {at(4), "", "SecretRecover", "secret-old"},
+    });
+}
+
 FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
 {
     std::vector<nlohmann::json> rows;
@@ -145,6 +170,15 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
                                 app.healthPath);
     }
 
+    // The first vault sends its audit logs to a workspace; the others send none.
+    if (!seeds.empty()) {
+        resourceManager.SetDiagnosticSettings(
+            VaultId(seeds.front().name),
+            nlohmann::json::array({FakeAzureResourceManager::WorkspaceSetting("audit-to-logs", AuditWorkspaceId)}));
+        resourceManager.AddWorkspace(AuditWorkspaceId, AuditCustomerId);
+        logs.SetTable(AuditCustomerId, {"TimeGenerated", "Who", "OperationName", "SecretName"}, AuditRows());
+    }
+
     const std::string photo = PhotoPng();
     photos.Route("GET", R"(/v1\.0/me/photos/48x48/\$value)", [photo](const httplib::Request &, httplib::Response &response) {
         response.set_content(photo, "image/png");
@@ -160,6 +194,7 @@ KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
     environment.Cloud.AuthorityHost = identity.AuthorityHost();
     environment.Cloud.ResourceManager = QUrl(resourceManager.BaseUrl());
     environment.Cloud.Graph = QUrl(photos.BaseUrl());
+    environment.Cloud.LogAnalytics = QUrl(logs.BaseUrl());
     environment.VerifyKeyVaultChallengeResource = false;
     environment.TrustedRoots = TestCa::TrustedRoots();
     environment.Browser = browser.Launcher();

@@ -4,6 +4,7 @@
 #include "fakes/FakeGraphPhotos.h"
 #include "fakes/FakeIdentityProvider.h"
 #include "fakes/FakeKeyVault.h"
+#include "fakes/FakeLogAnalytics.h"
 #include "fakes/FakeWebApp.h"
 
 #include "Tarnwick.KeyVault.Desktop/App/KeyVaultEnvironment.h"
@@ -32,8 +33,9 @@ private:
 
 // The Azure the application meets in the end-to-end harness, all on loopback HTTPS trusted
 // through the test authority: the identity provider (with a browser that signs in at once),
-// Resource Graph listing the vaults, several Key Vault vaults with secrets, and the profile
-// photo. One temporary data folder per world.
+// Resource Graph listing the vaults, several Key Vault vaults with secrets, the first vault's
+// audit logs in a Log Analytics workspace, and the profile photo. One temporary data folder per
+// world.
 class FakeAzure
 {
 public:
@@ -47,6 +49,9 @@ public:
 
     // Five vaults in three regions, one that refuses the listing.
     static std::vector<VaultSeed> StandardVaults();
+    // The changes the first vault's audit logs hold, newest first, as rows of TimeGenerated, Who,
+    // OperationName and SecretName.
+    static nlohmann::json AuditRows();
 
     // A web or function app, or one slot of it; every one answers its health path on `webApp`.
     struct AppSeed
@@ -76,6 +81,7 @@ public:
     FakeIdentityProvider identity;
     FakeAzureResourceManager resourceManager;
     FakeGraphPhotos photos;
+    FakeLogAnalytics logs;
     FakeWebApp webApp;
     std::vector<std::unique_ptr<FakeKeyVault>> vaults;
     FakeBrowser browser;

@@ -59,6 +59,16 @@ protected:
 
     void AllowWarning(const QString &part) { m_allowed.push_back(part); }
 
+    // The visible top-level window with that title, or null.
+    static QQuickWindow *Showing(const QString &title);
+    // Every item of that name under the window's content, in tree order (list delegates too).
+    static QList<QQuickItem *> AllIn(QQuickWindow *window, const QString &name);
+    static QQuickItem *In(QQuickWindow *window, const QString &name);
+    // Answers the confirmation that is showing.
+    void Confirm(bool yes);
+    // Every file under the data folder holds no trace of the text.
+    void ExpectNowhere(const QString &text);
+
     std::unique_ptr<FakeAzure> azure;
     std::unique_ptr<KeyVault::Desktop::App> app;
     // From the start of the composition to the first frame of the main window.

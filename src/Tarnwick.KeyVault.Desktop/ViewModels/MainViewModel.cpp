@@ -22,10 +22,16 @@ MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings 
     : ViewModelBase(parent),
       m_services(services),
       m_vaults(new VaultListViewModel(services, this)),
+      m_find(new FindViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
+      m_compare(new CompareViewModel(services, [vaults = m_vaults] { return vaults->AllVaults(); }, this)),
+      m_rulesCheck(new RulesCheckViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
       m_apps(new AppsViewModel(services, apps.firstWait, apps.probeInterval, this))
 {
-    // The Find, Compare and Rules check screens and the assistant are made here, before
-    // the subscriptions, as they land.
+    // The assistant is made here, before the subscriptions, once it lands.
     Tarnwick::Desktop::GuardedConnect(m_vaults, &VaultListViewModel::loaded, this, [this] { OnVaultsLoaded(); });
     Tarnwick::Desktop::GuardedConnect(&Account(), &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
                                       [this](const QString &name) { OnAccountChanged(name); });
@@ -198,7 +204,8 @@ void MainViewModel::OnVaultsChanged(const QString &name)
 
 void MainViewModel::OnVaultsLoaded()
 {
-    // The Compare and Rules check screens rebuild their vault choices here once they exist.
+    m_compare->SyncChoices();
+    m_rulesCheck->SyncChoices();
 }
 
 QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
@@ -234,9 +241,10 @@ Assistant::AssistantContext MainViewModel::AssistantContext() const
     context.Platform = QStringLiteral("Azure Key Vault");
     context.Dialect = QStringLiteral("Azure CLI");
     context.SignedInAs = Account().UserName();
-    // The comparison on show comes first in Selection, and fills Differences, once the Compare
-    // tab exists.
-    if (m_editor) {
+    const QStringList &columns = m_compare->Columns();
+    if (m_selectedTab == CompareTab && !columns.isEmpty()) {
+        context.Selection = QStringLiteral("comparing ") + columns.join(QStringLiteral(", "));
+    } else if (m_editor) {
         const QString filter = m_editor->Filter().trimmed();
         context.Selection = QStringLiteral("vault ") + m_editor->VaultName();
         if (!filter.isEmpty())
@@ -251,6 +259,20 @@ Assistant::AssistantContext MainViewModel::AssistantContext() const
             lines.push_back(line);
         }
         context.Objects = lines.join(QLatin1Char('\n'));
+    }
+    if (!columns.isEmpty() && !m_compare->Rows().empty()) {
+        QStringList lines;
+        for (const CompareRowViewModel *row : m_compare->Rows()) {
+            QStringList cells;
+            const auto &rowCells = row->Cells();
+            for (qsizetype i = 0; i < columns.size() && i < static_cast<qsizetype>(rowCells.size()); ++i)
+                cells.push_back(columns[i] + QLatin1Char(' ') + rowCells[static_cast<std::size_t>(i)].Text());
+            QString line = row->Name() + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
+            if (row->ExpectedToDiffer())
+                line += QStringLiteral(" (expected to differ)");
+            lines.push_back(line);
+        }
+        context.Differences = lines.join(QLatin1Char('\n'));
     }
     context.Rules = KeyVaultActions::RulesText(m_services);
     return context;
