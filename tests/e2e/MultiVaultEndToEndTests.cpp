@@ -118,10 +118,10 @@ TEST_F(MultiVaultEndToEndTest, ChecksTheTickedVaultsAgainstARulesFileWithProblem
     Click(Find(QStringLiteral("tab:Rules check")));
     ASSERT_EQ(Main().SelectedTab(), MainViewModel::RulesCheckTab);
     EXPECT_EQ(TextOf(QStringLiteral("rulesFileText")), path);
-    QList<QQuickItem *> dev;
-    ASSERT_TRUE(WaitUntil([&] { return !(dev = AllIn(Window(), QStringLiteral("choice:kv-payments-dev"))).isEmpty(); }));
-    Click(dev.front());
-    Click(AllIn(Window(), QStringLiteral("choice:KV-Identity")).value(0));
+    QQuickItem *dev = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dev = ShownIn(Window(), QStringLiteral("choice:kv-payments-dev"))) != nullptr; }));
+    Click(dev);
+    Click(ShownIn(Window(), QStringLiteral("choice:KV-Identity")));
     Click(Find(QStringLiteral("checkButton")));
     ASSERT_TRUE(WaitUntil([&] { return Main().RulesCheck()->Summary().has_value() && !Main().RulesCheck()->IsChecking(); }));
     Pump();
