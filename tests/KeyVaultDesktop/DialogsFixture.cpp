@@ -102,20 +102,35 @@ QCoro::Task<Vault::SecretWriteResult> DialogsFakeVaultService::RollbackSecretAsy
     return AnswerAsync(rollbacks, std::move(call));
 }
 
+QCoro::Task<Vault::NameDriftReport> DialogsFakeVaultService::GetNameDriftAsync(std::vector<Vault::VaultReference> vaults,
+                                                                               bool includeCertificates,
+                                                                               std::stop_token)
+{
+    Call call{.operation = QStringLiteral("nameDrift"), .vaults = vaults, .includeCertificates = includeCertificates};
+    return AnswerAsync(nameDrifts, std::move(call));
+}
+
+QCoro::Task<Vault::ValueDriftReport> DialogsFakeVaultService::GetValueDriftAsync(
+    std::vector<Vault::VaultReference> vaults, bool includeCertificates, std::stop_token)
+{
+    Call call{.operation = QStringLiteral("valueDrift"), .vaults = vaults, .includeCertificates = includeCertificates};
+    return AnswerAsync(valueDrifts, std::move(call));
+}
+
+QCoro::Task<std::vector<Vault::SecretSyncResult>> DialogsFakeVaultService::SyncSecretsAsync(
+    Vault::VaultReference source, std::vector<Vault::VaultReference> targets, std::vector<QString> names,
+    std::stop_token)
+{
+    std::vector<Vault::VaultReference> vaults{source};
+    vaults.insert(vaults.end(), targets.begin(), targets.end());
+    Call call{.operation = QStringLiteral("sync"), .vaults = vaults, .names = names};
+    return AnswerAsync(syncs, std::move(call));
+}
+
 QCoro::Task<std::vector<Vault::VaultInfo>> DialogsFakeVaultService::GetVaultsAsync(std::optional<QString>,
                                                                                    std::stop_token)
 {
     NotUsed("GetVaultsAsync");
-}
-QCoro::Task<Vault::NameDriftReport> DialogsFakeVaultService::GetNameDriftAsync(std::vector<Vault::VaultReference>,
-                                                                               bool, std::stop_token)
-{
-    NotUsed("GetNameDriftAsync");
-}
-QCoro::Task<Vault::ValueDriftReport> DialogsFakeVaultService::GetValueDriftAsync(std::vector<Vault::VaultReference>,
-                                                                                 bool, std::stop_token)
-{
-    NotUsed("GetValueDriftAsync");
 }
 QCoro::Task<Vault::RevealedSecret> DialogsFakeVaultService::GetSecretValueAsync(QUrl vaultUri, QString name,
                                                                                std::stop_token)
@@ -158,11 +173,6 @@ QCoro::Task<std::vector<Vault::SecretWriteResult>> DialogsFakeVaultService::Copy
     vaults.insert(vaults.end(), targets.begin(), targets.end());
     Call call{.operation = QStringLiteral("copy"), .name = name, .vaults = vaults};
     return AnswerAsync(copies, std::move(call));
-}
-QCoro::Task<std::vector<Vault::SecretSyncResult>> DialogsFakeVaultService::SyncSecretsAsync(
-    Vault::VaultReference, std::vector<Vault::VaultReference>, std::vector<QString>, std::stop_token)
-{
-    NotUsed("SyncSecretsAsync");
 }
 QCoro::Task<std::vector<Vault::SecretDeleteResult>> DialogsFakeVaultService::DeleteSecretAsync(
     std::vector<Vault::VaultReference>, QString, std::stop_token)

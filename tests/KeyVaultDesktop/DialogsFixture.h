@@ -21,8 +21,8 @@
 
 namespace Tarnwick::Testing {
 
-// What the add-secret, history, deleted-secrets, copy, find, rules-check and recent-changes
-// screens ask of the vault service. Every call
+// What the add-secret, history, deleted-secrets, Compare, copy, find, rules-check and
+// recent-changes screens ask of the vault service. Every call
 // is recorded and answered by the next scripted answer of its kind (an answer may throw); while
 // `hold` is on, a call waits until the test releases it, so tests decide when each answer lands.
 class DialogsFakeVaultService final : public Vault::IVaultService
@@ -40,6 +40,7 @@ public:
         bool authors = false;
         std::optional<QString> tenantId{};
         std::vector<Vault::VaultReference> vaults{};
+        std::vector<QString> names{};
         std::vector<Vault::VaultInfo> listed{};
         int days = 0;
         bool includeCertificates = false;
@@ -54,6 +55,9 @@ public:
     Script<Vault::SecretHistory> histories;
     Script<std::vector<Vault::SecretVersionValue>> versionValues;
     Script<Vault::SecretWriteResult> rollbacks;
+    Script<Vault::NameDriftReport> nameDrifts;
+    Script<Vault::ValueDriftReport> valueDrifts;
+    Script<std::vector<Vault::SecretSyncResult>> syncs;
     Script<Vault::ValueDriftReport> states;
     Script<std::vector<Vault::SecretWriteResult>> copies;
     Script<Vault::SecretSearchResult> finds;
@@ -88,12 +92,17 @@ public:
     QCoro::Task<Vault::SecretWriteResult> RollbackSecretAsync(Vault::VaultReference vault, QString name,
                                                               QString version, std::stop_token stop) override;
 
+    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference> vaults,
+                                                          bool includeCertificates, std::stop_token stop) override;
+    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference> vaults,
+                                                            bool includeCertificates, std::stop_token stop) override;
+    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference source,
+                                                                       std::vector<Vault::VaultReference> targets,
+                                                                       std::vector<QString> names,
+                                                                       std::stop_token stop) override;
+
     // The rest: the calls without a script of their own above fail the test.
     QCoro::Task<std::vector<Vault::VaultInfo>> GetVaultsAsync(std::optional<QString>, std::stop_token) override;
-    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference>, bool,
-                                                          std::stop_token) override;
-    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference>, bool,
-                                                            std::stop_token) override;
     QCoro::Task<Vault::RevealedSecret> GetSecretValueAsync(QUrl, QString, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretSummary>> GetSecretsAsync(QUrl, bool, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretValue>> GetSecretValuesAsync(QUrl, std::vector<QString>,
@@ -108,9 +117,6 @@ public:
     QCoro::Task<std::vector<Vault::SecretWriteResult>> CopySecretAsync(Vault::VaultReference,
                                                                        std::vector<Vault::VaultReference>, QString,
                                                                        std::stop_token) override;
-    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference,
-                                                                       std::vector<Vault::VaultReference>,
-                                                                       std::vector<QString>, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretDeleteResult>> DeleteSecretAsync(std::vector<Vault::VaultReference>, QString,
                                                                           std::stop_token) override;
     QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool,

@@ -76,6 +76,28 @@ std::string PhotoPng()
 
 } // namespace
 
+std::vector<FakeAzure::AppSeed> FakeAzure::StandardApps()
+{
+    return {
+        {QStringLiteral("payments-api"), std::nullopt, QStringLiteral("app,linux"), QStringLiteral("westeurope"), "/health"},
+        {QStringLiteral("payments-api"), QStringLiteral("staging"), QStringLiteral("app,linux"),
+         QStringLiteral("westeurope"), "/health"},
+        {QStringLiteral("identity-portal"), std::nullopt, QStringLiteral("app"), QStringLiteral("northeurope"),
+         std::nullopt},
+        {QStringLiteral("analytics-jobs"), std::nullopt, QStringLiteral("functionapp,linux"), QStringLiteral("eastus"),
+         "health"},
+    };
+}
+
+std::string FakeAzure::AppId(const AppSeed &app)
+{
+    std::string id = "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" +
+                     app.name.toStdString() + "/providers/Microsoft.Web/sites/" + app.name.toStdString();
+    if (app.slot)
+        id += "/slots/" + app.slot->toStdString();
+    return id;
+}
+
 std::vector<FakeAzure::VaultSeed> FakeAzure::StandardVaults()
 {
     return {
@@ -121,6 +143,19 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
                                 vaults.front()->VaultUri()));
     }
     resourceManager.SetRows(std::move(rows));
+    for (const AppSeed &app : StandardApps()) {
+        const QString name = app.slot ? app.name + QLatin1Char('/') + *app.slot : app.name;
+        resourceManager.AddSite({{"id", AppId(app)},
+                                 {"name", name.toStdString()},
+                                 {"type", app.slot ? "Microsoft.Web/sites/slots" : "Microsoft.Web/sites"},
+                                 {"kind", app.kind.toStdString()},
+                                 {"location", app.location.toStdString()},
+                                 {"resourceGroup", "rg-" + app.name.toStdString()},
+                                 {"subscriptionName", "Contoso Production"},
+                                 {"defaultHostName", webApp.HostName().toStdString()},
+                                 {"state", "Running"}},
+                                app.healthPath);
+    }
 
     // The first vault sends its audit logs to a workspace; the others send none.
     if (!seeds.empty()) {
@@ -157,6 +192,9 @@ KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
     };
     environment.TokenCacheStorage = tokens;
     environment.KeyVaultPollInterval = std::chrono::milliseconds(50);
+    // Restarts need not wait minutes for the fake app's health.
+    environment.HealthFirstWait = std::chrono::milliseconds(0);
+    environment.HealthProbeInterval = std::chrono::milliseconds(10);
     return environment;
 }
 

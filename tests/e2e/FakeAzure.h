@@ -5,6 +5,7 @@
 #include "fakes/FakeIdentityProvider.h"
 #include "fakes/FakeKeyVault.h"
 #include "fakes/FakeLogAnalytics.h"
+#include "fakes/FakeWebApp.h"
 
 #include "Tarnwick.KeyVault.Desktop/App/KeyVaultEnvironment.h"
 
@@ -52,6 +53,20 @@ public:
     // OperationName and SecretName.
     static nlohmann::json AuditRows();
 
+    // A web or function app, or one slot of it; every one answers its health path on `webApp`.
+    struct AppSeed
+    {
+        QString name;
+        std::optional<QString> slot;
+        QString kind;
+        QString location;
+        std::optional<std::string> healthPath; // none: no health check path configured
+    };
+    // Three sites, one with a slot, one without a health check path.
+    static std::vector<AppSeed> StandardApps();
+    // The Resource Manager id of a seeded app.
+    static std::string AppId(const AppSeed &app);
+
     explicit FakeAzure(std::vector<VaultSeed> seeds = StandardVaults(), int extraVaults = 0);
     ~FakeAzure();
 
@@ -65,6 +80,7 @@ public:
     FakeAzureResourceManager resourceManager;
     FakeGraphPhotos photos;
     FakeLogAnalytics logs;
+    FakeWebApp webApp;
     std::vector<std::unique_ptr<FakeKeyVault>> vaults;
     FakeBrowser browser;
     std::shared_ptr<MemoryTokenCacheStorage> tokens = std::make_shared<MemoryTokenCacheStorage>();

@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
+#include <QDir>
 #include <QTest>
 
 #include <algorithm>
@@ -187,7 +189,7 @@ QString MainWindowTest::ScreenshotFolder()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../screenshots"));
 }
 
-void MainWindowTest::SaveScreenshots(const QString &name)
+void MainWindowTest::SaveScreenshots(const QString &name, const std::function<void()> &prepare)
 {
     QDir().mkpath(ScreenshotFolder());
     auto &settings = app->Settings();
@@ -201,6 +203,8 @@ void MainWindowTest::SaveScreenshots(const QString &name)
             EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > queries; }));
         }
         WaitSettled();
+        if (prepare)
+            prepare();
         const QImage picture = Window()->grabWindow();
         ASSERT_FALSE(picture.isNull());
         const QString file = name + (theme == Desktop::ThemeChoice::Dark ? QStringLiteral("-dark.png")
@@ -271,6 +275,20 @@ void MainWindowTest::Confirm(bool yes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
     Click(In(question, yes ? QStringLiteral("yesButton") : QStringLiteral("noButton")));
     ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Tarnwick")) == nullptr; }));
+}
+
+void MainWindowTest::ExpectNowhere(const QString &text)
+{
+    int files = 0;
+    QDirIterator it(azure->DataFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        ++files;
+        EXPECT_FALSE(content.contains(text.toUtf8())) << file.fileName().toStdString();
+    }
+    EXPECT_GT(files, 0);
 }
 
 } // namespace Tarnwick::Testing

@@ -354,15 +354,17 @@ TarnwickWindow {
                     objectName: "findTab"
                     viewModel: window.viewModel.find
                 }
-                Item {
+                CompareView {
                     objectName: "compareTab"
+                    viewModel: window.viewModel.compare
                 }
                 RulesCheckView {
                     objectName: "rulesCheckTab"
                     viewModel: window.viewModel.rulesCheck
                 }
-                Item {
+                AppsView {
                     objectName: "appsTab"
+                    viewModel: window.viewModel.apps
                 }
             }
         }
