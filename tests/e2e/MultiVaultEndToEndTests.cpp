@@ -118,11 +118,18 @@ TEST_F(MultiVaultEndToEndTest, ChecksTheTickedVaultsAgainstARulesFileWithProblem
     Click(Find(QStringLiteral("tab:Rules check")));
     ASSERT_EQ(Main().SelectedTab(), MainViewModel::RulesCheckTab);
     EXPECT_EQ(TextOf(QStringLiteral("rulesFileText")), path);
-    QList<QQuickItem *> dev;
-    ASSERT_TRUE(WaitUntil([&] { return !(dev = AllIn(Window(), QStringLiteral("choice:kv-payments-dev"))).isEmpty(); }));
-    Click(dev.front());
-    Click(AllIn(Window(), QStringLiteral("choice:KV-Identity")).value(0));
-    Click(Find(QStringLiteral("checkButton")));
+    // The Compare tab's tick list has entries of the same names; the shown ones are this tab's.
+    const auto shown = [this](const QString &name) -> QQuickItem * {
+        for (QQuickItem *item : AllIn(Window(), name)) {
+            if (item->isVisible())
+                return item;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return shown(QStringLiteral("choice:kv-payments-dev")) != nullptr; }));
+    Click(shown(QStringLiteral("choice:kv-payments-dev")));
+    Click(shown(QStringLiteral("choice:KV-Identity")));
+    Click(shown(QStringLiteral("checkButton")));
     ASSERT_TRUE(WaitUntil([&] { return Main().RulesCheck()->Summary().has_value() && !Main().RulesCheck()->IsChecking(); }));
     Pump();
     EXPECT_EQ(Main().RulesCheck()->Error(), std::nullopt);
