@@ -81,11 +81,13 @@ Item {
             // Wide enough for a whole user name and tenant id; past the widest a window can
             // sensibly hold, the lines elide and the details' tool tip shows them whole.
             width: Math.min(menu.widest, Math.max(260, details.implicitWidth + leftPadding + rightPadding))
-            readonly property int widest: 480
+            readonly property int widest: Math.min(640, (root.Window.window ? root.Window.window.width : 640) - 24)
             padding: 1
             // The menu takes the keyboard: arrows move between its items, Escape closes it.
             focus: true
             onOpened: menu.moveFocus(1)
+            // The keyboard goes back to the account button, where it came from.
+            onClosed: button.forceActiveFocus(Qt.PopupFocusReason)
             background: Rectangle {
                 color: Theme.background
                 border.color: Theme.controlBorder
