@@ -36,9 +36,9 @@ T.Button {
         text: control.text
         font: control.font
         color: control.enabled ? Theme.foreground : Theme.disabledText
+        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
     }
 
     background: Rectangle {

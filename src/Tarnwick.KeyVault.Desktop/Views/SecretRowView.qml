@@ -125,6 +125,7 @@ Item {
             // Plain texts in the theme's colours: a list makes many rows.
             Text {
                 objectName: "rowName"
+                textFormat: Text.PlainText
                 color: Theme.foreground
                 font.pixelSize: Theme.fontSize
                 width: Math.min(200, implicitWidth, nameCell.width - (tagPart.active ? tagPart.width + nameCell.spacing : 0))
@@ -153,6 +154,7 @@ Item {
 
             Text {
                 objectName: "rowMask"
+                textFormat: Text.PlainText
                 color: Theme.baseMedium
                 font.pixelSize: Theme.fontSize
                 topPadding: 4
@@ -188,6 +190,7 @@ Item {
             color: Theme.baseMedium
             font.pixelSize: Theme.fontSize
             objectName: "rowUpdated"
+            textFormat: Text.PlainText
             x: (line.columns?.dateX ?? 0)
             y: 4
             width: (line.columns?.dateWidth ?? 0)
