@@ -41,6 +41,7 @@ using namespace Tarnwick;
 using Tarnwick::Testing::NoDialogs;
 using Tarnwick::Testing::NoPhotos;
 using Tarnwick::Testing::NoWindows;
+using Tarnwick::Testing::SignedIn;
 
 namespace {
 
@@ -79,23 +80,6 @@ public:
     QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool, std::stop_token) override { throw NotHere(); }
     QCoro::Task<Vault::SecretHistory> GetSecretHistoryAsync(Vault::VaultReference, QString, bool, bool, std::optional<QString>, std::stop_token) override { throw NotHere(); }
     QCoro::Task<Vault::VaultChanges> GetVaultChangesAsync(Vault::VaultReference, int, std::optional<QString>, std::stop_token) override { throw NotHere(); }
-};
-
-class SignedIn final : public Core::ISignInService
-{
-public:
-    QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode, std::stop_token) override
-    {
-        co_return std::make_shared<Testing::StubCredential>();
-    }
-    QCoro::Task<Core::SignInAccount> SignInAsync(std::stop_token) override { co_return Account(); }
-    QCoro::Task<std::optional<Core::SignInAccount>> GetAccountAsync(std::stop_token) override
-    {
-        std::optional<Core::SignInAccount> account = Account();
-        co_return account;
-    }
-    bool SignOut() override { return false; }
-    static Core::SignInAccount Account() { return {QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")}; }
 };
 
 double ResidentMegabytes()

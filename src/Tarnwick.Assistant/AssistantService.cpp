@@ -40,6 +40,13 @@ QCoro::Task<T> Worded(QCoro::Task<T> work, AssistantSettings settings, std::stop
                                      + AssistantSettings::Shown(settings.EndpointOrDefault()) + QStringLiteral(": ")
                                      + AssistantSettings::Shown(Core::SecretScrubber::Scrub(failure.Message())),
                                  std::current_exception());
+    } catch (const AssistantException &failure) {
+        // A provider's own text may quote an address (a redirect's target, say): whatever
+        // credential an address carries stays out of what the user sees.
+        const QString shown = AssistantSettings::Shown(failure.Message());
+        if (shown == failure.Message())
+            throw;
+        throw AssistantException(shown, failure.Inner());
     } catch (const Core::TimeoutException &) {
         // The user's stop wins over a time limit that ran out at the same moment.
         if (stop.stop_requested())

@@ -4,6 +4,7 @@
 #include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
 
+#include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -11,26 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 using namespace Tarnwick::Assistant;
 using Tarnwick::Testing::Await;
 
 namespace {
-
-class MemoryStore final : public Tarnwick::Core::ISecretStore
-{
-public:
-    std::optional<QString> Get(const QString &key) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    void Set(const QString &key, const QString &value) override { values[key] = value; }
-    bool Remove(const QString &key) override { return values.erase(key) > 0; }
-
-    std::map<QString, QString> values;
-};
 
 // A provider that records what it was given and answers as the test scripts it.
 class ScriptedProvider final : public IAssistantProvider
@@ -42,6 +28,7 @@ public:
         Unreachable,
         TimeOut,
         HangUntilStopped,
+        Refuse,
     };
 
     QCoro::Task<AssistantReply> AskAsync(AssistantSettings settings, QString key, QString systemPrompt,
@@ -93,6 +80,8 @@ private:
                 QStringLiteral("Connection refused at https://ann:pw@proxy.example/v1 password=hunter2"));
         case Then::TimeOut:
             throw Tarnwick::Core::Http::HttpTimeoutException(QStringLiteral("The request timed out."));
+        case Then::Refuse:
+            throw AssistantException(QStringLiteral("Anthropic moved to https://ann:pw@elsewhere.example/v1."));
         case Then::HangUntilStopped:
             co_await Tarnwick::Core::Async::Delay(std::chrono::hours(1), stop);
             break;
@@ -106,7 +95,7 @@ protected:
     void SetUp() override
     {
         path = QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("assistant.json"));
-        store = std::make_shared<MemoryStore>();
+        store = std::make_shared<Tarnwick::Testing::MemorySecretStore>();
         provider = std::make_shared<ScriptedProvider>();
     }
 
@@ -126,7 +115,7 @@ protected:
     }
 
     QString path;
-    std::shared_ptr<MemoryStore> store;
+    std::shared_ptr<Tarnwick::Testing::MemorySecretStore> store;
     std::shared_ptr<ScriptedProvider> provider;
 };
 
@@ -231,6 +220,9 @@ TEST_F(AssistantServiceTest, TransportFailuresAreWordedAndAStopStaysAStop)
     EXPECT_EQ(unreachable, QStringLiteral("Could not reach Anthropic at https://***@proxy.example: Connection refused "
                                           "at https://***@proxy.example/v1 password=***"));
     EXPECT_FALSE(unreachable.contains(QStringLiteral("pw")));
+
+    provider->then = ScriptedProvider::Then::Refuse;
+    EXPECT_EQ(FailureOf(ask), QStringLiteral("Anthropic moved to https://***@elsewhere.example/v1."));
 
     provider->then = ScriptedProvider::Then::TimeOut;
     EXPECT_EQ(FailureOf(ask), QStringLiteral("Anthropic took too long to answer."));

@@ -6,18 +6,15 @@
 #include "Tarnwick.Core/Http/HttpErrors.h"
 #include "Tarnwick.Core/MakerInfo.h"
 
-#include <QHostAddress>
 #include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <typeinfo>
 
 namespace Tarnwick::Core {
 
@@ -38,10 +35,7 @@ std::shared_ptr<Http::IHttpTransport> SharedClient()
 // it was without its message.
 QString ShortTypeName(const std::exception &failure)
 {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(
-        abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status), std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : typeid(failure).name());
+    const QString name = DiagnosticLog::TypeName(failure);
     const auto colons = name.lastIndexOf(QStringLiteral("::"));
     return colons < 0 ? name : name.mid(colons + 2);
 }
@@ -180,17 +174,9 @@ UpdateClient::UpdateClient(std::shared_ptr<Http::IHttpTransport> http, std::opti
 QUrl UpdateClient::AddressOf(const QString &text)
 {
     const QUrl address(text.trimmed(), QUrl::StrictMode);
-    if (address.isValid() && !address.isRelative() && !address.host().isEmpty()) {
-        const QString scheme = address.scheme().toLower();
-        if (scheme == QLatin1String("https"))
-            return address;
-        if (scheme == QLatin1String("http")) {
-            const QString host = address.host();
-            // Plain http only to this machine, where nobody on the way can change the answer.
-            if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback())
-                return address;
-        }
-    }
+    // Plain http only to this machine, where nobody on the way can change the answer.
+    if (Http::IsSecureAddress(address))
+        return address;
     throw std::invalid_argument(QStringLiteral("TARNWICK_UPDATE_URL must be an https:// address, such as %1.")
                                     .arg(QString::fromLatin1(MakerInfo::UpdateManifestAddress))
                                     .toStdString());

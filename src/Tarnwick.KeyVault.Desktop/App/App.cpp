@@ -26,6 +26,7 @@
 #include "Tarnwick.Core/Graph/ProfilePhotoService.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Identity/SignInService.h"
+#include "Tarnwick.Core/Platform/ClipboardWriter.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ App::App(KeyVaultEnvironment environment) : m_environment(std::move(environment)
 
 App::~App()
 {
+    // At exit Qt would hand a copied value to a running clipboard manager.
+    Core::ClipboardWriter::ClearAtExit();
     if (m_mainWindow)
         delete m_mainWindow.data();
     if (m_attached)
@@ -193,7 +196,8 @@ void App::Start()
     m_services = std::make_unique<KeyVaultServices>(std::move(vaultServices), std::move(webAppServices), *m_account,
                                                     *m_settings, *m_dialogs, std::move(clipboard), *m_windows);
     // 14. The main view model.
-    m_main = std::make_unique<MainViewModel>(*m_services);
+    m_main = std::make_unique<MainViewModel>(
+        *m_services, AppsViewModel::Timings{environment.HealthFirstWait, environment.HealthProbeInterval});
     // 15. The main window, with the main view model as its data.
     m_actions = std::make_unique<MainWindowActions>(*m_main, presenter);
     m_mainWindow = MakeWindow(*m_engine, QStringLiteral("Views/MainWindow.qml"),
