@@ -172,6 +172,8 @@ Item {
                 MenuItem {
                     id: signInItem
                     objectName: "signInItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Sign in"
                     visible: !root.account.isSignedIn
@@ -184,6 +186,8 @@ Item {
                 MenuItem {
                     id: cancelSignInItem
                     objectName: "cancelSignInItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Cancel sign in"
                     visible: root.account.isBusy
@@ -196,6 +200,8 @@ Item {
                 MenuItem {
                     id: updateItem
                     objectName: "updateItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Check for updates..."
                     onTriggered: {
@@ -206,6 +212,8 @@ Item {
                 MenuItem {
                     id: settingsItem
                     objectName: "settingsItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Settings..."
                     onTriggered: {
@@ -216,6 +224,8 @@ Item {
                 MenuItem {
                     id: signOutItem
                     objectName: "signOutItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Sign out"
                     visible: root.account.isSignedIn
