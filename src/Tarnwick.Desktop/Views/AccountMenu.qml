@@ -81,11 +81,13 @@ Item {
             // Wide enough for a whole user name and tenant id; past the widest a window can
             // sensibly hold, the lines elide and the details' tool tip shows them whole.
             width: Math.min(menu.widest, Math.max(260, details.implicitWidth + leftPadding + rightPadding))
-            readonly property int widest: 480
+            readonly property int widest: Math.min(640, (root.Window.window ? root.Window.window.width : 640) - 24)
             padding: 1
             // The menu takes the keyboard: arrows move between its items, Escape closes it.
             focus: true
             onOpened: menu.moveFocus(1)
+            // The keyboard goes back to the account button, where it came from.
+            onClosed: button.forceActiveFocus(Qt.PopupFocusReason)
             background: Rectangle {
                 color: Theme.background
                 border.color: Theme.controlBorder
@@ -170,6 +172,8 @@ Item {
                 MenuItem {
                     id: signInItem
                     objectName: "signInItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Sign in"
                     visible: !root.account.isSignedIn
@@ -182,6 +186,8 @@ Item {
                 MenuItem {
                     id: cancelSignInItem
                     objectName: "cancelSignInItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Cancel sign in"
                     visible: root.account.isBusy
@@ -194,6 +200,8 @@ Item {
                 MenuItem {
                     id: updateItem
                     objectName: "updateItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Check for updates..."
                     onTriggered: {
@@ -204,6 +212,8 @@ Item {
                 MenuItem {
                     id: settingsItem
                     objectName: "settingsItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Settings..."
                     onTriggered: {
@@ -214,6 +224,8 @@ Item {
                 MenuItem {
                     id: signOutItem
                     objectName: "signOutItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Sign out"
                     visible: root.account.isSignedIn
