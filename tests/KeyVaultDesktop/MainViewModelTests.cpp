@@ -103,6 +103,22 @@ TEST_F(MainViewModelTest, SelectingOpensOneEditorPerVaultAndKeepsItForTheSameAdd
     EXPECT_EQ(main->Editor(), nullptr);
 }
 
+// The list's count follows the open editor's own reads, as after an add or a recovery.
+TEST_F(MainViewModelTest, TheVaultsCountFollowsTheEditor)
+{
+    secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {"a", "b"};
+    SignInAndList();
+    ASSERT_TRUE(WaitUntil([&] { return Item("beta")->Description() == QString::fromUtf8("East US \u00b7 2 secrets"); }));
+    main->Vaults()->SetSelected(Item("beta"));
+    ASSERT_TRUE(main->HasEditor());
+    ASSERT_TRUE(WaitUntil([&] { return !main->Editor()->IsLoading(); }));
+
+    secrets->names[ScriptedVaultGraph::UriOf("beta").toString()].push_back("c");
+    Await(main->Editor()->LoadAsync());
+    EXPECT_EQ(Item("beta")->Description(), QString::fromUtf8("East US \u00b7 3 secrets"));
+    EXPECT_EQ(Item("alpha")->Description(), QString::fromUtf8("West Europe \u00b7 0 secrets"));
+}
+
 TEST_F(MainViewModelTest, OpenInEditor)
 {
     SignInAndList();

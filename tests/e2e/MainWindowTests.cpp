@@ -8,6 +8,9 @@
 
 #include "Tarnwick.Desktop/Crash/CrashHandler.h"
 
+#include "Tarnwick.Core/Platform/ClipboardWriter.h"
+
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -197,6 +200,14 @@ TEST_F(MainWindowTest, ASecondRunRemembersTheSignIn)
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn(); }));
     ASSERT_TRUE(WaitUntil([&] { return Lines().size() == 5; }));
     EXPECT_EQ(azure->browser.Opened(), 1);
+}
+
+TEST_F(MainWindowTest, AtExitAValueStillOnTheClipboardIsCleared)
+{
+    Start();
+    Core::ClipboardWriter::SetText(QStringLiteral("copied value"));
+    app.reset();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
 TEST_F(MainWindowTest, FiveHundredVaultsFilterWithinTwentyMillisecondsAKeystroke)

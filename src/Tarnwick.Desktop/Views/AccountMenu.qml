@@ -45,6 +45,10 @@ Item {
         ToolTip.text: root.account.accountText
         ToolTip.delay: 600
         onClicked: menu.open()
+        // F10 and Alt are the window's; Enter, Space and Down open the menu from the keyboard.
+        Keys.onReturnPressed: menu.open()
+        Keys.onEnterPressed: menu.open()
+        Keys.onDownPressed: menu.open()
 
         contentItem: Item {
             implicitWidth: 34
@@ -74,32 +78,88 @@ Item {
             objectName: "accountMenu"
             x: button.width - width
             y: button.height
-            width: 260
+            // Wide enough for a whole user name and tenant id; past the widest a window can
+            // sensibly hold, the lines elide and the details' tool tip shows them whole.
+            width: Math.min(menu.widest, Math.max(260, details.implicitWidth + leftPadding + rightPadding))
+            readonly property int widest: 480
             padding: 1
+            // The menu takes the keyboard: arrows move between its items, Escape closes it.
+            focus: true
+            onOpened: menu.moveFocus(1)
             background: Rectangle {
                 color: Theme.background
                 border.color: Theme.controlBorder
             }
 
+            function pressables() {
+                return [signInItem, cancelSignInItem, updateItem, settingsItem, signOutItem]
+                    .filter(item => item.visible && item.enabled);
+            }
+
+            // Enter presses the focused item as Space does.
+            function pressFocused() {
+                const focused = menu.pressables().find(item => item.activeFocus);
+                if (focused)
+                    focused.triggered();
+            }
+
+            // The next (step 1) or previous (step -1) item that can be pressed, round the ends.
+            function moveFocus(step) {
+                const items = menu.pressables();
+                if (items.length === 0)
+                    return;
+                const at = items.findIndex(item => item.activeFocus);
+                const next = at < 0 ? (step > 0 ? 0 : items.length - 1) : (at + step + items.length) % items.length;
+                items[next].forceActiveFocus(Qt.TabFocusReason);
+            }
+
             contentItem: Column {
-                MenuItem {
-                    objectName: "accountDetails"
+                Keys.onUpPressed: menu.moveFocus(-1)
+                Keys.onDownPressed: menu.moveFocus(1)
+                Keys.onReturnPressed: menu.pressFocused()
+                Keys.onEnterPressed: menu.pressFocused()
+
+                // The details are no button: the tool tip needs an enabled parent to see the pointer.
+                Item {
+                    objectName: "accountDetailsArea"
                     width: menu.availableWidth
-                    enabled: false
+                    height: details.height
                     visible: root.account.isSignedIn
-                    contentItem: Column {
-                        spacing: 2
-                        Label {
-                            width: parent.width
-                            elide: Text.ElideRight
-                            text: root.account.accountText
-                            font.weight: Font.DemiBold
+                    HoverHandler {
+                        id: detailsHover
+                    }
+                    ToolTip.visible: detailsHover.hovered && (accountLabel.truncated || tenantLabel.truncated)
+                    ToolTip.text: root.account.accountText + (root.account.tenantText !== null ? "\n" + root.account.tenantText : "")
+                    ToolTip.delay: 600
+
+                    MenuItem {
+                        id: details
+                        objectName: "accountDetails"
+                        width: parent.width
+                        enabled: false
+                        visible: root.account.isSignedIn
+                        contentItem: Column {
+                            spacing: 2
+                            Label {
+                                id: accountLabel
+                                objectName: "accountLine"
+                                width: parent.width
+                                elide: Text.ElideRight
+                                text: root.account.accountText
+                                font.weight: Font.DemiBold
+                            }
+                            Label {
+                                id: tenantLabel
+                                objectName: "tenantLine"
+                                width: parent.width
+                                elide: Text.ElideRight
+                                visible: root.account.tenantText !== null
+                                text: root.account.tenantText ?? ""
+                                font.pixelSize: 12
+                            }
                         }
-                        Label {
-                            visible: root.account.tenantText !== null
-                            text: root.account.tenantText ?? ""
-                            font.pixelSize: 12
-                        }
+                        // What the lines need side by side with the item's own padding.
+                        implicitWidth: Math.max(accountLabel.implicitWidth, tenantLabel.implicitWidth) + leftPadding + rightPadding
                     }
                 }
                 MenuSeparator {
@@ -108,6 +168,7 @@ Item {
                     visible: root.account.isSignedIn
                 }
                 MenuItem {
+                    id: signInItem
                     objectName: "signInItem"
                     width: menu.availableWidth
                     text: "Sign in"
@@ -119,6 +180,7 @@ Item {
                     }
                 }
                 MenuItem {
+                    id: cancelSignInItem
                     objectName: "cancelSignInItem"
                     width: menu.availableWidth
                     text: "Cancel sign in"
@@ -130,6 +192,7 @@ Item {
                     }
                 }
                 MenuItem {
+                    id: updateItem
                     objectName: "updateItem"
                     width: menu.availableWidth
                     text: "Check for updates..."
@@ -139,6 +202,7 @@ Item {
                     }
                 }
                 MenuItem {
+                    id: settingsItem
                     objectName: "settingsItem"
                     width: menu.availableWidth
                     text: "Settings..."
@@ -148,6 +212,7 @@ Item {
                     }
                 }
                 MenuItem {
+                    id: signOutItem
                     objectName: "signOutItem"
                     width: menu.availableWidth
                     text: "Sign out"

@@ -10,6 +10,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <algorithm>
+
 namespace Tarnwick::KeyVault::Desktop {
 
 KeyVaultWindows::KeyVaultWindows(OwnerProvider owner, WindowFactory factory)
@@ -47,13 +49,20 @@ void KeyVaultWindows::Show(QQuickWindow *window)
             if (owned)
                 owned->close();
         });
+        // On X11 only a dialog-type window carries its transient parent to the window manager,
+        // which then keeps it above its owner and out of the taskbar; a modeless dialog that can
+        // still be minimised and maximised like any window.
+        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Dialog | Qt::WindowTitleHint
+                         | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        // Centred on its owner, not wherever the window manager puts a new window.
+        const QRect frame = owner->frameGeometry();
+        const QPoint centre = frame.center() - QPoint(window->width() / 2, window->height() / 2);
+        window->setPosition(QPoint(std::max(frame.left(), centre.x()), std::max(frame.top(), centre.y())));
     } else {
         // On its own: a top-level window of its own, with its own taskbar entry.
         window->setTransientParent(nullptr);
+        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
     }
-    // A window of its own kind in both cases (not a dialog): the owned one stays in front of its
-    // owner through the transient parent; the other one gets its own taskbar entry.
-    window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
     window->setModality(Qt::NonModal);
     window->show();
 }

@@ -182,6 +182,10 @@ void MainViewModel::OnVaultsChanged(const QString &name)
     }
     VaultListViewModel *vaults = m_vaults;
     auto *editor = new VaultEditorViewModel(selected->Vault(), m_services, [vaults] { return vaults->AllVaults(); }, this);
+    // The list's count follows what the user did in the editor (adds, deletes, undos, recoveries).
+    const QUrl vaultUri = selected->Vault().VaultUri;
+    connect(editor, &VaultEditorViewModel::secretCountChanged, vaults,
+            [vaults, vaultUri](int count) { vaults->SetSecretCount(vaultUri, count); });
     VaultEditorViewModel *old = m_editor;
     SetEditor(editor);
     if (old)
@@ -219,9 +223,9 @@ void MainViewModel::OpenInEditor(const Vault::VaultInfo &vault, const QString &f
         m_editor->SetFilter(filter);
 }
 
-Desktop::AssistantContext MainViewModel::AssistantContext() const
+Assistant::AssistantContext MainViewModel::AssistantContext() const
 {
-    Desktop::AssistantContext context;
+    Assistant::AssistantContext context;
     context.Tool = QStringLiteral("Tarnwick Key Vault");
     context.Platform = QStringLiteral("Azure Key Vault");
     context.Dialect = QStringLiteral("Azure CLI");

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AssistantContext.h"
 #include "CompareViewModel.h"
 #include "VaultEditorViewModel.h"
 #include "VaultListViewModel.h"
 
+#include "Tarnwick.Assistant/AssistantRecords.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/SettingsViewModel.h"
@@ -79,7 +79,7 @@ public:
     // Shows the listed vault with the same address in the editor, filtered to the text.
     void OpenInEditor(const Vault::VaultInfo &vault, const QString &filter);
     // What the screen on show tells the assistant; never a secret value.
-    Desktop::AssistantContext AssistantContext() const;
+    Assistant::AssistantContext AssistantContext() const;
 
 signals:
     void editorChanged();

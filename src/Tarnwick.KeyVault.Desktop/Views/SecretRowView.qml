@@ -12,6 +12,8 @@ ListRow {
 
     required property SecretRowViewModel row
     required property int index
+    // The editor's column grid, shared with the headings.
+    required property SecretColumns columns
 
     // The editor view's shared menus open for this row.
     signal contextMenuRequested(SecretRowViewModel row, Item origin, point position)
@@ -38,7 +40,9 @@ ListRow {
     // Focuses the open editor box with the caret after its text; false when there is none.
     function focusEditorBox() {
         const box = line.openEditorBox();
-        const multiLine = box as TextArea;
+        // The multi-line box is a text area inside a scroller.
+        const scroller = box as ScrollView;
+        const multiLine = scroller && scroller.contentChildren.length > 0 ? scroller.contentChildren[0] as TextArea : null;
         const masked = box as TextField;
         if (multiLine && multiLine.visible) {
             multiLine.forceActiveFocus();
@@ -74,19 +78,22 @@ ListRow {
         }
     }
 
-    RowLayout {
+    // Every part sits in its column of the editor's one grid, whatever the row's state, so the
+    // value, the date and the buttons stay under their headings and never move under the pointer.
+    Item {
         id: rowContent
         anchors.left: parent.left
         anchors.right: parent.right
-        spacing: 12
+        implicitHeight: Math.max(nameCell.y + nameCell.implicitHeight, valueCell.implicitHeight,
+                                 updatedLabel.y + updatedLabel.implicitHeight, strip.implicitHeight)
 
         // Name and tag.
         RowLayout {
-            Layout.preferredWidth: 280
-            Layout.minimumWidth: 280
-            Layout.maximumWidth: 280
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 4
+            id: nameCell
+            objectName: "rowNameCell"
+            x: 0
+            y: 4
+            width: (line.columns?.nameWidth ?? 0)
             spacing: 6
 
             HoverHandler {
@@ -98,7 +105,8 @@ ListRow {
 
             Label {
                 objectName: "rowName"
-                Layout.maximumWidth: 200
+                Layout.fillWidth: true
+                Layout.maximumWidth: Math.min(200, implicitWidth)
                 text: line.row?.name ?? ""
                 elide: Text.ElideRight
             }
@@ -115,30 +123,29 @@ ListRow {
                     value: line.row
                 }
             }
-            Item {
-                Layout.fillWidth: true
-            }
         }
 
-        // The value, or what stands in its place; it takes what the fixed columns leave, whatever
-        // its content would like.
+        // The value, or what stands in its place, held to its column's width.
         ColumnLayout {
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
-            Layout.minimumWidth: 0
-            Layout.alignment: Qt.AlignTop
+            id: valueCell
+            objectName: "rowValueCell"
+            x: (line.columns?.valueX ?? 0)
+            width: (line.columns?.valueWidth ?? 0)
             spacing: 6
 
             MutedLabel {
                 objectName: "rowMask"
                 Layout.topMargin: 4
+                Layout.fillWidth: true
                 visible: line.row?.isHidden ?? false
+                elide: Text.ElideRight
                 text: "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
             }
             Loader {
                 id: readingPart
                 objectName: "rowReading"
                 Layout.topMargin: 4
+                Layout.fillWidth: true
                 active: line.row?.isReading ?? false
                 visible: active
                 sourceComponent: ReadingPart {}
@@ -167,6 +174,7 @@ ListRow {
             Loader {
                 id: unavailablePart
                 Layout.topMargin: 4
+                Layout.fillWidth: true
                 active: line.row?.isUnavailable ?? false
                 visible: active
                 sourceComponent: RowUnavailable {}
@@ -208,19 +216,21 @@ ListRow {
         }
 
         MutedLabel {
+            id: updatedLabel
             objectName: "rowUpdated"
-            Layout.preferredWidth: 96
-            Layout.minimumWidth: 96
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 4
+            x: (line.columns?.dateX ?? 0)
+            y: 4
+            width: (line.columns?.dateWidth ?? 0)
+            visible: (line.columns?.dateWidth ?? 0) > 0
+            elide: Text.ElideRight
             text: line.row?.updated ?? ""
         }
 
-        RowLayout {
-            Layout.preferredWidth: 242
-            Layout.minimumWidth: 242
-            Layout.maximumWidth: 242
-            Layout.alignment: Qt.AlignTop
+        Row {
+            id: strip
+            objectName: "rowStrip"
+            x: (line.columns?.stripX ?? 0)
+            width: (line.columns?.stripWidth ?? 0)
             spacing: 6
 
             SmallButton {
@@ -254,7 +264,7 @@ ListRow {
                 id: moreButton
                 objectName: "moreButton"
                 text: "..."
-                implicitWidth: 40
+                width: 40
                 leftPadding: 8
                 rightPadding: 8
                 topPadding: 3
@@ -263,9 +273,6 @@ ListRow {
                 ToolTip.visible: hovered
                 ToolTip.text: "More: history, copy to other vaults, delete"
                 ToolTip.delay: 600
-            }
-            Item {
-                Layout.fillWidth: true
             }
         }
     }
@@ -312,7 +319,9 @@ ListRow {
     }
 
     // The open editor: the box, Save, Cancel and the switch between editing and replacing.
-    component EditorPart: ColumnLayout {
+    // A column of the value's width: the box never reaches under the date, and the buttons
+    // wrap in a narrow column.
+    component EditorPart: Column {
         id: part
         property SecretRowViewModel row: null
         spacing: 6
@@ -321,7 +330,7 @@ ListRow {
         Loader {
             id: editorBox
             objectName: "rowEditorBox"
-            Layout.fillWidth: true
+            width: part.width
             active: part.row?.isEditorOpen ?? false
             sourceComponent: part.row?.isMaskedEditor ? maskedBox : multiLineBox
             Binding {
@@ -331,12 +340,13 @@ ListRow {
                 value: part.row
             }
         }
-        RowLayout {
+        Flow {
+            width: part.width
             spacing: 10
-            Button {
+            AccentButton {
+                id: saveButton
                 objectName: "saveButton"
                 text: "Save"
-                highlighted: true
                 leftPadding: 12
                 rightPadding: 12
                 topPadding: 4
@@ -355,14 +365,14 @@ ListRow {
             }
             CommandLink {
                 objectName: "editorReplace"
-                Layout.alignment: Qt.AlignVCenter
+                height: saveButton.height
                 text: "Replace without reading"
                 visible: part.row?.isEditing ?? false
                 command: part.row?.replaceCommand ?? null
             }
             CommandLink {
                 objectName: "editorEdit"
-                Layout.alignment: Qt.AlignVCenter
+                height: saveButton.height
                 text: "Edit the current value instead"
                 visible: part.row?.isReplacing ?? false
                 command: part.row?.editCommand ?? null
@@ -390,46 +400,54 @@ ListRow {
         text: valueLabel.row ? (valueLabel.row.value ?? "") : ""
     }
 
-    // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels.
-    component MultiLineBox: TextArea {
-        id: area
+    // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels. It scrolls
+    // past its greatest height and keeps the caret in view, so a long value (a PEM block) can be
+    // read and edited whole.
+    component MultiLineBox: ScrollView {
+        id: scroller
         property SecretRowViewModel row: null
-        objectName: "editBox"
-        implicitHeight: Math.min(160, Math.max(32, contentHeight + topPadding + bottomPadding))
-        font.family: Theme.monospaceFamily
-        wrapMode: TextEdit.WrapAnywhere
-        background: Rectangle {
-            color: Theme.inputBackground
-            border.color: area.activeFocus ? Theme.accent : Theme.controlBorder
-            radius: 2
-        }
-        text: area.row ? area.row.editText : ""
-        onTextChanged: {
-            if (area.row && text !== area.row.editText)
-                area.row.editText = text;
-        }
-        ToolTip.visible: hovered
-        ToolTip.text: "Ctrl+Enter saves, Escape cancels"
-        ToolTip.delay: 600
+        implicitHeight: Math.min(160, Math.max(32, area.implicitHeight))
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-        // The save asks its question in a window of its own: after the key event has ended.
-        Timer {
-            id: areaSave
-            interval: 0
-            onTriggered: {
-                if (area.row)
-                    area.row.saveCommand.execute();
+        TextArea {
+            id: area
+            objectName: "editBox"
+            font.family: Theme.monospaceFamily
+            wrapMode: TextEdit.WrapAnywhere
+            background: Rectangle {
+                color: Theme.inputBackground
+                border.color: area.activeFocus ? Theme.focusOutline : Theme.outline
+                border.width: area.activeFocus ? 2 : 1
+                radius: 2
             }
-        }
-        Keys.onPressed: function (event) {
-            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
-            if (enter && (event.modifiers & Qt.ControlModifier)) {
-                areaSave.restart();
-                event.accepted = true;
-            } else if (event.key === Qt.Key_Escape) {
-                if (area.row)
-                    area.row.cancelCommand.execute();
-                event.accepted = true;
+            text: scroller.row ? scroller.row.editText : ""
+            onTextChanged: {
+                if (scroller.row && text !== scroller.row.editText)
+                    scroller.row.editText = text;
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: "Ctrl+Enter saves, Escape cancels"
+            ToolTip.delay: 600
+
+            // The save asks its question in a window of its own: after the key event has ended.
+            Timer {
+                id: areaSave
+                interval: 0
+                onTriggered: {
+                    if (scroller.row)
+                        scroller.row.saveCommand.execute();
+                }
+            }
+            Keys.onPressed: function (event) {
+                const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
+                if (enter && (event.modifiers & Qt.ControlModifier)) {
+                    areaSave.restart();
+                    event.accepted = true;
+                } else if (event.key === Qt.Key_Escape) {
+                    if (scroller.row)
+                        scroller.row.cancelCommand.execute();
+                    event.accepted = true;
+                }
             }
         }
     }
