@@ -81,23 +81,6 @@ public:
     QCoro::Task<Vault::VaultChanges> GetVaultChangesAsync(Vault::VaultReference, int, std::optional<QString>, std::stop_token) override { throw NotHere(); }
 };
 
-class SignedIn final : public Core::ISignInService
-{
-public:
-    QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode, std::stop_token) override
-    {
-        co_return std::make_shared<Testing::StubCredential>();
-    }
-    QCoro::Task<Core::SignInAccount> SignInAsync(std::stop_token) override { co_return Account(); }
-    QCoro::Task<std::optional<Core::SignInAccount>> GetAccountAsync(std::stop_token) override
-    {
-        std::optional<Core::SignInAccount> account = Account();
-        co_return account;
-    }
-    bool SignOut() override { return false; }
-    static Core::SignInAccount Account() { return {QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")}; }
-};
-
 double ResidentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -134,7 +117,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir data;
     Desktop::SettingsStore settings(data.filePath(QStringLiteral("desktop.json")));
-    SignedIn signIn;
+    Testing::AlwaysSignedIn signIn;
     NoPhotos photos;
     Desktop::AccountViewModel account(signIn, settings, photos);
     Testing::Await(account.RefreshAsync());
