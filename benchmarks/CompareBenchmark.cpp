@@ -185,7 +185,7 @@ int main(int argc, char **argv)
     // The hub as the application makes it, over the fakes.
     QTemporaryDir data;
     Desktop::SettingsStore settings(data.filePath(QStringLiteral("desktop.json")));
-    Testing::AlwaysSignedIn signIn;
+    Testing::SignedIn signIn;
     NoPhotos photos;
     Desktop::AccountViewModel account(signIn, settings, photos);
     Testing::Await(account.RefreshAsync());

@@ -41,6 +41,7 @@ using namespace Tarnwick;
 using Tarnwick::Testing::NoDialogs;
 using Tarnwick::Testing::NoPhotos;
 using Tarnwick::Testing::NoWindows;
+using Tarnwick::Testing::SignedIn;
 
 namespace {
 
@@ -117,7 +118,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir data;
     Desktop::SettingsStore settings(data.filePath(QStringLiteral("desktop.json")));
-    Testing::AlwaysSignedIn signIn;
+    SignedIn signIn;
     NoPhotos photos;
     Desktop::AccountViewModel account(signIn, settings, photos);
     Testing::Await(account.RefreshAsync());

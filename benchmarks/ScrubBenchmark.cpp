@@ -73,6 +73,40 @@ void ScrubMixedMebibyte(benchmark::State &state)
 }
 BENCHMARK(ScrubMixedMebibyte)->Unit(benchmark::kMillisecond);
 
+// Texts shaped to make a backtracking matcher rescan the rest of the text from every start: a
+// token prefix repeated without its dots, and the database message openers without their ends.
+// The argument is the size in KiB of UTF-16; a scrub of any 1 MiB text must end well within
+// 100 ms, masked or removed whole.
+QString Repeated(const QString &unit, qsizetype kib)
+{
+    QString text;
+    const qsizetype target = kib * 512;
+    text.reserve(target + unit.size());
+    while (text.size() < target)
+        text += unit;
+    return text;
+}
+
+void ScrubRepeated(benchmark::State &state, const QString &unit)
+{
+    const QString text = Repeated(unit, state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SecretScrubber::Scrub(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(QChar)));
+}
+
+void ScrubTokenPrefixes(benchmark::State &state)
+{
+    ScrubRepeated(state, QStringLiteral("eyJAAAAAA-"));
+}
+BENCHMARK(ScrubTokenPrefixes)->Unit(benchmark::kMillisecond)->Arg(64)->Arg(1024);
+
+void ScrubDatabaseOpeners(benchmark::State &state)
+{
+    ScrubRepeated(state, QStringLiteral("The duplicate key value is (Truncated value: 'converting the int value '"));
+}
+BENCHMARK(ScrubDatabaseOpeners)->Unit(benchmark::kMillisecond)->Arg(64)->Arg(1024);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -8,7 +8,8 @@
 //   max_stall_ms   the longest the UI thread's event loop went without turning (target under 16)
 //   max_split_ms   the longest single split of the answer into blocks
 // Three ways of showing: no split at all (the client's own cost), a split after every piece, and
-// one split per event-loop turn however many pieces arrived in it.
+// one split per event-loop turn however many pieces arrived in it. SplitWholeAnswer times one
+// split of the whole answer, the dearest a single piece can be.
 #include "fakes/FakeAssistantProviders.h"
 #include "fakes/TestCa.h"
 
@@ -216,6 +217,17 @@ BENCHMARK(StreamedAnswer)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+
+// One split of the whole 100 KB answer into its blocks: the most a single piece can cost when
+// the answer is split after every piece.
+void SplitWholeAnswer(benchmark::State &state)
+{
+    const QString answer = AnswerText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Desktop::AssistantBlocks::Split(answer));
+}
+
+BENCHMARK(SplitWholeAnswer)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

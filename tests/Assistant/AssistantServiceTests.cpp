@@ -4,6 +4,7 @@
 #include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
 
+#include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -11,26 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 using namespace Tarnwick::Assistant;
 using Tarnwick::Testing::Await;
 
 namespace {
-
-class MemoryStore final : public Tarnwick::Core::ISecretStore
-{
-public:
-    std::optional<QString> Get(const QString &key) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    void Set(const QString &key, const QString &value) override { values[key] = value; }
-    bool Remove(const QString &key) override { return values.erase(key) > 0; }
-
-    std::map<QString, QString> values;
-};
 
 // A provider that records what it was given and answers as the test scripts it.
 class ScriptedProvider final : public IAssistantProvider
@@ -109,7 +95,7 @@ protected:
     void SetUp() override
     {
         path = QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("assistant.json"));
-        store = std::make_shared<MemoryStore>();
+        store = std::make_shared<Tarnwick::Testing::MemorySecretStore>();
         provider = std::make_shared<ScriptedProvider>();
     }
 
@@ -129,7 +115,7 @@ protected:
     }
 
     QString path;
-    std::shared_ptr<MemoryStore> store;
+    std::shared_ptr<Tarnwick::Testing::MemorySecretStore> store;
     std::shared_ptr<ScriptedProvider> provider;
 };
 

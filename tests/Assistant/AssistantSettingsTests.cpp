@@ -3,6 +3,7 @@
 #include "Tarnwick.Assistant/AssistantSettings.h"
 #include "Tarnwick.Assistant/AssistantSettingsStore.h"
 
+#include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 using namespace Tarnwick::Assistant;
 
@@ -34,29 +34,6 @@ QString FailureOf(const std::function<void()> &work)
     }
     return {};
 }
-
-// A protected store in memory that can be told to be unreachable.
-class MemoryStore final : public Tarnwick::Core::ISecretStore
-{
-public:
-    std::optional<QString> Get(const QString &key) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    void Set(const QString &key, const QString &value) override
-    {
-        ++writes;
-        if (unreachable)
-            throw Tarnwick::Core::SecureStoreUnavailableException();
-        values[key] = value;
-    }
-    bool Remove(const QString &key) override { return values.erase(key) > 0; }
-
-    std::map<QString, QString> values;
-    bool unreachable = false;
-    int writes = 0;
-};
 
 QString WriteFile(const QByteArray &bytes)
 {
@@ -202,7 +179,7 @@ TEST(AssistantSettingsStore, SaveWritesTheCheckedSettingsInTheFilesForm)
 
 TEST(AssistantSecrets, KeysAreKeptTrimmedUnderTheProvidersName)
 {
-    auto store = std::make_shared<MemoryStore>();
+    auto store = std::make_shared<Tarnwick::Testing::MemorySecretStore>();
     const AssistantSecrets secrets(store);
     EXPECT_EQ(AssistantSecrets::Key(AssistantProvider::OpenAI), QStringLiteral("assistant-key:openai"));
     EXPECT_FALSE(secrets.Has(AssistantProvider::Anthropic));

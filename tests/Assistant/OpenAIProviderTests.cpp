@@ -14,44 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-AssistantMessage Entry(AssistantRole role, QString text, std::optional<QString> callId = std::nullopt,
-                       std::optional<QString> action = std::nullopt, std::optional<QString> arguments = std::nullopt)
-{
-    AssistantMessage message;
-    message.Role = role;
-    message.Text = std::move(text);
-    message.CallId = std::move(callId);
-    message.Action = std::move(action);
-    message.Arguments = std::move(arguments);
-    return message;
-}
-
-std::vector<AssistantMessage> Conversation()
-{
-    std::vector<AssistantMessage> messages = {
-        Entry(AssistantRole::User, QStringLiteral("Which vaults drift?")),
-        Entry(AssistantRole::Assistant, QStringLiteral("Checking \u00e9")),
-        Entry(AssistantRole::Action, QStringLiteral("Let me look."), QStringLiteral("c1"), QStringLiteral("list_secrets"),
-              QStringLiteral(R"({"vault":"kv-prod"})")),
-        Entry(AssistantRole::Action, QString(), QStringLiteral("c2"), QStringLiteral("select_secret"), QStringLiteral(" ")),
-        Entry(AssistantRole::Result, QStringLiteral("a, b"), QStringLiteral("c1")),
-        Entry(AssistantRole::Result, QStringLiteral("opened"), QStringLiteral("c2")),
-        Entry(AssistantRole::User, QStringLiteral("CONTEXT")),
-    };
-    messages.back().Images = std::vector<AssistantImage>{{QStringLiteral("image/png"), QStringLiteral("iVBORw0KGgo=")},
-                                                         {QStringLiteral("image/jpeg"), QStringLiteral("/9j/4AAQ+Z==")}};
-    return messages;
-}
-
-std::vector<AssistantAction> Actions()
-{
-    return {{QStringLiteral("list_secrets"), QStringLiteral("Lists a vault's secrets"),
-             QStringLiteral(R"({"type":"object","properties":{"vault":{"type":"string"}}})"), false},
-            {QStringLiteral("select_secret"), QStringLiteral("Opens one"), QStringLiteral("not json"), true}};
-}
-
-const QString SystemPrompt = QStringLiteral("Be brief.\r\nNo <tags>.");
-
 const char *const Golden =
     R"({"model":"gpt-5","stream":true,"stream_options":{"include_usage":true},"max_completion_tokens":16000,)"
     R"("messages":[{"role":"system","content":"Be brief.\r\nNo \u003Ctags\u003E."},)"
@@ -84,30 +46,12 @@ std::string ToolPiece(const std::string &callJson)
 
 const std::string Done = Data("[DONE]");
 
-std::vector<StreamPiece> Pieces(const std::string &bytes, size_t size = 5)
-{
-    std::vector<size_t> cuts;
-    for (size_t at = size; at < bytes.size(); at += size)
-        cuts.push_back(at);
-    return FakeAssistantProviders::Cut(bytes, cuts);
-}
-
-std::string CallsOf(const AssistantReply &reply)
-{
-    if (!reply.Calls)
-        return "none";
-    std::string shown;
-    for (const AssistantCall &call : *reply.Calls)
-        shown += "[" + call.Id.toStdString() + " " + call.Name.toStdString() + " " + call.Arguments.toStdString() + "]";
-    return shown;
-}
-
 class OpenAIProviderTests : public ProviderFixture
 {
 protected:
     AssistantReply Ask(const std::string &stream, QStringList *pieces = nullptr)
     {
-        fake.AnswerStream(FakeAssistantProviders::Completions, Pieces(stream));
+        fake.AnswerStream(FakeAssistantProviders::Completions, Pieces(stream, 5));
         OpenAIProvider provider(Client());
         QStringList ignored;
         return Await(provider.AskAsync(Settings(AssistantProvider::OpenAI, QStringLiteral("gpt-5")),
@@ -236,6 +180,27 @@ TEST_F(OpenAIProviderTests, EventsMakeTheReply)
         EXPECT_EQ(CallsOf(reply), c.calls);
         EXPECT_EQ(reply.WasCut(), c.stopReason == QStringLiteral("length"));
     }
+}
+
+TEST_F(OpenAIProviderTests, AnAnswerIsReadWholeHoweverItsBytesAreSplit)
+{
+    // A byte-order mark, a comment and an id line, CR LF line ends, a three-byte character, and a
+    // last event without its blank line; cut inside the mark, between CR and LF, inside the
+    // character and in the middle of a line, with pauses where the cuts must show.
+    const std::string first = "data: {\"choices\":[{\"delta\":{\"content\":\"\xE2\x82\xAC 5\"}}]}\r\n\r\n";
+    const std::string bytes = "\xEF\xBB\xBF: hello\r\nid: 3\r\n" + first + "data: {\"choices\":[{\"delta\":{\"content\":\"!\"}}]}";
+    const size_t euro = bytes.find("\xE2\x82\xAC");
+    const size_t crlf = bytes.find("\r\n\r\n") + 1;
+    std::vector<StreamPiece> pieces = FakeAssistantProviders::Cut(bytes, {1, 14, euro + 1, euro + 2, crlf, bytes.size() - 4});
+    pieces[3].delay = std::chrono::milliseconds(30);
+    pieces[5].delay = std::chrono::milliseconds(30);
+    fake.AnswerStream(FakeAssistantProviders::Completions, pieces);
+    OpenAIProvider provider(Client());
+    QStringList shown;
+    const AssistantReply reply = Await(provider.AskAsync(Settings(AssistantProvider::OpenAI, QStringLiteral("gpt-5")),
+                                                         QStringLiteral("k"), QString(), {}, {}, Collect(shown), {}));
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("\xE2\x82\xAC 5"), QStringLiteral("!")}));
+    EXPECT_EQ(reply.Text, QString::fromUtf8("\xE2\x82\xAC 5!"));
 }
 
 TEST_F(OpenAIProviderTests, ErrorEventsAndUnreadableEventsEndTheAnswer)

@@ -85,6 +85,30 @@ TEST(Delay, CancellationEndsTheWaitAtOnceWithOperationCanceled)
     EXPECT_THROW(Await(Delay(1ms, already.get_token())), OperationCanceled);
 }
 
+TEST(Delay, WaitsBeyondTheTimersRangeAndNegativeWaitsEndWell)
+{
+    // 2^32 + 5 ms would reach Qt's timer as 5 ms, 2^31 + 1 s as a negative wait that never ends.
+    for (const auto wait : {std::chrono::milliseconds((qint64(1) << 32) + 5), std::chrono::milliseconds((qint64(1) << 31) + 1000)}) {
+        SCOPED_TRACE(wait.count());
+        std::stop_source source;
+        bool ended = false;
+        auto task = [](std::chrono::milliseconds wait, std::stop_token stop, bool *ended) -> QCoro::Task<void> {
+            co_await Delay(wait, stop);
+            *ended = true;
+        }(wait, source.get_token(), &ended);
+        const auto until = std::chrono::steady_clock::now() + 100ms;
+        while (std::chrono::steady_clock::now() < until)
+            Pump();
+        EXPECT_FALSE(ended);
+        source.request_stop();
+        EXPECT_THROW(Await(std::move(task)), OperationCanceled);
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    Await(Delay(-5ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
 TEST(AsyncGate, ServesWaitersFirstInFirstOutThroughTheEventLoop)
 {
     AsyncGate gate(2);

@@ -152,6 +152,29 @@ TEST_F(AzureRestClientTest, FailureStatusCarriesStatusAndServiceErrorOrReasonPhr
     }
 }
 
+TEST_F(AzureRestClientTest, NoTokenIsAskedForOrSentToAnAddressThatIsNotHttps)
+{
+    for (const char *address : {"http://management.example/x", "ftp://management.example/x", "",
+                                "http://127.0.0.1.evil.example/x", "management.example/x"}) {
+        SCOPED_TRACE(address);
+        try {
+            Await(client.SendAsync("GET", QString::fromLatin1(address), Scope, std::nullopt, std::nullopt, {}));
+            ADD_FAILURE() << "no failure";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.Message().startsWith("Tarnwick sends credentials only over https")) << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(credential->requests.empty());
+    EXPECT_TRUE(http->Requests().empty());
+
+    // This machine's loopback may be plain http.
+    for (const char *address : {"http://127.0.0.1:8080/x", "http://localhost/x", "http://[::1]/x"}) {
+        http->Then(200);
+        Await(client.SendAsync("GET", QString::fromLatin1(address), Scope, std::nullopt, std::nullopt, {}));
+    }
+    EXPECT_EQ(http->Requests().size(), 3u);
+}
+
 TEST(AzureRestClient, TokenFailurePassesUnchangedAndNothingIsSent)
 {
     auto http = std::make_shared<ScriptedTransport>();

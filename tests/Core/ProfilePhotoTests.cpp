@@ -138,6 +138,13 @@ TEST_F(ProfilePhotoTest, FailuresMeanNoPhoto)
     EXPECT_EQ(Await(unreachable.GetMyPhotoAsync(m_credential, std::nullopt, {})), std::nullopt);
 }
 
+TEST_F(ProfilePhotoTest, APlainHttpGraphGetsNoTokenAndGivesNoPhoto)
+{
+    ProfilePhotoService plain(m_client, QUrl(QStringLiteral("http://graph.example")));
+    EXPECT_FALSE(Await(plain.GetMyPhotoAsync(m_credential, std::nullopt, {})).has_value());
+    EXPECT_TRUE(m_credential->requests.empty());
+}
+
 TEST_F(ProfilePhotoTest, TheCallersCancellationStaysACancellation)
 {
     m_graph.Script("GET", FakeGraphPhotos::SmallPhotoPath, FakeResponse::Hang());

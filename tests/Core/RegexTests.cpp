@@ -130,6 +130,24 @@ TEST(RegexTests, MemoryLimitEndsAsTooLong)
     EXPECT_TRUE(Compiled(u"\"(?:[^\"\\\\]|\\\\.)*\""_qs).Match(text).IsMatched());
 }
 
+TEST(RegexTests, ABudgetStopsAMatchThatRescansTheTextFromEveryStart)
+{
+    // Each "x" starts a run that reaches the end of the text before the missing dot is known:
+    // within the per-start limits, but a few seconds in all for this text.
+    RegexOptions budgeted;
+    budgeted.budgeted = true;
+    const Regex regex = Compiled(u"x[a-z-]{5,}\\."_qs, budgeted);
+    QString text;
+    while (text.size() < 512 * 1024)
+        text += u"xaaaaa-"_qs;
+
+    RegexBudget budget(std::chrono::milliseconds(20));
+    EXPECT_EQ(regex.Replace(text, u"*", &budget).status, RegexStatus::TooLong);
+    // A spent budget stops the next call at once; without one the expression is unchanged.
+    EXPECT_EQ(regex.Replace(u"xabcdef."_qs, u"*", &budget).status, RegexStatus::TooLong);
+    EXPECT_EQ(regex.Replace(u"xabcdef."_qs, u"*").text, u"*"_qs);
+}
+
 TEST(RegexTests, CapturesByNumberAndName)
 {
     const Regex regex = Compiled(u"(?<key>\\w+)=(?<value>\\w+)?;"_qs);

@@ -52,6 +52,14 @@ struct ResourceGraphServiceTest : ::testing::Test
     }
 };
 
+TEST_F(ResourceGraphServiceTest, APlainHttpEndpointGetsNoToken)
+{
+    ResourceGraphService plain(credential, http, QStringLiteral("http://management.example"));
+    EXPECT_THROW(Await(plain.QueryAsync(QStringLiteral("resources"), std::nullopt, {})), Error);
+    EXPECT_TRUE(credential->requests.empty());
+    EXPECT_TRUE(http->Requests().empty());
+}
+
 TEST_F(ResourceGraphServiceTest, SinglePageIsOneExactRequest)
 {
     http->Then(200, Page(0, 3));

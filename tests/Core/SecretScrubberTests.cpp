@@ -40,7 +40,14 @@ const std::vector<ScrubCase> &Cases()
         {"header spans a line break", u"Authorization:\nfirst second"_qs, u"Authorization:\n*** second"_qs},
         {"header needs a word start", u"XAuthorization: abc"_qs, u"XAuthorization: abc"_qs},
 
+        {"header credential in quotes", u"Authorization: \"Bearer abc def\" next"_qs, u"Authorization: \"***\" next"_qs},
+        {"header as a JSON property", uR"({"Authorization": "Bearer abc", "x": 1})"_qs, uR"({"Authorization": "***", "x": 1})"_qs},
+
         {"bare bearer token", u"sent bearer abc~+/9== to"_qs, u"sent Bearer *** to"_qs},
+        // Superscripts and Roman numerals are numbers but not word characters: a word starts after them.
+        {"scheme word after a superscript", u"x\u00B2Bearer abc123 end"_qs, u"x\u00B2Bearer *** end"_qs},
+        {"key after a Roman numeral", u"\u2167password=abc;"_qs, u"\u2167password=***;"_qs},
+        {"key after a combining mark", u"e\u0301password=abc;"_qs, u"e\u0301password=abc;"_qs},
 
         {"web token", u"id eyJhbGciOi.eyJzdWIiOi.sig_-9 end"_qs, u"id *** end"_qs},
         {"web token with empty signature", u"t=eyJhbGciOi.eyJzdWIiOi."_qs, u"t=***"_qs},
@@ -67,6 +74,19 @@ const std::vector<ScrubCase> &Cases()
         {"key words with two spaces", u"Shared  Access Key=abc;x"_qs, u"Shared  Access Key=abc;x"_qs},
         {"quoted values, quotes included", uR"(pwd = "a b"; secret='c d', x)"_qs, uR"(pwd = ***; secret=***, x)"_qs},
         {"query string", u"/cb?code=abc&state=xyz&sig=def&x=1"_qs, u"/cb?code=***&state=xyz&sig=***&x=1"_qs},
+        // U+180E is no longer white space: it does not end a value.
+        {"Mongolian vowel separator inside a value", u"password=abc\u180Edef; x"_qs, u"password=***; x"_qs},
+        {"password with a colon", u"user: app password: hunter2 next"_qs, u"user: app password: *** next"_qs},
+        {"generic words keep their colon text", u"Status code: 404, token: none"_qs, u"Status code: 404, token: none"_qs},
+
+        {"PEM private key", u"key -----BEGIN RSA PRIVATE KEY-----\nMIIEow\nAKCA\n-----END RSA PRIVATE KEY-----\nnext"_qs,
+         u"key -----BEGIN RSA PRIVATE KEY-----***-----END RSA PRIVATE KEY-----\nnext"_qs},
+        {"PEM private key in escaped JSON", uR"({"k":"-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n"})"_qs,
+         uR"({"k":"-----BEGIN PRIVATE KEY-----***-----END PRIVATE KEY-----\n"})"_qs},
+        {"PEM private key cut short", u"-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn"_qs,
+         u"-----BEGIN OPENSSH PRIVATE KEY-----***"_qs},
+        {"PEM public key", u"-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----"_qs,
+         u"-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----"_qs},
 
         {"duplicate key", u"Violation. The duplicate key value is (42, north). Done"_qs,
          u"Violation. The duplicate key value is (...). Done"_qs},
@@ -145,6 +165,29 @@ TEST(SecretScrubberTests, TextTheEngineGivesUpOnIsRemovedWhole)
     // The same shape at an ordinary size is simply masked.
     EXPECT_EQ(SecretScrubber::Scrub(u"{\"password\":\""_qs + QString(100'000, u'x') + u"\"}"_qs),
               u"{\"password\":\"***\"}"_qs);
+}
+
+TEST(SecretScrubberTests, LongTextsOfMatchOpeningsScrubWithinTheBudget)
+{
+    // Each shape once made the matcher rescan the rest of the text from every opening, so that
+    // these texts ran out of the work budget (and were removed) rather than come back checked.
+    for (const QString &unit : {u"eyJAAAAAA-"_qs, u"The duplicate key value is ("_qs, u"Truncated value: '"_qs,
+                                u"converting the int value '"_qs, u"Authorization: "_qs}) {
+        SCOPED_TRACE(unit.toStdString());
+        QString text;
+        while (text.size() < 128 * 1024)
+            text += unit;
+        text += u").'. ' to"_qs;
+        const QString scrubbed = SecretScrubber::Scrub(text);
+        EXPECT_FALSE(scrubbed.startsWith(u"[text removed"_qs));
+    }
+}
+
+TEST(SecretScrubberTests, TextPastTheWorkBudgetIsRemovedWhole)
+{
+    EXPECT_EQ(SecretScrubber::Scrub(u"password=hunter2"_qs, std::chrono::nanoseconds(0)),
+              u"[text removed: it could not be checked for secrets]"_qs);
+    EXPECT_EQ(SecretScrubber::Scrub(u"password=hunter2"_qs, std::chrono::seconds(1)), u"password=***"_qs);
 }
 
 TEST(SecretScrubberTests, WithoutSqlValuesLeavesCredentials)

@@ -1,3 +1,4 @@
+#include "support/ScriptedTransport.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Core/Identity/AuthenticationFailedException.h"
@@ -52,6 +53,17 @@ TEST(TokenEndpoint, ReadsWhoSignedInOnlyFromAnIdTokenMadeForThisClient)
     notAToken.IdToken = QStringLiteral("not-a-jwt");
     for (const TokenAnswer &bad : {Answer(otherAudience, info), Answer(noName, info), notAToken})
         EXPECT_THROW(TokenEndpoint::ReadUser(bad, QStringLiteral("client")), AuthenticationFailedException);
+}
+
+TEST(TokenEndpoint, AGrantIsNeverSentToAnAddressThatIsNotHttps)
+{
+    auto transport = std::make_shared<Tarnwick::Testing::ScriptedTransport>();
+    FormFields grant{{QStringLiteral("refresh_token"), QStringLiteral("rt")}};
+    EXPECT_THROW(Tarnwick::Testing::Await(TokenEndpoint::RedeemAsync(
+                     transport, QUrl(QStringLiteral("http://login.example/t/oauth2/v2.0/token")), grant, true,
+                     [] { return QDateTime::currentDateTimeUtc(); }, {})),
+                 AuthenticationFailedException);
+    EXPECT_TRUE(transport->Requests().empty());
 }
 
 TEST(TokenEndpoint, FormsAndAddressesAreEncodedStrictly)

@@ -382,16 +382,30 @@ TEST_F(WebAppServiceTest, AfterTheRestartWasSentAProblemIsReportedNotThrown)
     EXPECT_TRUE(time->waits.empty());
 }
 
-TEST_F(WebAppServiceTest, ResourceIdStaysInThePathOfTheManagementHost)
+TEST_F(WebAppServiceTest, AResourceIdThatCouldNameAnotherResourceIsNeverSent)
 {
-    WebAppInfo odd = Shop();
-    odd.ResourceId = QStringLiteral("@evil.example/sites/a?b#c");
+    // The address parser resolves "." and ".." segments, so these would reach another resource.
+    for (const char *id : {"/subscriptions/s1/resourceGroups/rg/providers/Microsoft.Web/sites/shop/../../../../providers/"
+                           "Microsoft.Authorization/roleAssignments/x",
+                           "/subscriptions/s1/./resourceGroups/rg/providers/Microsoft.Web/sites/shop",
+                           "@evil.example/sites/a?b#c", "/subscriptions/s1/sites/a%2F..%2Fb"}) {
+        SCOPED_TRACE(id);
+        WebAppInfo odd = Shop();
+        odd.ResourceId = QString::fromLatin1(id);
+        EXPECT_THROW(Restart(odd, std::nullopt, true), Error);
+        EXPECT_THROW(Await(service.GetHealthCheckPathAsync(odd, std::nullopt, {})), Error);
+    }
+    EXPECT_TRUE(arm->Requests().empty());
+
+    // Dots inside a name are the name's own.
+    WebAppInfo dotted = Shop();
+    dotted.ResourceId = QStringLiteral("/subscriptions/s1/resourceGroups/rg..1/providers/Microsoft.Web/sites/shop");
     arm->Then(200);
-    Restart(odd, std::nullopt, true);
+    Restart(dotted, std::nullopt, true);
     const QUrl url = arm->Requests()[0].url;
     EXPECT_EQ(url.host(), "management.example");
     EXPECT_EQ(url.query(), "api-version=2023-12-01");
-    EXPECT_EQ(url.path(), "/@evil.example/sites/a?b#c/restart");
+    EXPECT_EQ(url.path(), dotted.ResourceId + "/restart");
 }
 
 TEST_F(WebAppServiceTest, CancellationEndsTheWait)

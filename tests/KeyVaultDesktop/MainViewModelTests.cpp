@@ -1,3 +1,4 @@
+#include "AppsFixture.h"
 #include "SpineFixture.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/KeyVaultActions.h"
@@ -169,6 +170,47 @@ TEST_F(MainViewModelTest, SavedSettingsReadTheAccountAgainAndReloadForTheNewTena
     EXPECT_EQ(services->TenantId(), std::optional<QString>("tenant-b"));
 }
 
+TEST_F(MainViewModelTest, TheAppsTabLoadsOnItsFirstVisitReloadsOnF5AndEmptiesOnSignOutAndSettings)
+{
+    KeyVault::Desktop::AppsViewModel *appsTab = main->Apps();
+    apps->graph->rows = {AppsWorld::Row({QStringLiteral("shop")})};
+
+    // Signed out, a visit loads nothing.
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    Pump();
+    EXPECT_TRUE(apps->graph->tenants.empty());
+    main->SetSelectedTab(MainViewModel::VaultsTab);
+
+    SignInAndList();
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    ASSERT_TRUE(WaitUntil([&] { return appsTab->IsLoaded(); }));
+    EXPECT_EQ(appsTab->Apps().size(), 1u);
+
+    // Once loaded, a visit does not reload; F5 on the tab does, and leaves the vaults alone.
+    main->SetSelectedTab(MainViewModel::FindTab);
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    Pump();
+    EXPECT_EQ(apps->graph->tenants.size(), 1u);
+    const auto vaultQueries = graph->tenants.size();
+    Await(main->RefreshCurrentAsync());
+    EXPECT_EQ(apps->graph->tenants.size(), 2u);
+    EXPECT_EQ(graph->tenants.size(), vaultQueries);
+
+    // A saved setting empties the tab; the next visit loads it for the new tenant.
+    auto changed = settings->Current();
+    changed.TenantId = QStringLiteral("tenant-b");
+    settings->Save(changed);
+    ASSERT_TRUE(WaitUntil([&] { return !appsTab->IsLoaded() && appsTab->Apps().empty(); }));
+    main->SetSelectedTab(MainViewModel::VaultsTab);
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    ASSERT_TRUE(WaitUntil([&] { return appsTab->IsLoaded(); }));
+    EXPECT_EQ(apps->graph->tenants.back(), std::optional<QString>("tenant-b"));
+
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(appsTab->Apps().empty());
+    EXPECT_FALSE(appsTab->IsLoaded());
+}
+
 TEST_F(MainViewModelTest, AFailedFirstRefreshBecomesTheAccountsError)
 {
     signIn.refreshFailure = QStringLiteral("The secure store cannot be reached.");
@@ -276,3 +318,30 @@ TEST_F(MainViewModelTest, RulesTextNamesTheFileAndCutsLongRules)
 }
 
 } // namespace
+
+TEST_F(MainViewModelTest, FindAndRulesCheckFollowTheVaultListAndOpenInTheEditor)
+{
+    EXPECT_TRUE(main->RulesCheck()->Choices().empty());
+    SignInAndList();
+    ASSERT_EQ(main->RulesCheck()->Choices().size(), 3u);
+    main->RulesCheck()->Choices()[1]->SetIsChecked(true);
+    Await(main->Vaults()->LoadAsync());
+    ASSERT_EQ(main->RulesCheck()->Choices().size(), 3u);
+    EXPECT_TRUE(main->RulesCheck()->Choices()[1]->IsChecked());
+
+    // Find searches the vault list as it is now and opens a match in the editor.
+    secrets->names[ScriptedVaultGraph::UriOf(QStringLiteral("beta")).toString()] = {QStringLiteral("Db--Main"),
+                                                                                     QStringLiteral("Other")};
+    main->Find()->SetText(QStringLiteral("db:main"));
+    Await(main->Find()->SearchAsync());
+    ASSERT_EQ(main->Find()->Results().size(), 1u) << main->Find()->Error().value_or(QString()).toStdString();
+    main->SetSelectedTab(MainViewModel::FindTab);
+    main->Find()->Results()[0]->OpenCommand()->Execute();
+    EXPECT_EQ(main->SelectedTab(), MainViewModel::VaultsTab);
+    ASSERT_NE(main->Editor(), nullptr);
+    EXPECT_EQ(main->Editor()->VaultName(), "beta");
+    EXPECT_EQ(main->Editor()->Filter(), "Db--Main");
+
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(main->RulesCheck()->Choices().empty());
+}

@@ -36,8 +36,8 @@ public:
     QCoro::Task<void> ShowModalAsync(QString, QObject *) override { co_return; }
 };
 
-// Someone is signed in already, with a stub credential whose tokens every fake accepts.
-class AlwaysSignedIn final : public Core::ISignInService
+// Signed in as Ada from the start, with a stub credential.
+class SignedIn final : public Core::ISignInService
 {
 public:
     QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode, std::stop_token) override

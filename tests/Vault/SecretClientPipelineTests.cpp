@@ -258,6 +258,11 @@ TEST_F(SecretClientPipelineTest, ServerDelayWinsOverBackoffAndTheCapHolds)
         {{{"x-ms-retry-after-ms", "40"}}, 40ms},
         {{{"Retry-After", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 7000ms},
         {{{"Retry-After", "soon"}}, 800ms},
+        {{{"Retry-After", " 1.5 "}}, 1500ms},
+        {{{"Retry-After", "60"}}, 60000ms},
+        {{{"Retry-After", "-5"}}, 800ms},
+        {{{"retry-after-ms", "1e300"}}, 800ms},
+        {{{"retry-after-ms", "inf"}}, 800ms},
     };
     for (const auto &[headers, expected] : cases) {
         SCOPED_TRACE(headers.front().first.toStdString() + ": " + headers.front().second.toStdString());
@@ -275,6 +280,35 @@ TEST_F(SecretClientPipelineTest, ServerDelayWinsOverBackoffAndTheCapHolds)
     EXPECT_EQ(policy.ComputedDelay(1), 960ms);
     EXPECT_EQ(policy.ComputedDelay(2), 1920ms);
     EXPECT_EQ(policy.ComputedDelay(3), 2000ms);
+}
+
+TEST_F(SecretClientPipelineTest, AServerWaitBeyondTheLongestWaitEndsTheRetriesWithItsAnswer)
+{
+    KnowChallenge();
+    // Some of these once overflowed or wrapped into a short, negative or endless timer wait.
+    const std::vector<std::pair<QByteArray, QByteArray>> cases = {
+        {"Retry-After", "61"},
+        {"Retry-After", "2147484"},
+        {"Retry-After", "4294968"},
+        {"Retry-After", "10000000000000000"},
+        {"Retry-After", "99999999999999999999999999"},
+        {"retry-after-ms", "3000000000"},
+        {"x-ms-retry-after-ms", "60001"},
+    };
+    for (const auto &[name, value] : cases) {
+        SCOPED_TRACE(name.toStdString() + ": " + value.toStdString());
+        waits.clear();
+        const std::size_t before = transport->Requests().size();
+        transport->Then(503, {}, {{name, value}});
+        try {
+            Await(Client()->GetSecretAsync("db", {}, {}));
+            ADD_FAILURE() << "no failure";
+        } catch (const KeyVaultRequestException &e) {
+            EXPECT_EQ(e.Status(), 503);
+        }
+        EXPECT_EQ(transport->Requests().size() - before, 1u);
+        EXPECT_TRUE(waits.empty());
+    }
 }
 
 TEST_F(SecretClientPipelineTest, TransportFailureIsRetriedThenReportedWithStatusZero)
@@ -318,18 +352,17 @@ TEST_F(SecretClientPipelineTest, CancellationIsNeverRetried)
     EXPECT_EQ(transport->Requests().size(), 2u);
 }
 
-TEST_F(SecretClientPipelineTest, PagingFollowsNextLinksThroughEmptyPagesAndKeepsTheTokenAtHome)
+TEST_F(SecretClientPipelineTest, PagingFollowsNextLinksThroughEmptyPagesWithTheToken)
 {
     KnowChallenge();
     transport->Then(200, R"({"value":[],"nextLink":"https://myvault.vault.azure.net/secrets?api-version=2025-07-01&$skiptoken=a"})");
     transport->Then(200, R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/a","managed":true,"contentType":"application/x-pkcs12"},)"
                          R"({"id":"https://myvault.vault.azure.net/secrets/b","attributes":{"enabled":false,"updated":1700000000,"exp":1800000000}}],)"
-                         R"("nextLink":"https://myvault.vault.azure.net:8443/secrets?page=3"})");
-    transport->Then(200, R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/c"}],"nextLink":"https://elsewhere.example/p4"})");
+                         R"("nextLink":"https://MYVAULT.vault.azure.net:443/secrets?api-version=2025-07-01&$skiptoken=b"})");
     transport->Then(200, R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/d"}],"nextLink":null})");
 
     const auto secrets = Await(Client()->GetPropertiesOfSecretsAsync({}));
-    ASSERT_EQ(secrets.size(), 4u);
+    ASSERT_EQ(secrets.size(), 3u);
     EXPECT_EQ(secrets[0].Name, "a");
     EXPECT_TRUE(secrets[0].Managed);
     EXPECT_EQ(secrets[0].ContentType.value_or(""), "application/x-pkcs12");
@@ -338,15 +371,47 @@ TEST_F(SecretClientPipelineTest, PagingFollowsNextLinksThroughEmptyPagesAndKeeps
     EXPECT_EQ(secrets[1].UpdatedOn->toSecsSinceEpoch(), 1700000000);
     EXPECT_EQ(secrets[1].ExpiresOn->toSecsSinceEpoch(), 1800000000);
     EXPECT_TRUE(secrets[1].Version.isEmpty());
-    EXPECT_EQ(secrets[3].Name, "d");
+    EXPECT_EQ(secrets[2].Name, "d");
 
     const auto &sent = transport->Requests();
-    ASSERT_EQ(sent.size(), 4u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].url.toString(), "https://myvault.vault.azure.net/secrets?api-version=2025-07-01");
     EXPECT_EQ(sent[1].url.toString(), "https://myvault.vault.azure.net/secrets?api-version=2025-07-01&$skiptoken=a");
-    EXPECT_TRUE(sent[1].Header("Authorization"));
-    EXPECT_FALSE(sent[2].Header("Authorization")); // another port
-    EXPECT_FALSE(sent[3].Header("Authorization")); // another host
+    for (const auto &request : sent)
+        EXPECT_TRUE(request.Header("Authorization"));
+}
+
+TEST_F(SecretClientPipelineTest, ANextLinkOffTheVaultOrSeenBeforeFailsTheListingUnfetched)
+{
+    KnowChallenge();
+    const QString first = QStringLiteral("https://myvault.vault.azure.net/secrets?api-version=2025-07-01");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"https://myvault.vault.azure.net:8443/secrets?page=2", "another address (https://myvault.vault.azure.net:8443)"},
+        {"https://elsewhere.example/p2", "another address (https://elsewhere.example)"},
+        {"http://myvault.vault.azure.net/secrets?page=2", "another address (http://myvault.vault.azure.net)"},
+        {first, "a page it had already given"},
+    };
+    for (const auto &[link, why] : cases) {
+        SCOPED_TRACE(link.toStdString());
+        const std::size_t before = transport->Requests().size();
+        transport->Then(200, QStringLiteral(R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/a"}],"nextLink":"%1"})")
+                                 .arg(link)
+                                 .toUtf8());
+        try {
+            Await(Client()->GetPropertiesOfSecretsAsync({}));
+            ADD_FAILURE() << "no failure";
+        } catch (const KeyVaultRequestException &e) {
+            EXPECT_TRUE(e.Message().contains(why)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith("so the listing was stopped.")) << e.Message().toStdString();
+        }
+        EXPECT_EQ(transport->Requests().size() - before, 1u);
+    }
+
+    // A longer circle: the second page leads back to the first.
+    transport->Then(200, R"({"value":[],"nextLink":"https://myvault.vault.azure.net/secrets?api-version=2025-07-01&$skiptoken=a"})");
+    transport->Then(200, QStringLiteral(R"({"value":[],"nextLink":"%1"})").arg(first).toUtf8());
+    EXPECT_THROW(Await(Client()->GetPropertiesOfSecretsAsync({})), KeyVaultRequestException);
+    EXPECT_EQ(transport->Remaining(), 0u);
 }
 
 TEST_F(SecretClientPipelineTest, TimesBeyondAnyDateReadAsNoTime)

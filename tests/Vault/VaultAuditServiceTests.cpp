@@ -378,6 +378,9 @@ TEST_F(VaultAuditServiceTest, ResourceIdsThatCouldLeadElsewhereAreRefused)
         "/subscriptions/s1/x\\..\\y",
         "/subscriptions/s1/x y",
         "/subscriptions/s1/x\ny",
+        "/subscriptions/s1/./x",
+        "/subscriptions/s1/x/..",
+        "/subscriptions/..",
     };
     for (const auto &id : unsafe) {
         SCOPED_TRACE(id);
@@ -385,6 +388,12 @@ TEST_F(VaultAuditServiceTest, ResourceIdsThatCouldLeadElsewhereAreRefused)
     }
     EXPECT_TRUE(VaultAuditService::IsSafeResourceId(Q(VaultId)));
     EXPECT_TRUE(VaultAuditService::IsSafeResourceId(Q("/SUBSCRIPTIONS/S1/RESOURCEGROUPS/Grüne-(eu).1/x")));
+    // Dots within a name are no segment of their own.
+    for (const char *id : {"/subscriptions/s1/resourceGroups/rg..1/x", "/subscriptions/s1/resourceGroups/..rg/x",
+                           "/subscriptions/s1/resourceGroups/rg../x", "/subscriptions/s1/.x/..."}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(VaultAuditService::IsSafeResourceId(Q(id)));
+    }
 
     // From the caller: refused before any request.
     EXPECT_THROW(Changes(7, "/subscriptions/s1/../x"), Error);

@@ -189,7 +189,7 @@ QString MainWindowTest::ScreenshotFolder()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../screenshots"));
 }
 
-void MainWindowTest::SaveScreenshots(const QString &name)
+void MainWindowTest::SaveScreenshots(const QString &name, const std::function<void()> &prepare)
 {
     QDir().mkpath(ScreenshotFolder());
     auto &settings = app->Settings();
@@ -203,6 +203,8 @@ void MainWindowTest::SaveScreenshots(const QString &name)
             EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > queries; }));
         }
         WaitSettled();
+        if (prepare)
+            prepare();
         const QImage picture = Window()->grabWindow();
         ASSERT_FALSE(picture.isNull());
         const QString file = name + (theme == Desktop::ThemeChoice::Dark ? QStringLiteral("-dark.png")

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,8 +50,9 @@ protected:
     // The vault lines as the list shows them, "name | description".
     QStringList Lines() const;
 
-    // <name>-light.png and <name>-dark.png of the main window, themed through the settings.
-    void SaveScreenshots(const QString &name);
+    // <name>-light.png and <name>-dark.png of the main window, themed through the settings;
+    // `prepare` runs before each picture, once the reload set off by the theme has ended.
+    void SaveScreenshots(const QString &name, const std::function<void()> &prepare = {});
     // Waits until a reload set off by a saved setting has ended.
     void WaitSettled();
     static QString ScreenshotFolder();

@@ -107,11 +107,12 @@ TEST_F(MainWindowTest, TheHubsVaultServiceReadsTheAuditPath)
     auto service = Await(app->Services().GetVaultServiceAsync());
     const auto vaults = Await(service->GetVaultsAsync(std::nullopt));
     ASSERT_FALSE(vaults.empty());
-    // The fake Resource Manager has no diagnostic settings for the vault: the answer is a note
-    // for the user, which needs the service to have been given its REST client.
+    // The fake vaults share one host, so every vault reads the first one's audit logs through
+    // Resource Manager and Log Analytics: the service has been given its REST client and the
+    // Log Analytics address.
     const auto changes = Await(service->GetVaultChangesAsync(KeyVaultServices::ToReference(vaults.front()), 7, std::nullopt));
-    EXPECT_TRUE(changes.Changes.empty());
-    EXPECT_TRUE(changes.Note.has_value());
+    EXPECT_EQ(changes.Note, std::nullopt);
+    EXPECT_EQ(changes.Changes.size(), 4u);
 }
 
 TEST_F(MainWindowTest, FilterOpenRefreshAndFindFocus)

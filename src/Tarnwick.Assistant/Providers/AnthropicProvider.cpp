@@ -8,12 +8,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <map>
 
 namespace Tarnwick::Assistant::Providers {
 
 using Core::Http::HttpRequest;
-using Core::Http::HttpStreamingResponse;
 using nlohmann::json;
 namespace J = ProviderJson;
 
@@ -92,111 +90,65 @@ void WriteTurn(JsonWriter &w, const std::vector<AssistantMessage> &turn)
     w.EndObject();
 }
 
-// What one answer has brought so far.
-class Answer
+// Takes one event of the answer in, by its type (the data's "type", else the event's name).
+void Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const QString &key)
 {
-public:
-    explicit Answer(QString model) : m_model(std::move(model)) {}
-
-    // Takes one event in; gives the answer text it carries (empty when none).
-    QString Handle(const SseEvent &event, const QString &key)
-    {
-        const json document = ProviderHttp::EventObject(event.Data);
-        std::optional<QString> type = event.Name;
-        if (const json *member = J::Member(document, "type")) {
-            type = J::Text(member, "type");
-            if (!type)
-                return {};
-        }
+    const json document = ProviderHttp::EventObject(event.Data);
+    std::optional<QString> type = event.Name;
+    if (const json *member = J::Member(document, "type")) {
+        type = J::Text(member, "type");
         if (!type)
-            return {};
-
-        const json *block = J::Member(document, "content_block");
-        const json *delta = J::Member(document, "delta");
-        if (*type == QLatin1String("content_block_start") && block && J::Is(J::Member(*block, "type"), "tool_use")) {
-            const std::int32_t index = J::Int32(J::Member(document, "index"), "index");
-            Tool &tool = m_tools[index];
-            tool.id = J::RequiredText(J::Member(*block, "id"), "id");
-            tool.name = J::RequiredText(J::Member(*block, "name"), "name");
-            tool.arguments.clear();
-            return {};
-        }
-        if (*type == QLatin1String("content_block_delta") && delta
-            && J::Is(J::Member(*delta, "type"), "input_json_delta")) {
-            const std::int32_t index = J::Int32(J::Member(document, "index"), "index");
-            if (const auto open = m_tools.find(index); open != m_tools.end()) {
-                open->second.arguments += J::Text(J::Member(*delta, "partial_json"), "partial_json").value_or(QString());
-                return {};
-            }
-            // No open tool block: the rules below do not match this event either.
-            return {};
-        }
-        if (*type == QLatin1String("message_start")) {
-            if (const json *message = J::Member(document, "message")) {
-                if (std::optional<QString> model = J::Text(J::Member(*message, "model"), "model"))
-                    m_model = *model;
-                if (const json *usage = J::Member(*message, "usage")) {
-                    if (const json *input = J::Member(*usage, "input_tokens"))
-                        m_input = J::Int32(input, "input_tokens");
-                }
-                return {};
-            }
-        }
-        if (*type == QLatin1String("content_block_delta") && delta && J::Is(J::Member(*delta, "type"), "text_delta")) {
-            const QString piece = J::RequiredText(J::Member(*delta, "text"), "text");
-            m_text += piece;
-            return piece;
-        }
-        if (*type == QLatin1String("message_delta")) {
-            if (delta) {
-                const json *reason = J::Member(*delta, "stop_reason");
-                if (reason && reason->is_string())
-                    m_stopReason = QString::fromStdString(reason->get_ref<const std::string &>());
-            }
-            if (const json *usage = J::Member(document, "usage")) {
-                if (const json *output = J::Member(*usage, "output_tokens"))
-                    m_output = J::Int32(output, "output_tokens");
-            }
-            return {};
-        }
-        if (*type == QLatin1String("error"))
-            throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
-        return {};
+            return;
     }
+    if (!type)
+        return;
 
-    AssistantReply Reply() const
-    {
-        AssistantReply reply;
-        reply.Text = m_text;
-        reply.Model = m_model;
-        reply.InputTokens = m_input;
-        reply.OutputTokens = m_output;
-        reply.StopReason = m_stopReason;
-        reply.Refused = m_stopReason && *m_stopReason == QLatin1String("refusal");
-        if (!m_tools.empty()) {
-            std::vector<AssistantCall> calls;
-            for (const auto &[index, tool] : m_tools)
-                calls.push_back({tool.id, tool.name, tool.arguments.isEmpty() ? QStringLiteral("{}") : tool.arguments});
-            reply.Calls = std::move(calls);
-        }
-        return reply;
+    const json *block = J::Member(document, "content_block");
+    const json *delta = J::Member(document, "delta");
+    if (*type == QLatin1String("content_block_start") && block && J::Is(J::Member(*block, "type"), "tool_use")) {
+        const std::int32_t index = J::Int32(J::Member(document, "index"), "index");
+        answer.calls[index] = {J::RequiredText(J::Member(*block, "id"), "id"),
+                               J::RequiredText(J::Member(*block, "name"), "name"), QString()};
+        return;
     }
-
-private:
-    struct Tool
-    {
-        QString id;
-        QString name;
-        QString arguments;
-    };
-
-    QString m_text;
-    QString m_model;
-    std::int32_t m_input = 0;
-    std::int32_t m_output = 0;
-    std::optional<QString> m_stopReason;
-    std::map<std::int32_t, Tool> m_tools; // by block index, ascending
-};
+    if (*type == QLatin1String("content_block_delta") && delta && J::Is(J::Member(*delta, "type"), "input_json_delta")) {
+        const std::int32_t index = J::Int32(J::Member(document, "index"), "index");
+        // A delta for a block that was never opened is passed over.
+        if (const auto open = answer.calls.find(index); open != answer.calls.end())
+            open->second.arguments += J::Text(J::Member(*delta, "partial_json"), "partial_json").value_or(QString());
+        return;
+    }
+    if (*type == QLatin1String("message_start")) {
+        if (const json *message = J::Member(document, "message")) {
+            if (std::optional<QString> model = J::Text(J::Member(*message, "model"), "model"))
+                answer.model = *model;
+            if (const json *usage = J::Member(*message, "usage")) {
+                if (const json *input = J::Member(*usage, "input_tokens"))
+                    answer.input = J::Int32(input, "input_tokens");
+            }
+            return;
+        }
+    }
+    if (*type == QLatin1String("content_block_delta") && delta && J::Is(J::Member(*delta, "type"), "text_delta")) {
+        piece = J::RequiredText(J::Member(*delta, "text"), "text");
+        answer.text += piece;
+        return;
+    }
+    if (*type == QLatin1String("message_delta")) {
+        if (delta) {
+            const json *reason = J::Member(*delta, "stop_reason");
+            if (reason && reason->is_string())
+                answer.stopReason = QString::fromStdString(reason->get_ref<const std::string &>());
+        }
+        if (const json *usage = J::Member(document, "usage")) {
+            if (const json *output = J::Member(*usage, "output_tokens"))
+                answer.output = J::Int32(output, "output_tokens");
+        }
+        return;
+    }
+    if (*type == QLatin1String("error"))
+        throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
+}
 
 std::optional<QDateTime> ParseDate(const json *value)
 {
@@ -279,26 +231,20 @@ QCoro::Task<AssistantReply> AnthropicProvider::AskAsync(AssistantSettings settin
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/messages"));
-    request.headers.append(std::pair<QByteArray, QByteArray>("x-api-key", key.toUtf8()));
-    request.headers.append(std::pair<QByteArray, QByteArray>("anthropic-version", ApiVersion));
-    request.headers.append(std::pair<QByteArray, QByteArray>("accept", "text/event-stream"));
+    request.headers.emplaceBack("x-api-key", key.toUtf8());
+    request.headers.emplaceBack("anthropic-version", ApiVersion);
+    request.headers.emplaceBack("accept", "text/event-stream");
     if (IsCurrent(settings.Model))
-        request.headers.append(std::pair<QByteArray, QByteArray>("anthropic-beta", BetaFlag));
+        request.headers.emplaceBack("anthropic-beta", BetaFlag);
     request.body = Body(settings, systemPrompt, messages, actions);
-    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
+    request.headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
 
-    HttpStreamingResponse response = co_await ProviderHttp::SendAsync(*http, std::move(request), Name, key, stop);
-    SseReader events(std::move(response.body));
-    Answer answer(settings.Model);
-    for (;;) {
-        std::optional<SseEvent> event = co_await events.ReadAsync(stop);
-        if (!event)
-            break;
-        const QString piece = answer.Handle(*event, key);
-        if (onText && !piece.isEmpty())
-            co_await onText(piece);
-    }
-    co_return answer.Reply();
+    const ProviderHttp::EventHandler handle = [key](const SseEvent &event, StreamedAnswer &answer, QString &piece) {
+        Handle(event, answer, piece, key);
+        return true;
+    };
+    co_return co_await ProviderHttp::AskAsync(http, std::move(request), Name, key, settings.Model, onText,
+                                              handle, QLatin1StringView("refusal"), stop);
 }
 
 QCoro::Task<std::vector<AssistantModel>> AnthropicProvider::ListModelsAsync(AssistantSettings settings, QString key,
@@ -307,32 +253,21 @@ QCoro::Task<std::vector<AssistantModel>> AnthropicProvider::ListModelsAsync(Assi
     const std::shared_ptr<Core::Http::IHttpStreamTransport> http = m_http;
     HttpRequest request;
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/models?limit=1000"));
-    request.headers.append(std::pair<QByteArray, QByteArray>("x-api-key", key.toUtf8()));
-    request.headers.append(std::pair<QByteArray, QByteArray>("anthropic-version", ApiVersion));
+    request.headers.emplaceBack("x-api-key", key.toUtf8());
+    request.headers.emplaceBack("anthropic-version", ApiVersion);
 
-    HttpStreamingResponse response = co_await ProviderHttp::SendAsync(*http, std::move(request), Name, key, stop);
-    const QByteArray body = co_await Core::Http::ReadAllAsync(*response.body, stop);
-    response.body.reset();
-
-    const json document = json::parse(body.toStdString(), nullptr, false);
-    if (document.is_discarded())
-        J::Unreadable("data");
+    const std::vector<json> entries = co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
     std::vector<AssistantModel> models;
-    const json *data = J::Member(document, "data");
-    if (data && data->is_array()) {
-        for (const json &element : *data) {
-            if (!element.is_object())
-                J::Unreadable("data");
-            const std::optional<QString> id = J::Text(J::Member(element, "id"), "id");
-            if (!id || id->isEmpty())
-                continue;
-            const json *display = J::Member(element, "display_name");
-            AssistantModel model;
-            model.Id = *id;
-            model.Name = display && display->is_string() ? QString::fromStdString(display->get_ref<const std::string &>()) : *id;
-            model.Released = ParseDate(J::Member(element, "created_at"));
-            models.push_back(std::move(model));
-        }
+    for (const json &element : entries) {
+        const std::optional<QString> id = J::Text(J::Member(element, "id"), "id");
+        if (!id || id->isEmpty())
+            continue;
+        const json *display = J::Member(element, "display_name");
+        AssistantModel model;
+        model.Id = *id;
+        model.Name = display && display->is_string() ? QString::fromStdString(display->get_ref<const std::string &>()) : *id;
+        model.Released = ParseDate(J::Member(element, "created_at"));
+        models.push_back(std::move(model));
     }
     ProviderHttp::SortModels(models);
     co_return models;

@@ -8,13 +8,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
-#include <map>
 
 namespace Tarnwick::Assistant::Providers {
 
 using Core::Http::HttpRequest;
-using Core::Http::HttpStreamingResponse;
 using nlohmann::json;
 namespace J = ProviderJson;
 
@@ -109,96 +106,72 @@ const json *ObjectMember(const json &object, const char *name)
     return member;
 }
 
-// What one answer has brought so far.
-class Answer
+// Takes one event of the answer in; false at the end marker, after which nothing is read.
+bool Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const QString &key)
 {
-public:
-    explicit Answer(QString model) : m_model(std::move(model)) {}
+    if (event.Data == QLatin1String(OpenAIProvider::EndMarker))
+        return false;
+    const json document = ProviderHttp::EventObject(event.Data);
+    if (const json *error = J::Member(document, "error"); error && error->is_object())
+        throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
+    if (const json *model = J::Member(document, "model"); model && model->is_string())
+        answer.model = QString::fromStdString(model->get_ref<const std::string &>());
+    if (const json *usage = J::Member(document, "usage"); usage && usage->is_object()) {
+        if (const json *prompt = J::Member(*usage, "prompt_tokens"))
+            answer.input = J::Int32(prompt, "prompt_tokens");
+        if (const json *completion = J::Member(*usage, "completion_tokens"))
+            answer.output = J::Int32(completion, "completion_tokens");
+    }
+    const json *choices = J::Member(document, "choices");
+    if (!choices || !choices->is_array() || choices->empty())
+        return true;
+    const json &choice = choices->front();
+    if (!choice.is_object())
+        J::Unreadable("choices");
 
-    // Takes one event in; gives the answer text it carries (empty when none).
-    QString Handle(const SseEvent &event, const QString &key)
-    {
-        const json document = ProviderHttp::EventObject(event.Data);
-        if (const json *error = J::Member(document, "error"); error && error->is_object())
-            throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
-        if (const json *model = J::Member(document, "model"); model && model->is_string())
-            m_model = QString::fromStdString(model->get_ref<const std::string &>());
-        if (const json *usage = J::Member(document, "usage"); usage && usage->is_object()) {
-            if (const json *prompt = J::Member(*usage, "prompt_tokens"))
-                m_input = J::Int32(prompt, "prompt_tokens");
-            if (const json *completion = J::Member(*usage, "completion_tokens"))
-                m_output = J::Int32(completion, "completion_tokens");
+    if (const json *delta = ObjectMember(choice, "delta")) {
+        if (const json *content = J::Member(*delta, "content"); content && content->is_string()) {
+            piece = QString::fromStdString(content->get_ref<const std::string &>());
+            answer.text += piece;
         }
-        const json *choices = J::Member(document, "choices");
-        if (!choices || !choices->is_array() || choices->empty())
-            return {};
-        const json &choice = choices->front();
-        if (!choice.is_object())
-            J::Unreadable("choices");
-
-        QString piece;
-        if (const json *delta = ObjectMember(choice, "delta")) {
-            if (const json *content = J::Member(*delta, "content"); content && content->is_string()) {
-                piece = QString::fromStdString(content->get_ref<const std::string &>());
-                m_text += piece;
-            }
-            if (const json *calls = J::Member(*delta, "tool_calls"); calls && calls->is_array()) {
-                for (const json &element : *calls) {
-                    if (!element.is_object())
-                        J::Unreadable("tool_calls");
-                    const json *indexMember = J::Member(element, "index");
-                    const std::int32_t index = indexMember ? J::Int32(indexMember, "index")
-                                                           : static_cast<std::int32_t>(m_calls.size());
-                    Call &call = m_calls[index];
-                    if (const json *id = J::Member(element, "id"); id && id->is_string())
-                        call.id = QString::fromStdString(id->get_ref<const std::string &>());
-                    if (const json *function = ObjectMember(element, "function")) {
-                        if (const json *name = J::Member(*function, "name"); name && name->is_string())
-                            call.name = QString::fromStdString(name->get_ref<const std::string &>());
-                        if (const json *arguments = J::Member(*function, "arguments"); arguments && arguments->is_string())
-                            call.arguments += QString::fromStdString(arguments->get_ref<const std::string &>());
-                    }
+        if (const json *calls = J::Member(*delta, "tool_calls"); calls && calls->is_array()) {
+            for (const json &element : *calls) {
+                if (!element.is_object())
+                    J::Unreadable("tool_calls");
+                // A piece without an index starts a call of its own.
+                const json *indexMember = J::Member(element, "index");
+                const std::int32_t index = indexMember ? J::Int32(indexMember, "index")
+                                                       : static_cast<std::int32_t>(answer.calls.size());
+                StreamedAnswer::Call &call = answer.calls[index];
+                if (const json *id = J::Member(element, "id"); id && id->is_string())
+                    call.id = QString::fromStdString(id->get_ref<const std::string &>());
+                if (const json *function = ObjectMember(element, "function")) {
+                    if (const json *name = J::Member(*function, "name"); name && name->is_string())
+                        call.name = QString::fromStdString(name->get_ref<const std::string &>());
+                    if (const json *arguments = J::Member(*function, "arguments"); arguments && arguments->is_string())
+                        call.arguments += QString::fromStdString(arguments->get_ref<const std::string &>());
                 }
             }
         }
-        if (const json *reason = J::Member(choice, "finish_reason"); reason && reason->is_string())
-            m_stopReason = QString::fromStdString(reason->get_ref<const std::string &>());
-        return piece;
     }
+    if (const json *reason = J::Member(choice, "finish_reason"); reason && reason->is_string())
+        answer.stopReason = QString::fromStdString(reason->get_ref<const std::string &>());
+    return true;
+}
 
-    AssistantReply Reply() const
-    {
-        AssistantReply reply;
-        reply.Text = m_text;
-        reply.Model = m_model;
-        reply.InputTokens = m_input;
-        reply.OutputTokens = m_output;
-        reply.StopReason = m_stopReason;
-        reply.Refused = m_stopReason && *m_stopReason == QLatin1String("content_filter");
-        if (!m_calls.empty()) {
-            std::vector<AssistantCall> calls;
-            for (const auto &[index, call] : m_calls)
-                calls.push_back({call.id, call.name, call.arguments.isEmpty() ? QStringLiteral("{}") : call.arguments});
-            reply.Calls = std::move(calls);
-        }
-        return reply;
-    }
-
-private:
-    struct Call
-    {
-        QString id;
-        QString name;
-        QString arguments;
-    };
-
-    QString m_text;
-    QString m_model;
-    std::int32_t m_input = 0;
-    std::int32_t m_output = 0;
-    std::optional<QString> m_stopReason;
-    std::map<std::int32_t, Call> m_calls; // by tool-call index, ascending
-};
+// Seconds since 1970 as a 64-bit whole number, within the years 1 to 9999.
+QDateTime Created(const json &created)
+{
+    constexpr std::int64_t first = -62135596800; // 0001-01-01T00:00:00Z
+    constexpr std::int64_t last = 253402300799;  // 9999-12-31T23:59:59Z
+    if (!created.is_number_integer()
+        || (created.is_number_unsigned() && created.get<std::uint64_t>() > static_cast<std::uint64_t>(last)))
+        J::Unreadable("created");
+    const std::int64_t seconds = created.get<std::int64_t>();
+    if (seconds < first || seconds > last)
+        J::Unreadable("created");
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
 
 } // namespace
 
@@ -275,23 +248,16 @@ QCoro::Task<AssistantReply> OpenAIProvider::AskAsync(AssistantSettings settings,
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/chat/completions"));
-    request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + key.toUtf8()));
-    request.headers.append(std::pair<QByteArray, QByteArray>("accept", "text/event-stream"));
+    request.headers.emplaceBack("Authorization", "Bearer " + key.toUtf8());
+    request.headers.emplaceBack("accept", "text/event-stream");
     request.body = Body(settings, systemPrompt, messages, actions);
-    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
+    request.headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
 
-    HttpStreamingResponse response = co_await ProviderHttp::SendAsync(*http, std::move(request), Name, key, stop);
-    SseReader events(std::move(response.body));
-    Answer answer(settings.Model);
-    for (;;) {
-        std::optional<SseEvent> event = co_await events.ReadAsync(stop);
-        if (!event || event->Data == QLatin1String(EndMarker))
-            break;
-        const QString piece = answer.Handle(*event, key);
-        if (onText && !piece.isEmpty())
-            co_await onText(piece);
-    }
-    co_return answer.Reply();
+    const ProviderHttp::EventHandler handle = [key](const SseEvent &event, StreamedAnswer &answer, QString &piece) {
+        return Handle(event, answer, piece, key);
+    };
+    co_return co_await ProviderHttp::AskAsync(http, std::move(request), Name, key, settings.Model, onText,
+                                              handle, QLatin1StringView("content_filter"), stop);
 }
 
 QCoro::Task<std::vector<AssistantModel>> OpenAIProvider::ListModelsAsync(AssistantSettings settings, QString key,
@@ -300,39 +266,20 @@ QCoro::Task<std::vector<AssistantModel>> OpenAIProvider::ListModelsAsync(Assista
     const std::shared_ptr<Core::Http::IHttpStreamTransport> http = m_http;
     HttpRequest request;
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/models"));
-    request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + key.toUtf8()));
+    request.headers.emplaceBack("Authorization", "Bearer " + key.toUtf8());
 
-    HttpStreamingResponse response = co_await ProviderHttp::SendAsync(*http, std::move(request), Name, key, stop);
-    const QByteArray body = co_await Core::Http::ReadAllAsync(*response.body, stop);
-    response.body.reset();
-
-    const json document = json::parse(body.toStdString(), nullptr, false);
-    if (document.is_discarded())
-        J::Unreadable("data");
+    const std::vector<json> entries = co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
     std::vector<AssistantModel> models;
-    const json *data = J::Member(document, "data");
-    if (data && data->is_array()) {
-        for (const json &element : *data) {
-            if (!element.is_object())
-                J::Unreadable("data");
-            const std::optional<QString> id = J::Text(J::Member(element, "id"), "id");
-            if (!id || id->isEmpty() || !IsChatModel(*id))
-                continue;
-            AssistantModel model;
-            model.Id = *id;
-            model.Name = *id;
-            if (const json *created = J::Member(element, "created"); created && created->is_number()) {
-                // Seconds since 1970 as a 64-bit whole number, within the dates a QDateTime holds.
-                constexpr std::int64_t limit = 253402300799; // 9999-12-31 23:59:59 UTC
-                if (!created->is_number_integer() || (created->is_number_unsigned() && created->get<std::uint64_t>() > static_cast<std::uint64_t>(limit)))
-                    J::Unreadable("created");
-                const std::int64_t seconds = created->get<std::int64_t>();
-                if (seconds > limit || seconds < -62135596800) // 0001-01-01
-                    J::Unreadable("created");
-                model.Released = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-            }
-            models.push_back(std::move(model));
-        }
+    for (const json &element : entries) {
+        const std::optional<QString> id = J::Text(J::Member(element, "id"), "id");
+        if (!id || id->isEmpty() || !IsChatModel(*id))
+            continue;
+        AssistantModel model;
+        model.Id = *id;
+        model.Name = *id;
+        if (const json *created = J::Member(element, "created"); created && created->is_number())
+            model.Released = Created(*created);
+        models.push_back(std::move(model));
     }
     ProviderHttp::SortModels(models);
     co_return models;

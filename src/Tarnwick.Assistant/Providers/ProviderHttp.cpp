@@ -1,5 +1,6 @@
 #include "ProviderHttp.h"
 
+#include "ProviderJson.h"
 #include "Tarnwick.Assistant/AssistantException.h"
 #include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
@@ -53,6 +54,68 @@ QCoro::Task<HttpStreamingResponse> ProviderHttp::SendAsync(Core::Http::IHttpStre
         throw AssistantException(providerName + QStringLiteral(" said ") + QString::number(response.status)
                                  + QStringLiteral(": ") + ErrorMessage(body, shownKey));
     }
+}
+
+AssistantReply StreamedAnswer::Reply(QLatin1StringView refusal) const
+{
+    AssistantReply reply;
+    reply.Text = text;
+    reply.Model = model;
+    reply.InputTokens = input;
+    reply.OutputTokens = output;
+    reply.StopReason = stopReason;
+    reply.Refused = stopReason && *stopReason == refusal;
+    if (!calls.empty()) {
+        std::vector<AssistantCall> made;
+        for (const auto &[index, call] : calls)
+            made.push_back({call.id, call.name, call.arguments.isEmpty() ? QStringLiteral("{}") : call.arguments});
+        reply.Calls = std::move(made);
+    }
+    return reply;
+}
+
+QCoro::Task<AssistantReply> ProviderHttp::AskAsync(std::shared_ptr<Core::Http::IHttpStreamTransport> client,
+                                                   HttpRequest request, QString providerName, QString key, QString model,
+                                                   AssistantTextCallback onText, EventHandler handle,
+                                                   QLatin1StringView refusal, std::stop_token stop)
+{
+    HttpStreamingResponse response = co_await SendAsync(*client, std::move(request), providerName, key, stop);
+    SseReader events(std::move(response.body));
+    StreamedAnswer answer(model);
+    for (;;) {
+        std::optional<SseEvent> event = co_await events.ReadAsync(stop);
+        if (!event)
+            break;
+        QString piece;
+        if (!handle(*event, answer, piece))
+            break;
+        if (onText && !piece.isEmpty())
+            co_await onText(piece);
+    }
+    co_return answer.Reply(refusal);
+}
+
+QCoro::Task<std::vector<nlohmann::json>> ProviderHttp::ModelEntriesAsync(
+    std::shared_ptr<Core::Http::IHttpStreamTransport> client, HttpRequest request, QString providerName, QString key,
+    std::stop_token stop)
+{
+    HttpStreamingResponse response = co_await SendAsync(*client, std::move(request), providerName, key, stop);
+    const QByteArray body = co_await Core::Http::ReadAllAsync(*response.body, stop);
+    response.body.reset();
+
+    const nlohmann::json document = nlohmann::json::parse(body.toStdString(), nullptr, false);
+    if (document.is_discarded())
+        ProviderJson::Unreadable("data");
+    std::vector<nlohmann::json> entries;
+    const nlohmann::json *data = ProviderJson::Member(document, "data");
+    if (data && data->is_array()) {
+        for (const nlohmann::json &element : *data) {
+            if (!element.is_object())
+                ProviderJson::Unreadable("data");
+            entries.push_back(element);
+        }
+    }
+    co_return entries;
 }
 
 QString ProviderHttp::ErrorMessage(const QString &body, const std::optional<QString> &key)

@@ -4,13 +4,16 @@
 #include <QCoro/QCoroTask>
 
 #include "JsonWriter.h"
+#include "SseReader.h"
 #include "Tarnwick.Assistant/AssistantRecords.h"
 #include "Tarnwick.Core/Http/HttpStream.h"
 
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -19,6 +22,30 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace Tarnwick::Assistant::Providers {
+
+// What one streamed answer has brought so far; both providers' events fill the same parts.
+struct StreamedAnswer
+{
+    struct Call
+    {
+        QString id;
+        QString name;
+        QString arguments;
+    };
+
+    explicit StreamedAnswer(QString asked) : model(std::move(asked)) {}
+
+    QString text;
+    QString model;
+    std::int32_t input = 0;
+    std::int32_t output = 0;
+    std::optional<QString> stopReason;
+    std::map<std::int32_t, Call> calls; // by the provider's index, ascending
+
+    // The reply: calls in index order with "{}" for empty arguments, none when there were none;
+    // refused when the stop reason is the provider's `refusal` word.
+    AssistantReply Reply(QLatin1StringView refusal) const;
+};
 
 // What the two provider clients share: the long-lived client, the sending with the failure
 // texts, the provider's error message, the JSON of request bodies and the grouping into turns.
@@ -39,6 +66,23 @@ public:
                                                                     Core::Http::HttpRequest request,
                                                                     QString providerName, QString key,
                                                                     std::stop_token stop);
+
+    // Takes one event into the answer and gives its piece of answer text (empty when none);
+    // false ends the reading.
+    using EventHandler = std::function<bool(const SseEvent &event, StreamedAnswer &answer, QString &piece)>;
+
+    // Sends a question and reads its answer event by event, each piece of text handed to
+    // `onText` (awaited) before the next event is read.
+    static QCoro::Task<AssistantReply> AskAsync(std::shared_ptr<Core::Http::IHttpStreamTransport> client,
+                                                Core::Http::HttpRequest request, QString providerName, QString key,
+                                                QString model, AssistantTextCallback onText, EventHandler handle,
+                                                QLatin1StringView refusal, std::stop_token stop);
+
+    // Sends a model-list request and gives the objects of the answer's "data" array (none when
+    // it has no such array); a body that is not JSON or an element that is not an object fails.
+    static QCoro::Task<std::vector<nlohmann::json>> ModelEntriesAsync(
+        std::shared_ptr<Core::Http::IHttpStreamTransport> client, Core::Http::HttpRequest request, QString providerName,
+        QString key, std::stop_token stop);
 
     // The provider's own message in an error body ("error"."message", else the whole body), the
     // key masked, scrubbed, trimmed and cut after 400 characters.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -71,7 +72,15 @@ QCoro::Task<void> Delay(std::chrono::milliseconds duration, std::stop_token stop
 {
     if (stop.stop_requested())
         throw OperationCanceled();
-    co_await DelayAwaiter(duration, stop);
+    // Qt's timer takes an int of milliseconds: a longer wait would wrap to a short or negative
+    // one (and a negative one never fires). Long waits go in steps of a day; none is negative.
+    constexpr std::chrono::milliseconds longestStep = std::chrono::hours(24);
+    auto remaining = std::max(duration, std::chrono::milliseconds::zero());
+    do {
+        const auto step = std::min(remaining, longestStep);
+        co_await DelayAwaiter(step, stop);
+        remaining -= step;
+    } while (remaining > std::chrono::milliseconds::zero());
 }
 
 DelayFunction RealDelay()

@@ -15,4 +15,20 @@ QString AzureCloud::ScopeOf(const QString &endpoint)
     return Trimmed(endpoint) + QStringLiteral("/.default");
 }
 
+bool AzureCloud::IsSafeResourceId(const QString &resourceId)
+{
+    static const QString prefix = QStringLiteral("/subscriptions/");
+    if (!resourceId.startsWith(prefix, Qt::CaseInsensitive) || resourceId.size() == prefix.size())
+        return false;
+    for (const QStringView segment : QStringView(resourceId).split(QLatin1Char('/'))) {
+        if (segment == u"." || segment == u"..")
+            return false;
+    }
+    for (const QChar c : resourceId) {
+        if (c == u'?' || c == u'#' || c == u'%' || c == u'\\' || c.isSpace() || !c.isPrint())
+            return false;
+    }
+    return true;
+}
+
 } // namespace Tarnwick::Core

@@ -28,6 +28,12 @@ struct AzureCloud
     // "<endpoint without a trailing slash>/.default"
     static QString ScopeOf(const QString &endpoint);
     static QString ScopeOf(const QUrl &resource) { return ScopeOf(resource.toString(QUrl::FullyEncoded)); }
+
+    // A Resource Manager id that can only name itself once put in an address's path: it starts
+    // "/subscriptions/" and holds no "." or ".." segment (the address parser would resolve
+    // them), query, fragment, escape, backslash, blank or control character. Dots inside a
+    // name ("rg..1") are a name's own.
+    static bool IsSafeResourceId(const QString &resourceId);
 };
 
 } // namespace Tarnwick::Core

@@ -80,6 +80,11 @@ QCoro::Task<std::optional<nlohmann::json>> AzureRestClient::SendAsync(QByteArray
     const auto credential = m_credential;
     const auto http = m_http;
 
+    // Refused before a token is even asked for.
+    const QUrl url(address);
+    if (!Http::IsSecureAddress(url))
+        throw Error(Http::InsecureAddressMessage(url));
+
     // Built outside the co_await: g++ 12 miscompiles an initializer list inside one.
     TokenRequestContext context;
     context.Scopes.append(scope);
@@ -88,8 +93,7 @@ QCoro::Task<std::optional<nlohmann::json>> AzureRestClient::SendAsync(QByteArray
 
     Http::HttpRequest request;
     request.method = std::move(method);
-    if (!address.isEmpty())
-        request.url = QUrl(address);
+    request.url = url;
     request.SetHeader("Authorization", "Bearer " + token.Token.toUtf8());
     if (body) {
         request.body = body->toUtf8();

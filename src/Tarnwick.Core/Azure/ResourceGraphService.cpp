@@ -79,6 +79,8 @@ QCoro::Task<std::vector<nlohmann::json>> ResourceGraphService::QueryAsync(QStrin
     const QString resourceManager = m_resourceManager;
     const QUrl address(resourceManager
                        + QStringLiteral("/providers/Microsoft.ResourceGraph/resources?api-version=2022-10-01"));
+    if (!Http::IsSecureAddress(address))
+        throw Error(Http::InsecureAddressMessage(address));
 
     // One token serves every page of the query.
     // Built outside the co_await: g++ 12 miscompiles an initializer list inside one.

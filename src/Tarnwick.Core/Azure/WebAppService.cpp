@@ -28,9 +28,12 @@ constexpr qint64 ProbeBodyLimit = 1024 * 1024;
 constexpr int ProbeRedirects = 5;
 
 // A Resource Manager address for a resource id. The id goes into the path as a path, so that
-// nothing in it can change the host the token is sent to.
+// nothing in it can change the host the token is sent to, and only when it cannot name another
+// resource once the address is parsed ("../" segments are resolved away).
 QString SiteAddress(const QString &resourceManager, const QString &resourceId, const QString &suffix)
 {
+    if (!AzureCloud::IsSafeResourceId(resourceId))
+        throw Error(QStringLiteral("The web app's resource id is not a valid Azure resource id, so it was not sent."));
     QUrl url(resourceManager);
     QString path = url.path();
     if (!resourceId.startsWith(QLatin1Char('/')))

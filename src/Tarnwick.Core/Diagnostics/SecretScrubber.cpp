@@ -20,41 +20,79 @@ const QString &Unchecked()
     return text;
 }
 
+// The engine's Unicode classes are wider than these patterns mean: its \w takes every number
+// (so "²" or "Ⅷ" would join the word "Bearer" that follows them and hide it) and its \s takes
+// U+180E (so a value would end there and its rest pass). The classes are written out instead:
+// a word character is a letter, a combining mark, a decimal digit or connector punctuation; white
+// space is tab, line feed, vertical tab, form feed, carriage return, U+0085 and the Unicode
+// separators.
+QString Expand(QString pattern)
+{
+    static const QString word = QStringLiteral("\\p{L}\\p{Mn}\\p{Mc}\\p{Nd}\\p{Pc}");
+    static const QString space = QStringLiteral("\\t\\n\\x{0B}\\f\\r\\x{85}\\p{Z}");
+    pattern.replace(QStringLiteral("{WORD}"), word);
+    pattern.replace(QStringLiteral("{SPACE}"), space);
+    // Every \b of these patterns comes before a letter, where it means "not after a word character".
+    pattern.replace(QStringLiteral("{START}"), QStringLiteral("(?<![") + word + QStringLiteral("])"));
+    pattern.replace(QStringLiteral("{S}"), QStringLiteral("[") + space + QStringLiteral("]"));
+    return pattern;
+}
+
 // A pattern that does not compile leaves an empty expression, and Scrub then masks every text.
 std::optional<Regex> Prepare(const QString &pattern, bool ignoreCase, bool dotAll)
 {
     RegexOptions options;
     options.ignoreCase = ignoreCase;
     options.dotAll = dotAll;
-    return Regex::Compile(pattern, options).regex;
+    options.budgeted = true;
+    return Regex::Compile(Expand(pattern), options).regex;
 }
 
 // Each expression is compiled on first use by a static initialisation that concurrent first
 // callers share, and then used by every thread without a lock.
 
+// A PEM private key, from its BEGIN line to its END line (or to the end of a text cut short);
+// the two lines stay so the reader sees what was there.
+const std::optional<Regex> &PrivateKeyBlock()
+{
+    static const auto regex = Prepare(
+        QStringLiteral(
+            R"re((?<head>-----BEGIN (?<kind>(?:[A-Z0-9]+ )*)PRIVATE KEY-----)(?:(?!-----END )[\s\S])*+(?<tail>(?:-----END \k<kind>PRIVATE KEY-----)?))re"),
+        false, false);
+    return regex;
+}
+
+// The credential may stand in quotes (`Authorization: "Bearer x"`), and the name itself too, as
+// in JSON; a quoted credential is masked up to its closing quote, spaces and all.
 const std::optional<Regex> &AuthorizationHeader()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re((?<name>\bAuthorization\s*[:=]\s*)(?:Bearer\s+|Basic\s+)?[^\s,;]+)re"),
-                                      true, false);
+    static const auto regex = Prepare(
+        QStringLiteral(
+            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?[^{SPACE},;]+))re"),
+        true, false);
     return regex;
 }
 
 const std::optional<Regex> &BearerToken()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re(\bBearer\s+[A-Za-z0-9\-._~+/]+=*)re"), true, false);
+    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}+[A-Za-z0-9\-._~+/]+=*)re"), true, false);
     return regex;
 }
 
+// A run of token characters that has no dot where one must follow cannot start a token anywhere
+// inside it either, so the search resumes after the run (*SKIP) instead of rescanning it from
+// every "eyJ" within: that made a long run cost the square of its length.
 const std::optional<Regex> &WebToken()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re"),
-                                      false, false);
+    static const auto regex = Prepare(
+        QStringLiteral(R"re({START}eyJ[A-Za-z0-9_-]{5,}+(*SKIP)\.[A-Za-z0-9_-]{5,}+(*SKIP)\.[A-Za-z0-9_-]*)re"), false,
+        false);
     return regex;
 }
 
 const std::optional<Regex> &UrlPassword()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re((?<start>://[^/\s:@]+:)[^@\s/]+@)re"), false, false);
+    static const auto regex = Prepare(QStringLiteral(R"re((?<start>://[^/{SPACE}:@]+:)[^@{SPACE}/]+@)re"), false, false);
     return regex;
 }
 
@@ -62,35 +100,42 @@ const std::optional<Regex> &JsonSecret()
 {
     static const auto regex = Prepare(
         QStringLiteral(
-            R"re("(?<key>password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|refreshToken|refresh_token|id_token|apiKey|api_key|value)"\s*:\s*"(?:[^"\\]|\\.)*")re"),
+            R"re("(?<key>password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|refreshToken|refresh_token|id_token|apiKey|api_key|value)"{S}*:{S}*"(?:[^"\\]|\\.)*")re"),
         true, false);
     return regex;
 }
 
+// Keys that can only name a credential also take a colon ("password: x"); the generic words
+// (token, secret, sig, code) only take "=", since "code: 404" or "token: the request failed" in a
+// message is no credential.
 const std::optional<Regex> &KeyValueSecret()
 {
     static const auto regex = Prepare(
         QStringLiteral(
-            R"re((?<key>\b(?:password|pwd|account\s?key|shared\s?access\s?key|shared\s?access\s?signature|client\s?secret|client_secret|access\s?token|access_token|refresh\s?token|refresh_token|id_token|api\s?key|api_key|token|secret|sig|code)\s*=\s*)(?:"[^"]*"|'[^']*'|[^;\s&"',]+))re"),
+            R"re((?<key>{START}(?:(?:password|pwd|account{S}?key|shared{S}?access{S}?key|shared{S}?access{S}?signature|client{S}?secret|client_secret|api{S}?key|api_key){S}*[:=]|(?:access{S}?token|access_token|refresh{S}?token|refresh_token|id_token|token|secret|sig|code){S}*=){S}*)(?:"[^"]*"|'[^']*'|[^;{SPACE}&"',]+))re"),
         true, false);
     return regex;
 }
 
+// In the three database expressions, once the opening words are found, a failure to find the
+// closing ones further on means no later start can find them either: (*COMMIT) ends the search
+// there rather than rescanning the rest of the text from every later opening.
 const std::optional<Regex> &DuplicateKey()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re(The duplicate key value is \(.*\)\.)re"), false, true);
+    static const auto regex = Prepare(QStringLiteral(R"re(The duplicate key value is \((*COMMIT).*\)\.)re"), false, true);
     return regex;
 }
 
 const std::optional<Regex> &TruncatedValue()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re(Truncated value: '.*'\.)re"), false, true);
+    static const auto regex = Prepare(QStringLiteral(R"re(Truncated value: '(*COMMIT).*'\.)re"), false, true);
     return regex;
 }
 
 const std::optional<Regex> &ConvertedValue()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re(converting the (?<type>\w+) value '.*' to)re"), false, true);
+    static const auto regex =
+        Prepare(QStringLiteral(R"re(converting the (?<type>[{WORD}]++) value '(*COMMIT).*' to)re"), false, true);
     return regex;
 }
 
@@ -103,7 +148,8 @@ struct Step
 // Credentials first, in this order: a whole Authorization header goes before a bare bearer
 // token could leave its scheme word behind, and JSON properties go before key=value pairs.
 const Step CredentialSteps[] = {
-    {&AuthorizationHeader, u"${name}***"},
+    {&PrivateKeyBlock, u"${head}***${tail}"},
+    {&AuthorizationHeader, u"${name}${q}***${q}"},
     {&BearerToken, u"Bearer ***"},
     {&WebToken, u"***"},
     {&UrlPassword, u"${start}***@"},
@@ -120,13 +166,13 @@ const Step SqlValueSteps[] = {
 // Runs the steps in order on the text; none when the engine gave up on it. `changed` is set
 // when some step replaced a match (possibly by the same characters).
 template<std::size_t Count>
-std::optional<QString> Apply(const Step (&steps)[Count], QString text, bool &changed)
+std::optional<QString> Apply(const Step (&steps)[Count], QString text, bool &changed, Text::RegexBudget *budget)
 {
     for (const Step &step : steps) {
         const std::optional<Regex> &regex = step.regex();
         if (!regex)
             return std::nullopt;
-        Text::RegexReplaceResult replaced = regex->Replace(text, step.replacement);
+        Text::RegexReplaceResult replaced = regex->Replace(text, step.replacement, budget);
         if (replaced.status == RegexStatus::NoMatch)
             continue;
         if (replaced.status != RegexStatus::Matched)
@@ -137,12 +183,12 @@ std::optional<QString> Apply(const Step (&steps)[Count], QString text, bool &cha
     return text;
 }
 
-std::optional<QString> ScrubOnce(const QString &text, bool &changed)
+std::optional<QString> ScrubOnce(const QString &text, bool &changed, Text::RegexBudget *budget)
 {
-    std::optional<QString> credentialsMasked = Apply(CredentialSteps, text, changed);
+    std::optional<QString> credentialsMasked = Apply(CredentialSteps, text, changed, budget);
     if (!credentialsMasked)
         return std::nullopt;
-    return Apply(SqlValueSteps, std::move(*credentialsMasked), changed);
+    return Apply(SqlValueSteps, std::move(*credentialsMasked), changed, budget);
 }
 
 // A lone surrogate matches no pattern item, so inside a value it would end the match early and
@@ -169,16 +215,23 @@ QString WithoutLoneSurrogates(const QString &text)
 // settle every such text, so that scrubbing a scrubbed text changes nothing.
 constexpr int MaxPasses = 8;
 
-} // namespace
+// Up to this length no pattern can take long even when it rescans from every start (each start
+// costs at most the text's length), so these texts, every ordinary log line among them, go
+// without the budget and its clock reads.
+constexpr qsizetype SmallText = 4096;
 
-QString SecretScrubber::Scrub(const QString &text)
+QString ScrubWithin(const QString &text, std::optional<std::chrono::nanoseconds> allowance)
 {
     if (text.isEmpty())
         return {};
+    std::optional<Text::RegexBudget> budget;
+    if (allowance)
+        budget.emplace(*allowance);
+    Text::RegexBudget *const spent = budget ? &*budget : nullptr;
     QString current = WithoutLoneSurrogates(text);
     for (int pass = 0; pass < MaxPasses; ++pass) {
         bool changed = false;
-        std::optional<QString> next = ScrubOnce(current, changed);
+        std::optional<QString> next = ScrubOnce(current, changed, spent);
         if (!next)
             return Unchecked();
         if (!changed || *next == current)
@@ -188,10 +241,26 @@ QString SecretScrubber::Scrub(const QString &text)
     return Unchecked();
 }
 
+} // namespace
+
+QString SecretScrubber::Scrub(const QString &text)
+{
+    return ScrubWithin(text, text.size() > SmallText ? std::optional(std::chrono::nanoseconds(WorkBudget))
+                                                     : std::nullopt);
+}
+
+QString SecretScrubber::Scrub(const QString &text, std::chrono::nanoseconds budget)
+{
+    return ScrubWithin(text, budget);
+}
+
 QString SecretScrubber::WithoutSqlValues(const QString &text)
 {
     bool changed = false;
-    std::optional<QString> masked = Apply(SqlValueSteps, text, changed);
+    std::optional<Text::RegexBudget> budget;
+    if (text.size() > SmallText)
+        budget.emplace(WorkBudget);
+    std::optional<QString> masked = Apply(SqlValueSteps, text, changed, budget ? &*budget : nullptr);
     return masked ? *masked : Unchecked();
 }
 

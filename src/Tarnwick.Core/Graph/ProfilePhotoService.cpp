@@ -28,6 +28,9 @@ QCoro::Task<std::optional<QByteArray>> ProfilePhotoService::GetMyPhotoAsync(std:
     // This object may be gone once the coroutine suspends.
     const std::shared_ptr<Http::IHttpTransport> http = m_http;
     const QString endpoint = m_endpoint;
+    // No photo is worth a token sent in the clear.
+    if (!Http::IsSecureAddress(QUrl(endpoint)))
+        co_return std::nullopt;
     try {
         // Built before the co_await: g++ 12 cannot compile an initializer list inside one.
         TokenRequestContext context;

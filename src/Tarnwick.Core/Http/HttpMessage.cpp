@@ -1,5 +1,7 @@
 #include "HttpMessage.h"
 
+#include <QHostAddress>
+
 #include <algorithm>
 
 namespace Tarnwick::Core::Http {
@@ -91,6 +93,27 @@ bool SameOrigin(const QUrl &a, const QUrl &b)
     };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+}
+
+bool IsSecureAddress(const QUrl &address)
+{
+    if (!address.isValid() || address.isRelative() || address.host().isEmpty())
+        return false;
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = address.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+QString InsecureAddressMessage(const QUrl &address)
+{
+    const QString where = address.isEmpty()
+        ? QStringLiteral("an empty address")
+        : address.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    return QStringLiteral("Tarnwick sends credentials only over https, so nothing was sent to %1.").arg(where);
 }
 
 } // namespace Tarnwick::Core::Http

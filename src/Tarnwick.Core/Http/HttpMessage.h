@@ -53,4 +53,11 @@ QByteArray ReasonPhrase(int status);
 // Same scheme, host (without regard to case) and effective port.
 bool SameOrigin(const QUrl &a, const QUrl &b);
 
+// An absolute https address, or plain http to this machine's loopback, where nobody on the way
+// can read or change what is sent. No credential goes anywhere else.
+bool IsSecureAddress(const QUrl &address);
+
+// The sentence for a credential that was not sent to `address` because it is not secure.
+QString InsecureAddressMessage(const QUrl &address);
+
 } // namespace Tarnwick::Core::Http

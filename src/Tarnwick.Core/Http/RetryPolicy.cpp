@@ -14,15 +14,42 @@ namespace Tarnwick::Core::Http {
 
 namespace {
 
-std::optional<qint64> ParseCount(const std::optional<QByteArray> &text)
+// Any wait a server names beyond this is as good as for ever; holding it here keeps the sums
+// below within range.
+constexpr qint64 LongestServerWaitMs = qint64(366) * 24 * 3600 * 1000;
+
+// A non-negative decimal number ("7", "1.5") of `unitMs` milliseconds, in checked arithmetic
+// that saturates at LongestServerWaitMs. None for anything else: a sign, an exponent, "inf".
+std::optional<qint64> ParseWait(const std::optional<QByteArray> &header, qint64 unitMs)
 {
-    if (!text)
+    if (!header)
         return std::nullopt;
-    bool ok = false;
-    const double value = text->trimmed().toDouble(&ok);
-    if (!ok || value < 0 || !std::isfinite(value))
+    const QByteArray text = header->trimmed();
+    qsizetype at = 0;
+    qint64 whole = 0;
+    bool saturated = false;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        if (whole > (LongestServerWaitMs - (text[at] - '0')) / 10)
+            saturated = true;
+        else
+            whole = whole * 10 + (text[at] - '0');
+    }
+    if (at == 0)
         return std::nullopt;
-    return static_cast<qint64>(std::llround(value));
+    qint64 thousandths = 0; // of the unit
+    if (at < text.size() && text[at] == '.') {
+        const qsizetype digitsFrom = ++at;
+        qint64 scale = 100;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, scale /= 10)
+            thousandths += (text[at] - '0') * scale;
+        if (at == digitsFrom)
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    if (saturated || whole > LongestServerWaitMs / unitMs)
+        return LongestServerWaitMs;
+    return std::min(LongestServerWaitMs, whole * unitMs + (thousandths * unitMs + 500) / 1000);
 }
 
 std::chrono::milliseconds Backoff(const RetryOptions &options, int retry)
@@ -70,21 +97,21 @@ std::chrono::milliseconds RetryPolicy::ComputedDelay(int retry) const
 std::optional<std::chrono::milliseconds> RetryPolicy::ServerDelay(const HttpResponse &response, const QDateTime &now)
 {
     for (const char *name : {"retry-after-ms", "x-ms-retry-after-ms"}) {
-        if (const auto ms = ParseCount(response.Header(name)))
+        if (const auto ms = ParseWait(response.Header(name), 1))
             return std::chrono::milliseconds(*ms);
     }
     const auto retryAfter = response.Header("Retry-After");
     if (!retryAfter)
         return std::nullopt;
-    if (const auto seconds = ParseCount(retryAfter))
-        return std::chrono::seconds(*seconds);
+    if (const auto ms = ParseWait(retryAfter, 1000))
+        return std::chrono::milliseconds(*ms);
     const QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(retryAfter->trimmed()),
                                                  QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
     if (!at.isValid())
         return std::nullopt;
     QDateTime utc = at;
     utc.setTimeZone(QTimeZone::utc());
-    return std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(utc)));
+    return std::chrono::milliseconds(std::clamp<qint64>(now.msecsTo(utc), 0, LongestServerWaitMs));
 }
 
 QCoro::Task<HttpResponse> RetryPolicy::SendAsync(HttpRequest request, std::stop_token stop)
@@ -99,7 +126,12 @@ QCoro::Task<HttpResponse> RetryPolicy::SendAsync(HttpRequest request, std::stop_
             HttpResponse response = co_await inner->SendAsync(request, stop);
             if (!IsRetriable(response.status) || retry >= options.maxRetries)
                 co_return response;
-            wait = ServerDelay(response, options.clock()).value_or(Backoff(options, retry + 1));
+            const auto asked = ServerDelay(response, options.clock());
+            // A server that asks for more than we would ever wait is answered with its own
+            // refusal now, not after a wait the caller did not agree to.
+            if (asked && *asked > options.maxDelay)
+                co_return response;
+            wait = asked.value_or(Backoff(options, retry + 1));
         } catch (const HttpResponseTooLargeException &) {
             throw; // the same answer would be as large again
         } catch (const HttpRequestException &) {

@@ -32,7 +32,8 @@ struct RetryOptions
 // A transport step that sends through `inner` and tries again on 408, 429, 500, 502, 503, 504
 // and on transport failures (our time-out included, an over-long answer not). The caller's
 // cancellation is never retried.
-// After the last try the last answer is returned, or the last transport failure is rethrown.
+// After the last try the last answer is returned, or the last transport failure is rethrown. An
+// answer that asks for a wait longer than maxDelay is returned at once.
 class RetryPolicy final : public IHttpTransport
 {
 public:
@@ -44,7 +45,7 @@ public:
     // The wait before retry number `retry` (1 for the first retry) when the server names none.
     std::chrono::milliseconds ComputedDelay(int retry) const;
     // What the answer asks for: "retry-after-ms", "x-ms-retry-after-ms", then "Retry-After" in
-    // seconds or as an HTTP date. None when absent or unreadable.
+    // seconds or as an HTTP date. None when absent or unreadable; a year at most.
     static std::optional<std::chrono::milliseconds> ServerDelay(const HttpResponse &response, const QDateTime &now);
 
 private:

@@ -116,6 +116,9 @@ QCoro::Task<TokenAnswer> TokenEndpoint::RedeemAsync(std::shared_ptr<Http::IHttpT
                                                     FormFields form, bool silent, std::function<QDateTime()> clock,
                                                     std::stop_token stop)
 {
+    // The form carries a refresh token or an authorization code.
+    if (!Http::IsSecureAddress(address))
+        throw AuthenticationFailedException(Http::InsecureAddressMessage(address));
     Http::HttpRequest request;
     request.method = "POST";
     request.url = address;

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -106,12 +107,40 @@ RegexStatus StatusOf(int rc)
     }
 }
 
-int Run(const RegexCode &code, const QString &text, qsizetype from, pcre2_match_data *data)
+int Run(const RegexCode &code, const QString &text, qsizetype from, pcre2_match_data *data,
+        pcre2_match_context *context = nullptr)
 {
     if (!data)
         return PCRE2_ERROR_NOMEMORY;
-    return pcre2_match(code.code, Units(text), PCRE2_SIZE(text.size()), PCRE2_SIZE(from), 0, data, code.context);
+    return pcre2_match(code.code, Units(text), PCRE2_SIZE(text.size()), PCRE2_SIZE(from), 0, data,
+                       context ? context : code.context);
 }
+
+// Called by the engine at each start position of a budgeted pattern.
+int CheckBudget(pcre2_callout_block *, void *data)
+{
+    // A negative answer ends the whole match with that code.
+    return static_cast<RegexBudget *>(data)->Spent() ? PCRE2_ERROR_MATCHLIMIT : 0;
+}
+
+// A match context of the call's own that asks the budget at every start position; the shared
+// one stays untouched, so other threads match on without it.
+struct BudgetContext
+{
+    pcre2_match_context *context = nullptr;
+
+    BudgetContext(const RegexCode &code, RegexBudget *budget)
+    {
+        if (!budget)
+            return;
+        context = pcre2_match_context_copy(code.context);
+        if (context)
+            pcre2_set_callout(context, &CheckBudget, budget);
+    }
+    BudgetContext(const BudgetContext &) = delete;
+    BudgetContext &operator=(const BudgetContext &) = delete;
+    ~BudgetContext() { pcre2_match_context_free(context); }
+};
 
 int NumberOf(const RegexCode &code, QStringView name)
 {
@@ -192,13 +221,18 @@ RegexCompileResult Regex::Compile(const QString &pattern, const RegexOptions &op
         return {std::nullopt, {EngineMessage(PCRE2_ERROR_NOMEMORY), 0}};
     pcre2_set_newline(compileContext, PCRE2_NEWLINE_LF);
 
+    // A callout at the pattern's start is reached once per start position the engine tries
+    // (positions its start-up scan skips cost nothing); without a callout function it is inert.
+    const QString source = options.budgeted ? QStringLiteral("(?C1)") + pattern : pattern;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code *compiled = pcre2_compile(Units(pattern), PCRE2_SIZE(pattern.size()), flags, &errorCode, &errorOffset,
+    pcre2_code *compiled = pcre2_compile(Units(source), PCRE2_SIZE(source.size()), flags, &errorCode, &errorOffset,
                                          compileContext);
     pcre2_compile_context_free(compileContext);
-    if (!compiled)
-        return {std::nullopt, {EngineMessage(errorCode), qsizetype(errorOffset)}};
+    if (!compiled) {
+        const qsizetype shift = source.size() - pattern.size();
+        return {std::nullopt, {EngineMessage(errorCode), std::max<qsizetype>(0, qsizetype(errorOffset) - shift)}};
+    }
 
     auto code = std::make_shared<RegexCode>();
     code->code = compiled;
@@ -256,9 +290,20 @@ RegexMatch Regex::Match(const QString &text, qsizetype from) const
     return result;
 }
 
-RegexReplaceResult Regex::Replace(const QString &text, QStringView replacement) const
+RegexReplaceResult Regex::Replace(const QString &text, QStringView replacement, RegexBudget *budget) const
 {
     RegexReplaceResult result;
+    if (budget && budget->IsSpent()) {
+        result.status = RegexStatus::TooLong;
+        result.error = EngineMessage(PCRE2_ERROR_MATCHLIMIT);
+        return result;
+    }
+    BudgetContext budgeted(*m_code, budget);
+    if (budget && !budgeted.context) {
+        result.status = RegexStatus::Failed;
+        result.error = EngineMessage(PCRE2_ERROR_NOMEMORY);
+        return result;
+    }
     std::vector<Segment> segments; // parsed at the first match: most texts have none
     MatchData data(*m_code);
     const qsizetype length = text.size();
@@ -266,7 +311,7 @@ RegexReplaceResult Regex::Replace(const QString &text, QStringView replacement) 
     qsizetype copiedUpTo = 0;
     qsizetype from = 0;
     while (from <= length) {
-        const int rc = Run(*m_code, text, from, data.data);
+        const int rc = Run(*m_code, text, from, data.data, budgeted.context);
         const RegexStatus status = StatusOf(rc);
         if (status == RegexStatus::NoMatch)
             break;
@@ -314,6 +359,45 @@ RegexReplaceResult Regex::Replace(const QString &text, QStringView replacement) 
     result.status = RegexStatus::Matched;
     result.text = std::move(out);
     return result;
+}
+
+namespace {
+
+std::chrono::nanoseconds ThreadTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+} // namespace
+
+RegexBudget::RegexBudget(std::chrono::nanoseconds allowance) : m_allowance(allowance)
+{
+    if (allowance <= std::chrono::nanoseconds::zero()) {
+        m_spent = true;
+        return;
+    }
+    m_startedAt = ThreadTime();
+    m_nextLook = std::chrono::steady_clock::now() + allowance;
+}
+
+bool RegexBudget::Spent()
+{
+    if (m_spent || (++m_calls & 15u) != 0)
+        return m_spent;
+    // The thread cannot have used more processor time than has elapsed: the processor clock
+    // is read only once the allowance has elapsed, and a thread that was kept waiting gets
+    // the rest of its allowance.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextLook)
+        return false;
+    const auto used = ThreadTime() - m_startedAt;
+    if (used >= m_allowance)
+        m_spent = true;
+    else
+        m_nextLook = now + (m_allowance - used);
+    return m_spent;
 }
 
 qsizetype RegexMatch::Start(int group) const

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,33 @@ struct RegexOptions
     // runs compiled to machine code, the per-thread stack of that code.
     std::uint32_t matchLimit = 10'000'000;
     std::uint32_t memoryLimitKiB = 64 * 1024;
+
+    // Lets a RegexBudget stop a match between start positions. The engine's own limits count
+    // per start position, so a pattern that rescans the rest of the text from each of many
+    // starts stays within them while its total work grows with the square of the text.
+    bool budgeted = false;
+};
+
+// An allowance of processor time of the calling thread, shared by every match that is given it
+// (one thread at a time): once it has run out, budgeted matches end as RegexStatus::TooLong.
+// Processor time, not elapsed time, so that a thread that the system keeps waiting is not cut
+// short for it.
+class RegexBudget
+{
+public:
+    explicit RegexBudget(std::chrono::nanoseconds allowance);
+
+    // Cheap enough to ask at every start position: it looks at the (fast) elapsed-time clock
+    // every few calls, and at the (slow) processor clock only once the allowance could be spent.
+    bool Spent();
+    bool IsSpent() const { return m_spent; }
+
+private:
+    std::chrono::nanoseconds m_allowance{0};
+    std::chrono::nanoseconds m_startedAt{0}; // processor time of the thread
+    std::chrono::steady_clock::time_point m_nextLook;
+    unsigned m_calls = 0;
+    bool m_spent = false;
 };
 
 enum class RegexStatus
@@ -97,7 +125,8 @@ public:
     // Replaces every match, left to right and never overlapping. In the replacement,
     // "${name}" or "${number}" inserts that group's capture (nothing when the group took no
     // part); every other character, a "${...}" naming no group included, is taken literally.
-    RegexReplaceResult Replace(const QString &text, QStringView replacement) const;
+    // With a budget, a pattern compiled `budgeted` ends as TooLong once the budget is spent.
+    RegexReplaceResult Replace(const QString &text, QStringView replacement, RegexBudget *budget = nullptr) const;
 
 private:
     Regex(QString pattern, std::shared_ptr<const detail::RegexCode> code);

@@ -6,7 +6,6 @@
 #include "Tarnwick.Core/Http/HttpErrors.h"
 #include "Tarnwick.Core/MakerInfo.h"
 
-#include <QHostAddress>
 #include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
@@ -175,17 +174,9 @@ UpdateClient::UpdateClient(std::shared_ptr<Http::IHttpTransport> http, std::opti
 QUrl UpdateClient::AddressOf(const QString &text)
 {
     const QUrl address(text.trimmed(), QUrl::StrictMode);
-    if (address.isValid() && !address.isRelative() && !address.host().isEmpty()) {
-        const QString scheme = address.scheme().toLower();
-        if (scheme == QLatin1String("https"))
-            return address;
-        if (scheme == QLatin1String("http")) {
-            const QString host = address.host();
-            // Plain http only to this machine, where nobody on the way can change the answer.
-            if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback())
-                return address;
-        }
-    }
+    // Plain http only to this machine, where nobody on the way can change the answer.
+    if (Http::IsSecureAddress(address))
+        return address;
     throw std::invalid_argument(QStringLiteral("TARNWICK_UPDATE_URL must be an https:// address, such as %1.")
                                     .arg(QString::fromLatin1(MakerInfo::UpdateManifestAddress))
                                     .toStdString());

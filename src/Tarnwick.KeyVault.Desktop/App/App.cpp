@@ -196,7 +196,8 @@ void App::Start()
     m_services = std::make_unique<KeyVaultServices>(std::move(vaultServices), std::move(webAppServices), *m_account,
                                                     *m_settings, *m_dialogs, std::move(clipboard), *m_windows);
     // 14. The main view model.
-    m_main = std::make_unique<MainViewModel>(*m_services);
+    m_main = std::make_unique<MainViewModel>(
+        *m_services, AppsViewModel::Timings{environment.HealthFirstWait, environment.HealthProbeInterval});
     // 15. The main window, with the main view model as its data.
     m_actions = std::make_unique<MainWindowActions>(*m_main, presenter);
     m_mainWindow = MakeWindow(*m_engine, QStringLiteral("Views/MainWindow.qml"),

@@ -18,14 +18,20 @@ namespace Tarnwick::KeyVault::Desktop {
 using Tarnwick::Desktop::AsyncRelayCommand;
 using Tarnwick::Desktop::RelayCommand;
 
-MainViewModel::MainViewModel(KeyVaultServices &services, QObject *parent)
+MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings apps, QObject *parent)
     : ViewModelBase(parent),
       m_services(services),
       m_vaults(new VaultListViewModel(services, this)),
-      m_compare(new CompareViewModel(services, [vaults = m_vaults] { return vaults->AllVaults(); }, this))
+      m_find(new FindViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
+      m_compare(new CompareViewModel(services, [vaults = m_vaults] { return vaults->AllVaults(); }, this)),
+      m_rulesCheck(new RulesCheckViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
+      m_apps(new AppsViewModel(services, apps.firstWait, apps.probeInterval, this))
 {
-    // The Find, Rules check and Apps screens and the assistant are made here, before the
-    // subscriptions, as they land.
+    // The assistant is made here, before the subscriptions, once it lands.
     Tarnwick::Desktop::GuardedConnect(m_vaults, &VaultListViewModel::loaded, this, [this] { OnVaultsLoaded(); });
     Tarnwick::Desktop::GuardedConnect(&Account(), &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
                                       [this](const QString &name) { OnAccountChanged(name); });
@@ -46,7 +52,9 @@ void MainViewModel::SetSelectedTab(int tab)
     if (m_selectedTab == tab)
         return;
     m_selectedTab = tab;
-    // The Apps tab loads on its first visit here, before the change is announced, once it exists.
+    // The Apps tab loads on its first visit, and again on a visit after a failed or cleared load.
+    if (tab == AppsTab && !m_apps->IsLoaded() && !m_apps->IsLoading() && Account().IsSignedIn())
+        Core::Async::spawn(m_apps->LoadAsync(), QStringLiteral("Loading the apps"));
     Announce(&MainViewModel::selectedTabChanged);
 }
 
@@ -111,7 +119,8 @@ QCoro::Task<void> MainViewModel::RefreshCurrentAsync()
         return []() -> QCoro::Task<void> { co_return; }();
     if (m_selectedTab == VaultsTab && m_editor)
         return m_editor->LoadAsync();
-    // The Apps tab reloads its apps here once it exists; every other tab reloads the vault list.
+    if (m_selectedTab == AppsTab)
+        return m_apps->LoadAsync();
     return m_vaults->LoadAsync();
 }
 
@@ -157,7 +166,7 @@ void MainViewModel::OnAccountChanged(const QString &name)
     if (!Account().IsSignedIn()) {
         m_services.HideValues();
         m_vaults->Clear();
-        // The Apps tab is emptied here once it exists.
+        m_apps->Clear();
         return;
     }
     Core::Async::spawn(m_vaults->LoadAsync(), QStringLiteral("Loading the vault list"));
@@ -196,7 +205,7 @@ void MainViewModel::OnVaultsChanged(const QString &name)
 void MainViewModel::OnVaultsLoaded()
 {
     m_compare->SyncChoices();
-    // The Rules check screen rebuilds its vault choices here once it exists.
+    m_rulesCheck->SyncChoices();
 }
 
 QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
@@ -205,6 +214,8 @@ QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
     co_await StartAsync();
     if (!self || !self->Account().IsSignedIn())
         co_return;
+    // The tenant may have changed: the apps load again on the next visit or F5.
+    self->m_apps->Clear();
     co_await self->m_vaults->LoadAsync();
 }
 

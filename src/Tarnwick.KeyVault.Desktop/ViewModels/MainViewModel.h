@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AppsViewModel.h"
 #include "CompareViewModel.h"
+#include "FindViewModel.h"
+#include "RulesCheckViewModel.h"
 #include "VaultEditorViewModel.h"
 #include "VaultListViewModel.h"
 
@@ -28,7 +31,10 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(Tarnwick::Desktop::AccountViewModel *account READ AccountValue CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultListViewModel *vaults READ Vaults CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::CompareViewModel *compare READ Compare CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::AppsViewModel *apps READ Apps CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultEditorViewModel *editor READ Editor NOTIFY editorChanged)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::FindViewModel *find READ Find CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::RulesCheckViewModel *rulesCheck READ RulesCheck CONSTANT)
     Q_PROPERTY(bool hasEditor READ HasEditor NOTIFY editorChanged)
     Q_PROPERTY(int selectedTab READ SelectedTab WRITE SetSelectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCurrentCommand READ RefreshCurrentCommand CONSTANT)
@@ -47,12 +53,16 @@ public:
         AppsTab = 4,
     };
 
-    explicit MainViewModel(KeyVaultServices &services, QObject *parent = nullptr);
+    // The Apps tab's health wait takes its defaults unless `apps` says otherwise.
+    explicit MainViewModel(KeyVaultServices &services, AppsViewModel::Timings apps = {}, QObject *parent = nullptr);
 
     Tarnwick::Desktop::AccountViewModel &Account() const;
     VaultListViewModel *Vaults() const { return m_vaults; }
     CompareViewModel *Compare() const { return m_compare; }
+    AppsViewModel *Apps() const { return m_apps; }
     VaultEditorViewModel *Editor() const { return m_editor; }
+    FindViewModel *Find() const { return m_find; }
+    RulesCheckViewModel *RulesCheck() const { return m_rulesCheck; }
     bool HasEditor() const { return m_editor != nullptr; }
     int SelectedTab() const { return m_selectedTab; }
     void SetSelectedTab(int tab);
@@ -95,7 +105,10 @@ private:
 
     KeyVaultServices &m_services;
     VaultListViewModel *m_vaults;
+    FindViewModel *m_find;
     CompareViewModel *m_compare;
+    RulesCheckViewModel *m_rulesCheck;
+    AppsViewModel *m_apps;
     QPointer<VaultEditorViewModel> m_editor;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCurrentCommand = nullptr;
     Tarnwick::Desktop::AsyncRelayCommand *m_addSecretCommand = nullptr;

@@ -78,12 +78,23 @@ TarnwickWindow {
                         enabled: window.viewModel.refreshCurrentCommand.canExecute
                         onTriggered: window.viewModel.refreshCurrentCommand.execute()
                     }
+                    Action {
+                        objectName: "findAction"
+                        text: "Find in all vaults..."
+                        onTriggered: window.actions.showFind(window)
+                    }
                     MenuSeparator {}
                     Action {
                         objectName: "addSecretAction"
                         text: "Add secret..."
                         enabled: window.viewModel.addSecretCommand.canExecute
                         onTriggered: window.viewModel.addSecretCommand.execute()
+                    }
+                    Action {
+                        objectName: "showChangesAction"
+                        text: "Recent changes"
+                        enabled: window.viewModel.showChangesCommand.canExecute
+                        onTriggered: window.viewModel.showChangesCommand.execute()
                     }
                     Action {
                         objectName: "showDeletedAction"
@@ -339,18 +350,21 @@ TarnwickWindow {
                 }
 
                 // The other screens replace these as they land.
-                Item {
+                FindView {
                     objectName: "findTab"
+                    viewModel: window.viewModel.find
                 }
                 CompareView {
                     objectName: "compareTab"
                     viewModel: window.viewModel.compare
                 }
-                Item {
+                RulesCheckView {
                     objectName: "rulesCheckTab"
+                    viewModel: window.viewModel.rulesCheck
                 }
-                Item {
+                AppsView {
                     objectName: "appsTab"
+                    viewModel: window.viewModel.apps
                 }
             }
         }

@@ -1,5 +1,6 @@
 #include "VaultAuditService.h"
 
+#include "Tarnwick.Core/Azure/AzureCloud.h"
 #include "Tarnwick.Core/Errors.h"
 
 #include <QRegularExpression>
@@ -308,16 +309,7 @@ bool VaultAuditService::IsSafeName(const QString &name)
 
 bool VaultAuditService::IsSafeResourceId(const QString &resourceId)
 {
-    static const QString prefix = QStringLiteral("/subscriptions/");
-    if (!resourceId.startsWith(prefix, Qt::CaseInsensitive) || resourceId.size() == prefix.size())
-        return false;
-    if (resourceId.contains(QStringLiteral("..")))
-        return false;
-    for (const QChar c : resourceId) {
-        if (c == u'?' || c == u'#' || c == u'%' || c == u'\\' || c.isSpace() || !c.isPrint())
-            return false;
-    }
-    return true;
+    return Core::AzureCloud::IsSafeResourceId(resourceId);
 }
 
 bool VaultAuditService::IsGuid(const QString &text)

@@ -86,8 +86,9 @@ public:
     static bool IsSafeName(const QString &name);
 
     // A Resource Manager id that can be put into an address as it is: it begins with
-    // "/subscriptions/" and holds no query, fragment, "..", escape, backslash, blank or control
-    // character, so that an id taken from an answer cannot lead a request elsewhere.
+    // "/subscriptions/" and holds no query, fragment, "." or ".." segment, escape, backslash,
+    // blank or control character, so that an id taken from an answer cannot lead a request
+    // elsewhere (Core::AzureCloud::IsSafeResourceId).
     static bool IsSafeResourceId(const QString &resourceId);
     // The 8-4-4-4-12 hexadecimal form, and nothing else.
     static bool IsGuid(const QString &text);

@@ -7,6 +7,7 @@
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
 
+#include <QSet>
 #include <QUrlQuery>
 
 namespace Tarnwick::Vault {
@@ -160,12 +161,27 @@ namespace {
 
 using Pipeline = std::shared_ptr<const SecretPipeline>;
 
-// Every item of every page, following absolute next links through empty pages until none is given.
+// Every item of every page, following next links through empty pages until none is given. A
+// link may only lead to the vault itself (another address would get the listing's next request,
+// and its items would join the vault's), and a link seen before would page in a circle.
 QCoro::Task<std::vector<nlohmann::json>> ListAsync(Pipeline pipeline, QUrl first, std::stop_token stop)
 {
     std::vector<nlohmann::json> items;
     QUrl link = first;
+    QSet<QString> seen;
     while (link.isValid() && !link.isEmpty()) {
+        if (!Core::Http::SameOrigin(link, first))
+            throw KeyVaultRequestException(
+                0, QString(), QString(),
+                QStringLiteral("The vault's listing pointed to its next page at another address (%1), so the listing "
+                               "was stopped.")
+                    .arg(link.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                       | QUrl::RemoveUserInfo)));
+        if (seen.contains(link.toString(QUrl::FullyEncoded)))
+            throw KeyVaultRequestException(
+                0, QString(), QString(),
+                QStringLiteral("The vault's listing pointed to a page it had already given, so the listing was stopped."));
+        seen.insert(link.toString(QUrl::FullyEncoded));
         const HttpResponse response = co_await pipeline->SendAsync(SecretPipeline::Request("GET", link), stop);
         SecretPipeline::ThrowIfFailed(response);
         auto page = SecretPipeline::Parse(response);
