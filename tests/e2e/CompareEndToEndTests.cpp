@@ -51,9 +51,9 @@ protected:
 
     QQuickItem *InWindow(const QString &name) const
     {
-        const QList<QQuickItem *> found = AllIn(Window(), name);
-        EXPECT_FALSE(found.isEmpty()) << "no " << name.toStdString();
-        return found.isEmpty() ? nullptr : found.front();
+        QQuickItem *found = ShownIn(Window(), name);
+        EXPECT_NE(found, nullptr) << "none shown: " << name.toStdString();
+        return found;
     }
 
     QQuickItem *InRow(const QString &row, const QString &name) const

@@ -38,9 +38,29 @@ TarnwickWindow {
     // out, the key is left to others.
     Shortcut {
         objectName: "findShortcut"
-        sequences: ["Ctrl+F", "Ctrl+Shift+F", "Ctrl+Alt+F", "Ctrl+Shift+Alt+F"]
+        sequences: ["Ctrl+F", "Ctrl+Shift+F", "Ctrl+Alt+F", "Ctrl+Shift+Alt+F", "Meta+F", "Meta+Shift+F", "Meta+Alt+F",
+            "Meta+Shift+Alt+F"]
         enabled: window.account.isSignedIn
         onActivated: window.actions.focusBox(window, window.actions.findBoxName())
+    }
+
+    // F10 opens the first menu, as on other desktops.
+    Shortcut {
+        objectName: "menuShortcut"
+        sequence: "F10"
+        onActivated: {
+            const first = menuBar.itemAt(0) as MenuBarItem;
+            if (first)
+                first.triggered();
+        }
+    }
+
+    function openFromList() {
+        if (vaultList.count === 0)
+            return;
+        if (window.vaults.selectedIndex < 0)
+            window.vaults.select(0);
+        window.actions.focusBox(window, "SecretFilter");
     }
 
     header: HeaderBar {
@@ -56,7 +76,9 @@ TarnwickWindow {
                 background: Item {}
 
                 Menu {
-                    title: "File"
+                    objectName: "fileMenu"
+                    title: "&File"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "settingsAction"
                         text: "Settings..."
@@ -70,7 +92,9 @@ TarnwickWindow {
                     }
                 }
                 Menu {
-                    title: "Vault"
+                    objectName: "vaultMenu"
+                    title: "&Vault"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "refreshAction"
                         text: "Refresh"
@@ -104,7 +128,9 @@ TarnwickWindow {
                     }
                 }
                 Menu {
-                    title: "Help"
+                    objectName: "helpMenu"
+                    title: "&Help"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "helpAction"
                         text: "Tarnwick Key Vault help"
@@ -207,9 +233,10 @@ TarnwickWindow {
                     objectName: "vaultsTab"
                     spacing: 0
 
+                    // The vault column is 300 wide with its margins.
                     ColumnLayout {
-                        Layout.preferredWidth: 300
-                        Layout.maximumWidth: 300
+                        Layout.preferredWidth: 276
+                        Layout.maximumWidth: 276
                         Layout.fillHeight: true
                         Layout.margins: 12
                         spacing: 8
@@ -224,6 +251,14 @@ TarnwickWindow {
                                 placeholderText: "Filter by name or region"
                                 text: window.vaults.filter
                                 onTextEdited: window.vaults.filter = text
+                                // Down moves into the list, onto the first vault when none is open.
+                                Keys.onDownPressed: {
+                                    if (vaultList.count === 0)
+                                        return;
+                                    vaultList.forceActiveFocus(Qt.TabFocusReason);
+                                    if (window.vaults.selectedIndex < 0)
+                                        window.vaults.select(0);
+                                }
                             }
                             Button {
                                 objectName: "refreshButton"
@@ -262,8 +297,24 @@ TarnwickWindow {
                             boundsBehavior: Flickable.StopAtBounds
                             ScrollBar.vertical: ScrollBar {}
 
+                            // In the Tab order, with a visible frame while it has the keyboard.
+                            activeFocusOnTab: true
                             Keys.onUpPressed: window.vaults.select(Math.max(0, window.vaults.selectedIndex - 1))
                             Keys.onDownPressed: window.vaults.select(Math.min(count - 1, window.vaults.selectedIndex + 1))
+                            // Enter (or Space) opens the vault under the keyboard and moves on into its editor.
+                            Keys.onReturnPressed: window.openFromList()
+                            Keys.onEnterPressed: window.openFromList()
+                            Keys.onSpacePressed: window.openFromList()
+
+                            Rectangle {
+                                objectName: "vaultListFocus"
+                                anchors.fill: parent
+                                z: 1
+                                color: Theme.transparent
+                                border.color: Theme.focusOutline
+                                border.width: 2
+                                visible: vaultList.activeFocus
+                            }
 
                             delegate: ItemDelegate {
                                 id: line
