@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -49,7 +50,16 @@ public:
     }
 };
 
-// The longest gap between two turns of the UI thread's event loop while it runs.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between two turns of the UI thread's event loop while it runs, on the wall
+// clock (which a loaded machine stretches by taking the thread off the processor) and in the
+// thread's own processor time (the work it did between two turns, whatever the load).
 class StallWatch
 {
 public:
@@ -60,30 +70,38 @@ public:
     }
     void Start()
     {
-        m_longest = 0;
+        m_longestWall = 0;
+        m_longestCpu = 0;
         m_clock.start();
-        m_last = 0;
+        m_lastWall = 0;
+        m_lastCpu = ThreadCpuMs();
         m_timer.start();
     }
-    double Stop()
+    void Stop()
     {
         Tick();
         m_timer.stop();
-        return m_longest;
     }
+    double LongestWall() const { return m_longestWall; }
+    double LongestCpu() const { return m_longestCpu; }
 
 private:
     void Tick()
     {
-        const double now = double(m_clock.nsecsElapsed()) / 1e6;
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
+        const double wall = double(m_clock.nsecsElapsed()) / 1e6;
+        const double cpu = ThreadCpuMs();
+        m_longestWall = std::max(m_longestWall, wall - m_lastWall);
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+        m_lastWall = wall;
+        m_lastCpu = cpu;
     }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_longest = 0;
+    double m_lastWall = 0;
+    double m_lastCpu = 0;
+    double m_longestWall = 0;
+    double m_longestCpu = 0;
 };
 
 struct Run
@@ -91,6 +109,7 @@ struct Run
     QString text;
     double wallMs = 0;
     double stallMs = 0;
+    double workMs = 0;
     std::size_t requests = 0;
     std::size_t rows = 0;
 };
@@ -162,7 +181,8 @@ int main(int argc, char **argv)
         while (idle.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    const double idleStallMs = stalls.Stop();
+    stalls.Stop();
+    const double idleStallMs = stalls.LongestWall();
     for (int r = 0; r < runs; ++r) {
         for (const QString &text : texts) {
             for (auto &vault : fakes)
@@ -175,7 +195,9 @@ int main(int argc, char **argv)
             Run run;
             run.text = text.isEmpty() ? QStringLiteral("(every name)") : text;
             run.wallMs = double(timer.nsecsElapsed()) / 1e6;
-            run.stallMs = stalls.Stop();
+            stalls.Stop();
+            run.stallMs = stalls.LongestWall();
+            run.workMs = stalls.LongestCpu();
             for (auto &vault : fakes)
                 run.requests += vault->RequestCount();
             run.rows = find.Results().size();
@@ -193,28 +215,32 @@ int main(int argc, char **argv)
     std::printf("Expected requests: %d pages x %d vaults = %d (+1 challenge a vault on the first search)\n", pages,
                 vaultCount, pages * vaultCount);
     std::printf("Longest UI stall over an idle second (the machine's own noise): %.1f ms\n", idleStallMs);
-    std::printf("%-4s %-14s %9s %7s %9s %7s %12s\n", "run", "text", "wall ms", "ratio", "requests", "rows",
-                "UI stall ms");
+    std::printf("%-4s %-14s %9s %7s %9s %7s %12s %12s\n", "run", "text", "wall ms", "ratio", "requests", "rows",
+                "UI stall ms", "UI work ms");
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Run &run = results[i];
-        std::printf("%-4zu %-14s %9.1f %7.2f %9zu %7zu %12.1f\n", i / std::size_t(texts.size()) + 1, qPrintable(run.text), run.wallMs,
-                    run.wallMs / boundMs, run.requests, run.rows, run.stallMs);
+        std::printf("%-4zu %-14s %9.1f %7.2f %9zu %7zu %12.1f %12.1f\n", i / std::size_t(texts.size()) + 1,
+                    qPrintable(run.text), run.wallMs, run.wallMs / boundMs, run.requests, run.rows, run.stallMs,
+                    run.workMs);
     }
     for (const QString &text : texts) {
         std::vector<double> walls;
         double stall = 0;
+        double work = 0;
         const QString label = text.isEmpty() ? QStringLiteral("(every name)") : text;
         for (std::size_t i = std::size_t(texts.size()); i < results.size(); ++i) {
             if (results[i].text == label) {
                 walls.push_back(results[i].wallMs);
                 stall = std::max(stall, results[i].stallMs);
+                work = std::max(work, results[i].workMs);
             }
         }
         if (walls.empty())
             continue;
         std::sort(walls.begin(), walls.end());
-        std::printf("%s, runs after the first: median %.1f ms (%.2f x the bound), longest UI stall %.1f ms\n",
-                    qPrintable(label), walls[walls.size() / 2], walls[walls.size() / 2] / boundMs, stall);
+        std::printf("%s, runs after the first: median %.1f ms (%.2f x the bound), longest UI stall %.1f ms "
+                    "(of which UI work %.1f ms)\n",
+                    qPrintable(label), walls[walls.size() / 2], walls[walls.size() / 2] / boundMs, stall, work);
     }
     return 0;
 }

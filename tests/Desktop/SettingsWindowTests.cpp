@@ -187,6 +187,29 @@ TEST_F(SettingsWindowTest, EditsAndSaves)
     EXPECT_TRUE(store.Current().UseAzureCli);
 }
 
+// Enter on a focused check box presses Save (Space toggles it); Enter on a focused push button
+// presses that button.
+TEST_F(SettingsWindowTest, EnterOnACheckBoxPressesSaveAndOnAButtonPressesIt)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Find(window, QStringLiteral("logsButton"))->forceActiveFocus(Qt::TabFocusReason);
+    Key(window, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !OpenedUrls().isEmpty(); }));
+    EXPECT_TRUE(window->isVisible());
+
+    auto *box = Find(window, QStringLiteral("diagnosticsBox"));
+    box->forceActiveFocus(Qt::TabFocusReason);
+    Key(window, Qt::Key_Space);
+    EXPECT_TRUE(viewModel->Diagnostics());
+    Key(window, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(window->property("answer"), QVariant(true));
+    EXPECT_TRUE(store.Current().Diagnostics);
+}
+
 TEST_F(SettingsWindowTest, AFailedSaveShowsItsSentenceAndStaysOpen)
 {
     auto *window = Open();

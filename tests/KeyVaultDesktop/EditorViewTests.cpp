@@ -116,6 +116,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         item->setSize(QSizeF(size) - QSizeF(24, 24));
         Pump();
+        // The list makes its rows in the frames after it has its size (all of these rows fit).
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto &rows = editor->Secrets();
+            return std::all_of(rows.begin(), rows.end(), [&](SecretRowViewModel *row) {
+                return FindItem(window->contentItem(), QStringLiteral("row:") + row->Name()) != nullptr;
+            });
+        }));
         return window;
     }
 

@@ -51,9 +51,9 @@ protected:
 
     QQuickItem *InWindow(const QString &name) const
     {
-        const QList<QQuickItem *> found = AllIn(Window(), name);
-        EXPECT_FALSE(found.isEmpty()) << "no " << name.toStdString();
-        return found.isEmpty() ? nullptr : found.front();
+        QQuickItem *found = ShownIn(Window(), name);
+        EXPECT_NE(found, nullptr) << "none shown: " << name.toStdString();
+        return found;
     }
 
     QQuickItem *InRow(const QString &row, const QString &name) const
@@ -109,7 +109,7 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
     EXPECT_TRUE(Shows("compareTab"));
     Frame();
     for (const QString vault : {"kv-payments-prod", "kv-payments-dev", "KV-Identity"})
-        Click(InWindow(QStringLiteral("choice:") + vault));
+        Click(InWindow(QStringLiteral("compareChoice:") + vault));
     ASSERT_EQ(Compare().ChoicesModel()->CheckedVaults().size(), 3u);
 
     // By name: what each vault holds.

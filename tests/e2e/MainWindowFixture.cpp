@@ -131,6 +131,15 @@ bool MainWindowTest::Shows(const QString &name) const
     return item && item->isVisible();
 }
 
+QQuickItem *MainWindowTest::ShownIn(QQuickWindow *window, const QString &name)
+{
+    for (QQuickItem *item : AllIn(window, name)) {
+        if (item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
 QString MainWindowTest::TextOf(const QString &name) const
 {
     QObject *found = FindObject(name);

@@ -64,6 +64,9 @@ protected:
     // Every item of that name under the window's content, in tree order (list delegates too).
     static QList<QQuickItem *> AllIn(QQuickWindow *window, const QString &name);
     static QQuickItem *In(QQuickWindow *window, const QString &name);
+    // The first item of that name that is on show: tabs that are not selected hold items of the
+    // same names (the Compare and Rules check tick lists, say).
+    static QQuickItem *ShownIn(QQuickWindow *window, const QString &name);
     // Answers the confirmation that is showing.
     void Confirm(bool yes);
     // Every file under the data folder holds no trace of the text.

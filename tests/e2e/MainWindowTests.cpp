@@ -313,3 +313,68 @@ TEST_F(MainWindowTest, TheLastRunsCrashShowsOverTheMainWindowWhileTheAccountIsRe
 }
 
 } // namespace
+
+namespace {
+
+// A keyboard-only user reaches every vault and every menu: Tab reaches the vault list, Down in
+// the vault filter moves into it, Enter opens the vault and moves on into its editor, Alt with
+// a menu's letter and F10 open the menus, and the menus show their key gestures.
+TEST_F(MainWindowTest, KeyboardOnlyReachesTheVaultsAndTheMenusOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    WaitSettled();
+    auto *list = Find("vaultList");
+    ASSERT_NE(list, nullptr);
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+
+    // Tab reaches the list, with its frame on show.
+    bool reached = false;
+    for (int i = 0; i < 20 && !reached; ++i) {
+        Key(Qt::Key_Tab);
+        reached = list->hasActiveFocus();
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(Find("vaultListFocus")->isVisible());
+
+    // Down in the filter moves into the list onto the first vault; Enter moves into its editor.
+    Key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(Find("VaultFilter")->hasActiveFocus());
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(list->hasActiveFocus());
+    ASSERT_NE(app->Main().Editor(), nullptr);
+    const QString first = app->Main().Editor()->VaultName();
+    Key(Qt::Key_Down);
+    ASSERT_NE(app->Main().Editor(), nullptr);
+    EXPECT_NE(app->Main().Editor()->VaultName(), first);
+    EXPECT_TRUE(list->hasActiveFocus()) << (Window()->activeFocusItem() ? Window()->activeFocusItem()->objectName().toStdString() : "none");
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return Find("SecretFilter") && Find("SecretFilter")->hasActiveFocus(); }));
+
+    // Meta+F answers as Ctrl+F does.
+    list->forceActiveFocus();
+    Key(Qt::Key_F, Qt::MetaModifier);
+    EXPECT_TRUE(Find("SecretFilter")->hasActiveFocus());
+
+    // Alt+V opens the Vault menu, which shows Refresh's F5; Escape closes it. F10 opens File.
+    auto *vaultMenu = Find<QObject>("vaultMenu");
+    Key(Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return vaultMenu->property("opened").toBool(); }));
+    QStringList gestures;
+    for (QObject *text : vaultMenu->findChildren<QObject *>(QStringLiteral("shortcutText"))) {
+        if (text->property("visible").toBool())
+            gestures << text->property("text").toString();
+    }
+    EXPECT_EQ(gestures, QStringList({"F5"}));
+    QTest::keyClick(Window(), Qt::Key_Escape);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] { return !vaultMenu->property("visible").toBool(); }));
+    Key(Qt::Key_F10);
+    auto *fileMenu = Find<QObject>("fileMenu");
+    EXPECT_TRUE(WaitUntil([&] { return fileMenu->property("opened").toBool(); }));
+    QTest::keyClick(Window(), Qt::Key_Escape);
+    Pump();
+}
+
+} // namespace

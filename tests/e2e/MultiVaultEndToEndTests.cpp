@@ -88,6 +88,11 @@ TEST_F(MultiVaultEndToEndTest, FindsANameAcrossTheVaultsAndCopiesItsValue)
     EXPECT_EQ(*Main().Find()->Status(), "Copied secret-1 from kv-payments-dev. It is kept out of clipboard history.");
     SaveScreenshots(QStringLiteral("main-window-find"));
 
+    // Ctrl+F on the Find tab goes back to its search box (the Copy button took the focus).
+    ASSERT_NE(Window()->activeFocusItem()->objectName(), "FindText");
+    Key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "FindText"; }));
+
     // Open goes to that vault in the editor, filtered to the name.
     Click(AllIn(Window(), QStringLiteral("openButton"))[dev]);
     ASSERT_TRUE(WaitUntil([&] { return Main().Editor() != nullptr; }));
@@ -118,11 +123,11 @@ TEST_F(MultiVaultEndToEndTest, ChecksTheTickedVaultsAgainstARulesFileWithProblem
     Click(Find(QStringLiteral("tab:Rules check")));
     ASSERT_EQ(Main().SelectedTab(), MainViewModel::RulesCheckTab);
     EXPECT_EQ(TextOf(QStringLiteral("rulesFileText")), path);
-    QList<QQuickItem *> dev;
-    ASSERT_TRUE(WaitUntil([&] { return !(dev = AllIn(Window(), QStringLiteral("choice:kv-payments-dev"))).isEmpty(); }));
-    Click(dev.front());
-    Click(AllIn(Window(), QStringLiteral("choice:KV-Identity")).value(0));
-    Click(Find(QStringLiteral("checkButton")));
+    QQuickItem *dev = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dev = ShownIn(Window(), QStringLiteral("choice:kv-payments-dev"))) != nullptr; }));
+    Click(dev);
+    Click(ShownIn(Window(), QStringLiteral("choice:KV-Identity")));
+    Click(ShownIn(Window(), QStringLiteral("checkButton")));
     ASSERT_TRUE(WaitUntil([&] { return Main().RulesCheck()->Summary().has_value() && !Main().RulesCheck()->IsChecking(); }));
     Pump();
     EXPECT_EQ(Main().RulesCheck()->Error(), std::nullopt);

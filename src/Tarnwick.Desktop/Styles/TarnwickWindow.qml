@@ -8,12 +8,13 @@ import Tarnwick.Desktop
 ApplicationWindow {
     id: window
 
-    // Enter presses the focused push button, as Space does (menu items answer it themselves).
+    // Enter presses the focused push button, as Space does. Menu items and the lines of a list
+    // answer it themselves (a list opens its line).
     property bool pressesFocusedButton: true
     readonly property T.AbstractButton focusedButton: {
         const focused = window.activeFocusItem;
-        return focused instanceof T.AbstractButton && !(focused instanceof T.MenuItem) && !focused.checkable
-            ? focused : null;
+        return focused instanceof T.AbstractButton && !(focused instanceof T.MenuItem)
+            && !(focused instanceof T.ItemDelegate) && !focused.checkable ? focused : null;
     }
 
     Shortcut {

@@ -38,9 +38,29 @@ TarnwickWindow {
     // out, the key is left to others.
     Shortcut {
         objectName: "findShortcut"
-        sequences: ["Ctrl+F", "Ctrl+Shift+F", "Ctrl+Alt+F", "Ctrl+Shift+Alt+F"]
+        sequences: ["Ctrl+F", "Ctrl+Shift+F", "Ctrl+Alt+F", "Ctrl+Shift+Alt+F", "Meta+F", "Meta+Shift+F", "Meta+Alt+F",
+            "Meta+Shift+Alt+F"]
         enabled: window.account.isSignedIn
         onActivated: window.actions.focusBox(window, window.actions.findBoxName())
+    }
+
+    // F10 opens the first menu, as on other desktops.
+    Shortcut {
+        objectName: "menuShortcut"
+        sequence: "F10"
+        onActivated: {
+            const first = menuBar.itemAt(0) as MenuBarItem;
+            if (first)
+                first.triggered();
+        }
+    }
+
+    function openFromList() {
+        if (vaultList.count === 0)
+            return;
+        if (window.vaults.selectedIndex < 0)
+            window.vaults.select(0);
+        window.actions.focusBox(window, "SecretFilter");
     }
 
     header: HeaderBar {
@@ -56,7 +76,9 @@ TarnwickWindow {
                 background: Item {}
 
                 Menu {
-                    title: "File"
+                    objectName: "fileMenu"
+                    title: "&File"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "settingsAction"
                         text: "Settings..."
@@ -70,7 +92,9 @@ TarnwickWindow {
                     }
                 }
                 Menu {
-                    title: "Vault"
+                    objectName: "vaultMenu"
+                    title: "&Vault"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "refreshAction"
                         text: "Refresh"
@@ -104,7 +128,9 @@ TarnwickWindow {
                     }
                 }
                 Menu {
-                    title: "View"
+                    objectName: "viewMenu"
+                    title: "Vi&ew"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "assistantAction"
                         text: "AI Assistant"
@@ -113,7 +139,9 @@ TarnwickWindow {
                     }
                 }
                 Menu {
-                    title: "Help"
+                    objectName: "helpMenu"
+                    title: "&Help"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "helpAction"
                         text: "Tarnwick Key Vault help"
@@ -248,9 +276,10 @@ TarnwickWindow {
                     objectName: "vaultsTab"
                     spacing: 0
 
+                    // The vault column is 300 wide with its margins.
                     ColumnLayout {
-                        Layout.preferredWidth: 300
-                        Layout.maximumWidth: 300
+                        Layout.preferredWidth: 276
+                        Layout.maximumWidth: 276
                         Layout.fillHeight: true
                         Layout.margins: 12
                         spacing: 8
@@ -265,6 +294,14 @@ TarnwickWindow {
                                 placeholderText: "Filter by name or region"
                                 text: window.vaults.filter
                                 onTextEdited: window.vaults.filter = text
+                                // Down moves into the list, onto the first vault when none is open.
+                                Keys.onDownPressed: {
+                                    if (vaultList.count === 0)
+                                        return;
+                                    vaultList.forceActiveFocus(Qt.TabFocusReason);
+                                    if (window.vaults.selectedIndex < 0)
+                                        window.vaults.select(0);
+                                }
                             }
                             Button {
                                 objectName: "refreshButton"
@@ -303,16 +340,34 @@ TarnwickWindow {
                             boundsBehavior: Flickable.StopAtBounds
                             ScrollBar.vertical: ScrollBar {}
 
+                            // In the Tab order, with a visible frame while it has the keyboard.
+                            activeFocusOnTab: true
                             Keys.onUpPressed: window.vaults.select(Math.max(0, window.vaults.selectedIndex - 1))
                             Keys.onDownPressed: window.vaults.select(Math.min(count - 1, window.vaults.selectedIndex + 1))
+                            // Enter (or Space) opens the vault under the keyboard and moves on into its editor.
+                            Keys.onReturnPressed: window.openFromList()
+                            Keys.onEnterPressed: window.openFromList()
+                            Keys.onSpacePressed: window.openFromList()
+
+                            Rectangle {
+                                objectName: "vaultListFocus"
+                                anchors.fill: parent
+                                z: 1
+                                color: Theme.transparent
+                                border.color: Theme.focusOutline
+                                border.width: 2
+                                visible: vaultList.activeFocus
+                            }
 
                             delegate: ItemDelegate {
                                 id: line
 
+                                // A hidden list lets go of replaced lines only when it is next shown,
+                                // after the lines' objects are gone: their texts read null meanwhile.
                                 required property VaultItemViewModel item
                                 required property int index
 
-                                objectName: "vault:" + item.name
+                                objectName: "vault:" + (item?.name ?? "")
                                 width: ListView.view.width
                                 highlighted: ListView.isCurrentItem
                                 topPadding: 2
@@ -332,14 +387,14 @@ TarnwickWindow {
 
                                     Label {
                                         width: parent.width
-                                        text: line.item.name
+                                        text: line.item?.name ?? ""
                                         font.weight: 600
                                         elide: Text.ElideRight
                                         color: line.highlighted ? Theme.accentText : Theme.foreground
                                     }
                                     MutedLabel {
                                         width: parent.width
-                                        text: line.item.description
+                                        text: line.item?.description ?? ""
                                         font.pixelSize: 12
                                         elide: Text.ElideRight
                                         color: line.highlighted ? Theme.accentText : Theme.baseMedium

@@ -6,8 +6,10 @@ import Tarnwick.KeyVault.Desktop
 
 // One secret of the vault editor: name and tag, what stands in place of the value, the date
 // and the button strip. The boxes that hold a value exist only while the row shows or edits
-// one: forgetting destroys them, so no undo history can bring a value back.
-ListRow {
+// one: forgetting destroys them, so no undo history can bring a value back. The row wears the
+// "row" class of the shared styles (a line at its bottom, lit under the pointer) drawn with
+// plain items: the editor makes many rows, and a control per row costs a frame.
+Item {
     id: line
 
     required property SecretRowViewModel row
@@ -20,13 +22,28 @@ ListRow {
     signal moreRequested(SecretRowViewModel row, Item origin)
 
     objectName: "row:" + (line.row?.name ?? "")
-    // Two children (the double-click area and the content): the content sets the height.
-    contentHeight: rowContent.implicitHeight
+    implicitHeight: rowContent.implicitHeight + 12
 
-    // The open editor's box, or null. The editor is made by a loader of its own, so its box is
-    // found by name among the editor's children.
+    HoverHandler {
+        id: rowHover
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: rowHover.hovered ? Theme.chromeMediumLow : Theme.transparent
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 1
+            color: Theme.baseLow
+        }
+    }
+
+    // The open editor's box, or null. The editor is made by the state's loader, and its box by
+    // a loader of its own, found by name among the editor's children.
     function openEditorBox() {
-        const part = editorPart.item as Item;
+        const part = (line.row?.isEditorOpen ?? false) ? statePart.item as Item : null;
         if (!part)
             return null;
         for (let i = 0; i < part.children.length; ++i) {
@@ -62,10 +79,6 @@ ListRow {
         id: rowArea
         objectName: "rowArea"
         anchors.fill: parent
-        anchors.leftMargin: -line.leftPadding
-        anchors.rightMargin: -line.rightPadding
-        anchors.topMargin: -line.topPadding
-        anchors.bottomMargin: -line.bottomPadding
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: function (mouse) {
             if (mouse.button === Qt.RightButton)
@@ -82,13 +95,14 @@ ListRow {
     // value, the date and the buttons stay under their headings and never move under the pointer.
     Item {
         id: rowContent
-        anchors.left: parent.left
-        anchors.right: parent.right
+        x: 12
+        y: 6
+        width: line.width - 24
         implicitHeight: Math.max(nameCell.y + nameCell.implicitHeight, valueCell.implicitHeight,
                                  updatedLabel.y + updatedLabel.implicitHeight, strip.implicitHeight)
 
-        // Name and tag.
-        RowLayout {
+        // Name and tag: the name elided at 200 and at what the tag leaves of the column.
+        Row {
             id: nameCell
             objectName: "rowNameCell"
             x: 0
@@ -96,17 +110,25 @@ ListRow {
             width: (line.columns?.nameWidth ?? 0)
             spacing: 6
 
+            // The whole name as a tool tip, made only when the pointer rests on it.
             HoverHandler {
-                id: nameHover
+                onHoveredChanged: {
+                    if (hovered) {
+                        nameCell.ToolTip.delay = 600;
+                        nameCell.ToolTip.show(line.row?.name ?? "");
+                    } else {
+                        nameCell.ToolTip.hide();
+                    }
+                }
             }
-            ToolTip.visible: nameHover.hovered
-            ToolTip.text: line.row?.name ?? ""
-            ToolTip.delay: 600
 
-            Label {
+            // Plain texts in the theme's colours: a list makes many rows.
+            Text {
                 objectName: "rowName"
-                Layout.fillWidth: true
-                Layout.maximumWidth: Math.min(200, implicitWidth)
+                textFormat: Text.PlainText
+                color: Theme.foreground
+                font.pixelSize: Theme.fontSize
+                width: Math.min(200, implicitWidth, nameCell.width - (tagPart.active ? tagPart.width + nameCell.spacing : 0))
                 text: line.row?.name ?? ""
                 elide: Text.ElideRight
             }
@@ -125,84 +147,46 @@ ListRow {
             }
         }
 
-        // The value, or what stands in its place, held to its column's width.
-        ColumnLayout {
+        // The value, or what stands in its place, held to its column's width: the mask, or the
+        // one part the row's state asks for, made only while it shows; then the row's error.
+        Column {
             id: valueCell
             objectName: "rowValueCell"
             x: (line.columns?.valueX ?? 0)
             width: (line.columns?.valueWidth ?? 0)
             spacing: 6
 
-            MutedLabel {
+            Text {
                 objectName: "rowMask"
-                Layout.topMargin: 4
-                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                color: Theme.baseMedium
+                font.pixelSize: Theme.fontSize
+                topPadding: 4
+                width: valueCell.width
                 visible: line.row?.isHidden ?? false
                 elide: Text.ElideRight
                 text: "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
             }
             Loader {
-                id: readingPart
-                objectName: "rowReading"
-                Layout.topMargin: 4
-                Layout.fillWidth: true
-                active: line.row?.isReading ?? false
+                id: statePart
+                objectName: line.row?.isReading ? "rowReading" : line.row?.isShown ? "rowValue" : line.row?.isEditorOpen ? "rowEditor" : "rowState"
+                width: valueCell.width
+                active: (line.row?.isEditorOpen || line.row?.isReading || line.row?.isShown || line.row?.isUnavailable) ?? false
                 visible: active
-                sourceComponent: ReadingPart {}
+                sourceComponent: line.row?.isEditorOpen ? editorComponent
+                    : line.row?.isReading ? readingComponent
+                    : line.row?.isShown ? valueComponent
+                    : line.row?.isUnavailable ? unavailableComponent : null
                 Binding {
-                    when: readingPart.item !== null
-                    target: readingPart.item
-                    property: "row"
-                    value: line.row
-                }
-            }
-            Loader {
-                id: valueText
-                objectName: "rowValue"
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                active: line.row?.isShown ?? false
-                visible: active
-                sourceComponent: ValueText {}
-                Binding {
-                    when: valueText.item !== null
-                    target: valueText.item
-                    property: "row"
-                    value: line.row
-                }
-            }
-            Loader {
-                id: unavailablePart
-                Layout.topMargin: 4
-                Layout.fillWidth: true
-                active: line.row?.isUnavailable ?? false
-                visible: active
-                sourceComponent: RowUnavailable {}
-                Binding {
-                    when: unavailablePart.item !== null
-                    target: unavailablePart.item
-                    property: "row"
-                    value: line.row
-                }
-            }
-            // The editor and its buttons are made when a row opens it, not for every row shown.
-            Loader {
-                id: editorPart
-                objectName: "rowEditor"
-                Layout.fillWidth: true
-                active: line.row?.isEditorOpen ?? false
-                visible: active
-                sourceComponent: EditorPart {}
-                Binding {
-                    when: editorPart.item !== null
-                    target: editorPart.item
+                    when: statePart.item !== null
+                    target: statePart.item
                     property: "row"
                     value: line.row
                 }
             }
             Loader {
                 id: errorPart
-                Layout.fillWidth: true
+                width: valueCell.width
                 active: (line.row?.error ?? null) !== null
                 visible: active
                 sourceComponent: RowError {}
@@ -215,9 +199,12 @@ ListRow {
             }
         }
 
-        MutedLabel {
+        Text {
             id: updatedLabel
+            color: Theme.baseMedium
+            font.pixelSize: Theme.fontSize
             objectName: "rowUpdated"
+            textFormat: Text.PlainText
             x: (line.columns?.dateX ?? 0)
             y: 4
             width: (line.columns?.dateWidth ?? 0)
@@ -238,43 +225,48 @@ ListRow {
                 text: line.row?.eyeText ?? ""
                 enabled: line.row?.toggleValueCommand.canExecute ?? false
                 onClicked: line.row?.toggleValueCommand.execute()
-                ToolTip.visible: hovered
-                ToolTip.text: "Show or hide the value"
-                ToolTip.delay: 600
+                tip: "Show or hide the value"
             }
             SmallButton {
                 objectName: "copyButton"
                 text: "Copy"
                 enabled: line.row?.copyValueCommand.canExecute ?? false
                 onClicked: line.row?.copyValueCommand.execute()
-                ToolTip.visible: hovered
-                ToolTip.text: "Copy the value without showing it"
-                ToolTip.delay: 600
+                tip: "Copy the value without showing it"
             }
             SmallButton {
                 objectName: "editButton"
                 text: "Edit"
                 enabled: line.row?.editCommand.canExecute ?? false
                 onClicked: line.row?.editCommand.execute()
-                ToolTip.visible: hovered
-                ToolTip.text: "Read the value and edit it. A double-click on the row does the same."
-                ToolTip.delay: 600
+                tip: "Read the value and edit it. A double-click on the row does the same."
             }
-            Button {
+            SmallButton {
                 id: moreButton
                 objectName: "moreButton"
                 text: "..."
-                width: 40
-                leftPadding: 8
-                rightPadding: 8
-                topPadding: 3
-                bottomPadding: 3
+                implicitWidth: 40
                 onClicked: line.moreRequested(line.row, moreButton)
-                ToolTip.visible: hovered
-                ToolTip.text: "More: history, copy to other vaults, delete"
-                ToolTip.delay: 600
+                tip: "More: history, copy to other vaults, delete"
             }
         }
+    }
+
+    Component {
+        id: readingComponent
+        ReadingPart {}
+    }
+    Component {
+        id: valueComponent
+        ValueText {}
+    }
+    Component {
+        id: unavailableComponent
+        RowUnavailable {}
+    }
+    Component {
+        id: editorComponent
+        EditorPart {}
     }
 
     // The badge after the name.

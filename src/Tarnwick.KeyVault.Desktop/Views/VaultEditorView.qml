@@ -199,6 +199,9 @@ Item {
                 // A row's whole state lives in its view model, so a pooled delegate can take
                 // another row; scrolling and filtering then make few new delegates.
                 reuseItems: true
+                // Rows are made for what shows, not for a band around it: a filter keystroke that
+                // brings new rows into view makes only those within its frame.
+                cacheBuffer: 0
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: SecretRowView {
