@@ -10,6 +10,9 @@ StatusBarFrame {
 
     // Extra content at the bar's right end.
     property Component tools: null
+    // Controls placed at the bar's right end as they are (a window whose components are bound
+    // to it cannot hand the bar a component to make).
+    property alias toolItems: toolRow.data
 
     StatusBarModel {
         id: status
@@ -48,6 +51,12 @@ StatusBarFrame {
             HoverHandler {
                 id: messageHover
             }
+        }
+        Row {
+            id: toolRow
+            spacing: 6
+            visible: children.length > 0
+            Layout.alignment: Qt.AlignVCenter
         }
         Loader {
             sourceComponent: root.tools

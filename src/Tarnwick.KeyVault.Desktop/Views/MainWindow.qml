@@ -7,7 +7,7 @@ import Tarnwick.Desktop
 import Tarnwick.KeyVault.Desktop
 
 // The application's main window: menu, header with the account, status bar, and the sign-in
-// panel or the five tabs. The assistant dock takes its place here when it lands.
+// panel or the five tabs, with the assistant dock at the right edge.
 TarnwickWindow {
     id: window
 
@@ -185,12 +185,16 @@ TarnwickWindow {
 
     footer: StatusBar {
         objectName: "statusBar"
-        tools: Component {
+        toolItems: [
             StatusBarButton {
                 objectName: "assistantToggle"
                 checkable: true
                 checked: window.viewModel.showAssistant
-                onToggled: window.viewModel.showAssistant = checked
+                // The click breaks the binding; the view model stays the one source.
+                onToggled: {
+                    window.viewModel.showAssistant = checked;
+                    checked = Qt.binding(() => window.viewModel.showAssistant);
+                }
                 Accessible.name: "AI Assistant"
                 ToolTip.visible: hovered
                 ToolTip.text: "Ask about the vault, the secrets and the drift on show (Ctrl+Shift+A)"
@@ -202,7 +206,7 @@ TarnwickWindow {
                     color: Theme.foreground
                 }
             }
-        }
+        ]
     }
 
     AssistantDock {
