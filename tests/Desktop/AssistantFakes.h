@@ -4,6 +4,7 @@
 #include "Tarnwick.Assistant/AssistantService.h"
 #include "Tarnwick.Core/Async/CompletionEvent.h"
 #include "Tarnwick.Core/Platform/ISecretStore.h"
+#include "support/MemorySecretStore.h"
 
 #include <QStringList>
 
@@ -14,19 +15,7 @@ namespace Tarnwick::Testing {
 
 using namespace Tarnwick::Assistant;
 
-class MemoryStore final : public Tarnwick::Core::ISecretStore
-{
-public:
-    std::optional<QString> Get(const QString &key) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    void Set(const QString &key, const QString &value) override { values[key] = value; }
-    bool Remove(const QString &key) override { return values.erase(key) > 0; }
-
-    std::map<QString, QString> values;
-};
+using MemoryStore = MemorySecretStore;
 
 // Answers each request with the next scripted reply, streaming its text in pieces, and keeps
 // the messages of every request.
