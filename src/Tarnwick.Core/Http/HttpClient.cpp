@@ -75,7 +75,7 @@ bool IsCredentialHeader(const QByteArray &name)
 
 struct Attempt
 {
-    HttpResponse response;
+    std::optional<HttpResponse> headers; // a headers-only answer, taken as soon as it arrived
     bool canceled = false;
     bool timedOut = false;
     bool tooLarge = false;
@@ -147,7 +147,20 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
         });
         timer.start(std::max<qint64>(deadline.remainingTime(), 0));
 
-        if (limit) {
+        if (request.headersOnly) {
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt] {
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (attempt->headers || !status.isValid())
+                    return;
+                HttpResponse answer;
+                answer.status = status.toInt();
+                answer.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+                for (const auto &pair : reply->rawHeaderPairs())
+                    answer.headers.append(pair);
+                attempt->headers = std::move(answer);
+                reply->abort();
+            });
+        } else if (limit) {
             QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limit] {
                 bool ok = false;
                 const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
@@ -194,8 +207,11 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
             throw HttpResponseTooLargeException(
                 QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
 
+        HttpResponse response;
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusAttribute.isValid()) {
+        if (attempt->headers) {
+            response = std::move(*attempt->headers);
+        } else if (!statusAttribute.isValid()) {
             // No HTTP answer at all: a transport failure.
             throw HttpRequestException(reply->errorString());
         }
@@ -207,23 +223,24 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
         const bool broken = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
                              && error != QNetworkReply::ProxyAuthenticationRequiredError)
             || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-        if (broken)
-            throw HttpRequestException(reply->errorString());
+        if (!attempt->headers) {
+            if (broken)
+                throw HttpRequestException(reply->errorString());
 
-        body += reply->readAll();
-        // The last bytes can come with the end of the reply rather than through readyRead.
-        if (limit && body.size() > *limit)
-            throw HttpResponseTooLargeException(
-                QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
+            body += reply->readAll();
+            // The last bytes can come with the end of the reply rather than through readyRead.
+            if (limit && body.size() > *limit)
+                throw HttpResponseTooLargeException(
+                    QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
 
-        HttpResponse response;
-        response.status = statusAttribute.toInt();
-        response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+            response.status = statusAttribute.toInt();
+            response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+            for (const auto &pair : reply->rawHeaderPairs())
+                response.headers.append(pair);
+            response.body = std::move(body);
+        }
         if (response.reasonPhrase.isEmpty())
             response.reasonPhrase = ReasonPhrase(response.status);
-        for (const auto &pair : reply->rawHeaderPairs())
-            response.headers.append(pair);
-        response.body = std::move(body);
         response.url = request.url;
 
         if (!IsRedirect(response.status) || redirects >= request.maxRedirects)
