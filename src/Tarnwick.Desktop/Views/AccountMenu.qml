@@ -90,12 +90,14 @@ Item {
                     contentItem: Column {
                         spacing: 2
                         Label {
+                            textFormat: Text.PlainText
                             width: parent.width
                             elide: Text.ElideRight
                             text: root.account.accountText
                             font.weight: Font.DemiBold
                         }
                         Label {
+                            textFormat: Text.PlainText
                             visible: root.account.tenantText !== null
                             text: root.account.tenantText ?? ""
                             font.pixelSize: 12

@@ -97,6 +97,7 @@ ListRow {
             ToolTip.delay: 600
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "rowName"
                 Layout.maximumWidth: 200
                 text: line.row?.name ?? ""
