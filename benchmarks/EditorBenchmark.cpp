@@ -41,6 +41,7 @@ using namespace Tarnwick;
 using Tarnwick::Testing::NoDialogs;
 using Tarnwick::Testing::NoPhotos;
 using Tarnwick::Testing::NoWindows;
+using Tarnwick::Testing::SignedIn;
 
 namespace {
 
@@ -81,23 +82,6 @@ public:
     QCoro::Task<Vault::VaultChanges> GetVaultChangesAsync(Vault::VaultReference, int, std::optional<QString>, std::stop_token) override { throw NotHere(); }
 };
 
-class SignedIn final : public Core::ISignInService
-{
-public:
-    QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode, std::stop_token) override
-    {
-        co_return std::make_shared<Testing::StubCredential>();
-    }
-    QCoro::Task<Core::SignInAccount> SignInAsync(std::stop_token) override { co_return Account(); }
-    QCoro::Task<std::optional<Core::SignInAccount>> GetAccountAsync(std::stop_token) override
-    {
-        std::optional<Core::SignInAccount> account = Account();
-        co_return account;
-    }
-    bool SignOut() override { return false; }
-    static Core::SignInAccount Account() { return {QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")}; }
-};
-
 double ResidentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -127,7 +111,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    Desktop::QmlModule::ChooseControlStyle();
     QGuiApplication app(argc, argv);
     const int secrets = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;

@@ -34,3 +34,11 @@ endforeach()
 # Every QML file of the module, for the qmllint test.
 list(TRANSFORM tarnwick_desktop_qml PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
 set(TARNWICK_DESKTOP_QML_FILES ${tarnwick_desktop_qml} CACHE INTERNAL "The desktop module's QML files")
+
+# The controls' style: Fusion with outlines that stand out in both themes. A style module of
+# QML files only, found through the engine's "qrc:/qt/qml" import path.
+qt_add_resources(TarnwickDesktop "tarnwick_control_style"
+  PREFIX "/qt/qml/Tarnwick/Style"
+  BASE "${CMAKE_CURRENT_SOURCE_DIR}/ControlStyle"
+  FILES ControlStyle/qmldir ControlStyle/Button.qml ControlStyle/CheckBox.qml ControlStyle/ComboBox.qml
+        ControlStyle/RadioButton.qml ControlStyle/Switch.qml ControlStyle/TextField.qml)

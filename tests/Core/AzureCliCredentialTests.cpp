@@ -177,7 +177,22 @@ TEST_F(AzureCliTest, EachFailureOfTheToolIsASentenceTheUserCanActOn)
 
 TEST_F(AzureCliTest, AToolThatHangsIsStoppedAtTheLimitAndACancellationStopsItAtOnce)
 {
-    FakeAz(QStringLiteral("exec sleep 30"));
+    // Like the real launcher, the tool does its work in a child of its own; both must end.
+    const QString children = m_folder.filePath(QStringLiteral("children.txt"));
+    FakeAz(QStringLiteral("sleep 30 &\necho $! >> '") + children + QStringLiteral("'\nwait"));
+    const auto childrenLeft = [&] {
+        QFile file(children);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        int alive = 0;
+        for (const QByteArray &pid : file.readAll().split('\n')) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
+            // A zombie has ended; only its parent has not looked yet.
+            if (!pid.trimmed().isEmpty() && stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "))
+                ++alive;
+        }
+        return alive;
+    };
     AzureCliCredentialOptions options;
     options.ProcessTimeout = 1500ms;
     AzureCliCredential credential(options);
@@ -187,16 +202,18 @@ TEST_F(AzureCliTest, AToolThatHangsIsStoppedAtTheLimitAndACancellationStopsItAtO
               QStringLiteral("The Azure command-line tool did not answer within 1 seconds. Check that \"az account "
                              "get-access-token\" works in a terminal, then try again."));
     EXPECT_LT(watch.elapsed(), 5000);
+    EXPECT_TRUE(Tarnwick::Testing::WaitUntil([&] { return childrenLeft() == 0; }, 3s)) << childrenLeft();
 
     options.ProcessTimeout = 60s;
     AzureCliCredential patient(options);
     std::stop_source stop;
     auto task = patient.GetTokenAsync({{Vault}, {}}, stop.get_token());
-    ASSERT_TRUE(Tarnwick::Testing::WaitUntil([&] { return Runs().size() == 2; }));
+    ASSERT_TRUE(Tarnwick::Testing::WaitUntil([&] { return Runs().size() == 2 && childrenLeft() == 1; }));
     watch.restart();
     stop.request_stop();
     EXPECT_THROW(Await(std::move(task)), OperationCanceled);
     EXPECT_LT(watch.elapsed(), 3000);
+    EXPECT_TRUE(Tarnwick::Testing::WaitUntil([&] { return childrenLeft() == 0; }, 3s)) << childrenLeft();
 }
 
 TEST_F(AzureCliTest, TheSignInServiceHandsOutACachedLoggingCredentialThatRunsTheToolOnceForManyRequests)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using Tarnwick::Core::ClipboardWriter;
 
 namespace {
@@ -28,3 +31,28 @@ TEST(ClipboardWriter, PutsTheTextMarkedSecretAndPromisesNoHistoryExclusion)
 }
 
 } // namespace
+
+TEST(ClipboardWriter, ClearsOnlyWhileTheClipboardStillHoldsItsOwnValue)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    struct Case
+    {
+        const char *name;
+        bool userCopiedSince;
+        std::function<void()> clear;
+    };
+    const std::vector<Case> cases = {
+        {"clear clipboard", false, [] { ClipboardWriter::SetText(QString()); }},
+        {"clear clipboard after the user copied", true, [] { ClipboardWriter::SetText(QString()); }},
+        {"exit", false, [] { ClipboardWriter::ClearAtExit(); }},
+        {"exit after the user copied", true, [] { ClipboardWriter::ClearAtExit(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardWriter::SetText(QStringLiteral("s3cr3t value"));
+        if (c.userCopiedSince)
+            clipboard->setText(QStringLiteral("the user's own copy"));
+        c.clear();
+        EXPECT_EQ(clipboard->text(), c.userCopiedSince ? QStringLiteral("the user's own copy") : QString());
+    }
+}

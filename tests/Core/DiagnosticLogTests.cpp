@@ -2,6 +2,7 @@
 
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +68,8 @@ TEST_F(DiagnosticLogTest, WritesHeaderAndScrubbedEntriesAndEndsWithTheTurnOffLin
 
     const QStringList lines = ReadAll(*path).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 7);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Tarnwick diagnostics log for ")));
+    EXPECT_EQ(lines[0], QStringLiteral("Tarnwick diagnostics log for ") + QCoreApplication::applicationName()
+                            + QStringLiteral(" " TARNWICK_VERSION));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d, process \d+$)"))
                     .match(lines[1])
                     .hasMatch())
@@ -140,19 +142,23 @@ TEST_F(DiagnosticLogTest, SaveCrashAlsoLogsTheReportWhenOn)
     EXPECT_TRUE(ReadAll(*path).contains(QStringLiteral("Z [Crash] the report")));
 }
 
-TEST_F(DiagnosticLogTest, LogAndCrashFilesAreReadableByTheUserOnly)
+TEST_F(DiagnosticLogTest, LogAndCrashFilesAndTheFoldersMadeForThemAreTheUsersOnly)
 {
+    const QString crashes = QDir(m_folder).filePath(QStringLiteral("more/crashes"));
     const mode_t oldMask = ::umask(022);
     const auto log = DiagnosticLog::TurnOn(m_folder);
-    const auto crash = DiagnosticLog::SaveCrash(QStringLiteral("the report"), m_folder);
+    const auto crash = DiagnosticLog::SaveCrash(QStringLiteral("the report"), crashes);
     ::umask(oldMask);
     ASSERT_TRUE(log && crash);
-    for (const QString &path : {*log, *crash}) {
-        SCOPED_TRACE(path.toStdString());
+    const auto mode = [](const QString &path) {
         struct stat info{};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
-    }
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(*log), 0600u);
+    EXPECT_EQ(mode(*crash), 0600u);
+    for (const QString &folder : {m_folder, QDir(m_folder).filePath(QStringLiteral("more")), crashes})
+        EXPECT_EQ(mode(folder), 0700u) << folder.toStdString();
 }
 
 TEST(DiagnosticLogText, IsAskedForAcceptsOnlyTheFourWords)
@@ -178,12 +184,9 @@ TEST(DiagnosticLogText, DescribeListsEveryNestedFailure)
         }
     } catch (const std::exception &e) {
         const QStringList lines = DiagnosticLog::Describe(e).split(QStringLiteral("\r\n"));
-        ASSERT_EQ(lines.size(), 3);
-        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": outer")));
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("runtime_error")));
-        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  Inner: ")));
-        EXPECT_TRUE(lines[1].endsWith(QStringLiteral(": middle")));
-        EXPECT_TRUE(lines[2].startsWith(QStringLiteral("  Inner: ")));
-        EXPECT_TRUE(lines[2].endsWith(QStringLiteral("std::invalid_argument: innermost")));
+        // Each failure under its own type, not the library's wrapper that carries the inner one.
+        EXPECT_EQ(lines, QStringList({QStringLiteral("std::runtime_error: outer"),
+                                      QStringLiteral("  Inner: std::logic_error: middle"),
+                                      QStringLiteral("  Inner: std::invalid_argument: innermost")}));
     }
 }

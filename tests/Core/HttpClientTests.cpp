@@ -462,7 +462,12 @@ TEST_F(DiagnosticHttpTests, LogsOneLinePerAnswerWithHostAndPathOnly)
                     .match(lines[1])
                     .hasMatch())
         << lines[1].toStdString();
-    EXPECT_FALSE(QFile(m_path).open(QIODevice::ReadOnly) && QFile(m_path).readAll().contains("top-secret"));
+    // No part of the query anywhere in the file.
+    QFile log(m_path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    for (const char *part : {"top-secret", "sig=", "api-version"})
+        EXPECT_FALSE(text.contains(part)) << part;
 }
 
 TEST_F(DiagnosticHttpTests, LogsFailuresButNotTheCallersCancellation)

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,56 @@ TEST(KeyringTokenCacheUnreachable, DISABLED_InChildProcess)
 TEST(KeyringTokenCacheUnreachable, NoSessionBusMakesTheSignInFailWithSecureStoreUnavailable)
 {
     EXPECT_TRUE(Tarnwick::Testing::PassesWithoutSessionBus(QStringLiteral("KeyringTokenCacheUnreachable.DISABLED_InChildProcess")));
+}
+
+// Run by the test below under a session bus of its own: starts a keyring, signs in, locks the
+// keyring (nothing can unlock it: there is no display for its prompt), then asks for a token.
+TEST(KeyringTokenCacheLocked, DISABLED_InChildProcess)
+{
+    QProcess keyring;
+    keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                  {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    ASSERT_TRUE(keyring.waitForStarted());
+    keyring.write("tarnwick-tests");
+    keyring.closeWriteChannel();
+    const auto ownedName = [] {
+        QProcess ask;
+        ask.start(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+                   QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                   QStringLiteral("string:org.freedesktop.secrets")});
+        return ask.waitForFinished() && ask.readAllStandardOutput().contains("true");
+    };
+    ASSERT_TRUE(WaitUntil(ownedName));
+
+    FakeIdentityProvider idp;
+    FakeBrowser browser;
+    SignInService service(RecordPath(), false, Options(idp, browser));
+    Await(service.SignInAsync({}));
+    const auto credential = Await(service.GetCredentialAsync(SignInMode::Browser, {}));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("dbus-send"),
+                                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                 QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                                 QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                                 QStringLiteral("array:objpath:/org/freedesktop/secrets/aliases/default")}),
+              0);
+    try {
+        Await(credential->GetTokenAsync({{QStringLiteral("https://vault.azure.net/.default")}, {}}, {}), 30s);
+        ADD_FAILURE() << "got a token from a locked keyring";
+    } catch (const SecureStoreUnavailableException &e) {
+        EXPECT_EQ(e.Message(), QString::fromLatin1(SecureStoreUnavailableException::Text));
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(idp.GrantCount("refresh_token"), 0);
+    keyring.kill();
+    keyring.waitForFinished();
+}
+
+TEST(KeyringTokenCacheLocked, ALockedKeyringGivesTheSecureStoresSentenceNotAnExpiredSignIn)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+        GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon";
+    EXPECT_TRUE(Tarnwick::Testing::PassesInPrivateSessionBus(QStringLiteral("KeyringTokenCacheLocked.DISABLED_InChildProcess")));
 }

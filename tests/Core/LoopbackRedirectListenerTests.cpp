@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <memory>
 #include <thread>
 
 using namespace Tarnwick::Core;
 using namespace Tarnwick::Core::Identity;
 using Tarnwick::Testing::Await;
 using Tarnwick::Testing::WaitUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -95,4 +98,52 @@ TEST(LoopbackRedirectListener, ListensOnBothLoopbackAddressesAndBringsBackAnErro
     const auto result = Await(std::move(wait));
     EXPECT_EQ(result.Error, QStringLiteral("access_denied"));
     EXPECT_EQ(result.ErrorDescription, QStringLiteral("The user said no"));
+}
+
+TEST(LoopbackRedirectListener, DecodesAPlusInTheFormEncodedQueryAsASpace)
+{
+    LoopbackRedirectListener listener("s");
+    ASSERT_TRUE(listener.Listen());
+    auto wait = listener.WaitAsync({});
+    EXPECT_EQ(Send(QHostAddress::LocalHost, listener.Port(),
+                   "GET /?error=invalid_request&error_description=AADSTS50011:+The+reply+URL+1%2B1&state=s HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 200 OK");
+    EXPECT_EQ(Await(std::move(wait)).ErrorDescription, QStringLiteral("AADSTS50011: The reply URL 1+1"));
+}
+
+TEST(LoopbackRedirectListener, IdleConnectionsAreDroppedAndAFloodStillLeavesTheBrowserServed)
+{
+    // A connection that sends no complete request line in time is dropped.
+    {
+        LoopbackRedirectListener listener("s", 300ms);
+        ASSERT_TRUE(listener.Listen());
+        QTcpSocket idle;
+        idle.connectToHost(QHostAddress::LocalHost, listener.Port());
+        ASSERT_TRUE(idle.waitForConnected(3000));
+        idle.write("GET /?state=s");
+        EXPECT_TRUE(WaitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 3s));
+    }
+
+    // Far more idle connections than the cap: the oldest make room, and the browser's request,
+    // coming last, is still answered.
+    LoopbackRedirectListener listener("s", 60s);
+    ASSERT_TRUE(listener.Listen());
+    auto wait = listener.WaitAsync({});
+    constexpr int Flood = 4 * LoopbackRedirectListener::MaxOpenConnections;
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < Flood; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost(QHostAddress::LocalHost, listener.Port());
+        ASSERT_TRUE(flood.back()->waitForConnected(3000));
+        Tarnwick::Testing::Pump(1); // the listener accepts as the connections come
+    }
+    const auto dropped = [&] {
+        return std::count_if(flood.begin(), flood.end(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    };
+    EXPECT_TRUE(WaitUntil([&] { return dropped() >= Flood - LoopbackRedirectListener::MaxOpenConnections; }, 5s))
+        << dropped();
+    EXPECT_EQ(Send(QHostAddress::LocalHost, listener.Port(), "GET /?code=c&state=s HTTP/1.1\r\n\r\n"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Await(std::move(wait)).Code, QStringLiteral("c"));
 }

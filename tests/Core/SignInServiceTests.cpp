@@ -522,15 +522,58 @@ TEST_F(SignInTest, ARecordFileThatIsNotAUsableRecordReadsAsNoRecord)
     EXPECT_THROW(Await(service->GetAccountAsync({})), Error);
 }
 
-TEST_F(SignInTest, SignOutDeletesOnlyTheRecord)
+TEST_F(SignInTest, SignOutDeletesTheRecordAndTheAccountsRefreshTokensOnly)
 {
     FakeBrowser browser;
     auto service = Service(browser);
     Await(service->SignInAsync({}));
+    const auto credential = Await(service->GetCredentialAsync(SignInMode::Browser, {}));
+
+    // A store that cannot be reached: the sign-out fails and leaves the sign-in as it was.
+    storage->failReads = true;
+    EXPECT_THROW(service->SignOut(), SecureStoreUnavailableException);
+    EXPECT_TRUE(Await(service->GetAccountAsync({})));
+    storage->failReads = false;
+
+    // Another account's token and this account's token of another client.
+    const std::string other = idp.clientId + ":someone-else.home";
+    const std::string otherClient = "another-client:" + idp.user.objectId + "." + idp.user.homeTenant;
+    auto cache = nlohmann::json::parse(storage->blob->toStdString());
+    cache["refreshTokens"][other] = "kept";
+    cache["refreshTokens"][otherClient] = "gone";
+    storage->blob = QByteArray::fromStdString(cache.dump());
+
     EXPECT_TRUE(service->SignOut());
     EXPECT_FALSE(service->SignOut());
     EXPECT_FALSE(Await(service->GetAccountAsync({})));
-    EXPECT_FALSE(storage->RefreshTokenOf(AccountKey()).isEmpty());
+    EXPECT_TRUE(storage->RefreshTokenOf(AccountKey()).isEmpty());
+    EXPECT_TRUE(storage->RefreshTokenOf(otherClient).isEmpty());
+    EXPECT_EQ(storage->RefreshTokenOf(other), QStringLiteral("kept"));
+    // A credential handed out before cannot sign in silently any more.
+    EXPECT_THROW(Token(credential, Vault), AuthenticationRequiredException);
+
+    // The last token gone, the store's item goes with it.
+    storage->blob = QByteArray::fromStdString(nlohmann::json{{"refreshTokens", {{AccountKey(), "rt"}}}}.dump());
+    Await(service->SignInAsync({}));
+    EXPECT_TRUE(service->SignOut());
+    EXPECT_FALSE(storage->blob);
+}
+
+TEST_F(SignInTest, TwoCredentialsOfOneAccountNeverRedeemTheSameRefreshToken)
+{
+    FakeBrowser browser;
+    auto service = Service(browser);
+    Await(service->SignInAsync({}));
+    const auto first = Await(service->GetCredentialAsync(SignInMode::Browser, {}));
+    const auto second = Await(service->GetCredentialAsync(SignInMode::Browser, {}));
+    // Both at once: the service revokes a refresh token once used, so the second grant must
+    // wait for the first one's rotated token.
+    auto one = first->GetTokenAsync({{Vault}, {}}, {});
+    auto two = second->GetTokenAsync({{Vault}, {}}, {});
+    EXPECT_NO_THROW(Await(std::move(one)));
+    EXPECT_NO_THROW(Await(std::move(two)));
+    EXPECT_EQ(idp.GrantCount("refresh_token"), 2);
+    EXPECT_EQ(storage->RefreshTokenOf(AccountKey()).toStdString(), idp.CurrentRefreshToken());
 }
 
 TEST_F(SignInTest, TheRecordIsSavedThroughATemporaryFileThatNeverStaysBehind)

@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace Tarnwick::Desktop;
 using Tarnwick::Testing::AccountWorld;
@@ -95,6 +96,70 @@ TEST_F(AccountMenuTest, ItemsFollowTheSignInState)
     Click(Find(Host(), QStringLiteral("signOutItem")));
     ASSERT_TRUE(WaitUntil([&] { return !world.account.IsSignedIn(); }));
     EXPECT_EQ(button->property("highlighted"), QVariant(false));
+}
+
+// A long user name and a tenant id fit the menu whole; past the widest menu they elide and the
+// details' tool tip holds them whole.
+TEST_F(AccountMenuTest, TheDetailsFitOrElideWithATip)
+{
+    const QString tenant = QStringLiteral("72f988bf-86f1-41af-91ab-2d7cd011db47");
+    const std::vector<std::pair<QString, bool>> cases{
+        {QStringLiteral("ada.lovelace-byron@contoso-engineering.onmicrosoft.com"), false},
+        {QStringLiteral("a-user-name-far-longer-than-any-menu-should-ever-be-made-wide-for@contoso-engineering-and-operations.onmicrosoft.com"), true},
+    };
+    ASSERT_NE(Open(), nullptr);
+    Host()->resize(700, 340);
+    for (const auto &[user, elided] : cases) {
+        SCOPED_TRACE(user.toStdString());
+        world.signIn.account = Tarnwick::Core::SignInAccount{user, tenant};
+        Tarnwick::Testing::Await(world.account.RefreshAsync());
+        OpenMenu();
+        auto *popup = Find<QObject>(Host(), QStringLiteral("accountMenu"));
+        const double width = popup->property("width").toDouble();
+        EXPECT_LE(width, 640);
+        for (const char *name : {"accountLine", "tenantLine"}) {
+            auto *line = Find(Host(), QString::fromLatin1(name));
+            EXPECT_LE(line->mapToItem(Find(Host(), QStringLiteral("accountDetailsArea")), QPointF(line->width(), 0)).x(),
+                      width);
+        }
+        EXPECT_EQ(Find(Host(), QStringLiteral("accountLine"))->property("truncated").toBool(), elided);
+        EXPECT_FALSE(Find(Host(), QStringLiteral("tenantLine"))->property("truncated").toBool());
+        if (elided)
+            SaveScreenshots(Host(), QStringLiteral("account-menu-long-name"));
+        Key(Host(), Qt::Key_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+}
+
+// The keyboard opens the menu from the focused button, moves through its items with the arrows,
+// presses one with Enter and closes it with Escape.
+TEST_F(AccountMenuTest, TheKeyboardOpensMovesAndCloses)
+{
+    ASSERT_NE(Open(), nullptr);
+    SignIn();
+    QSignalSpy settings(menu, SIGNAL(settingsClicked()));
+    auto *button = Find(Host(), QStringLiteral("accountButton"));
+    Host()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Host()));
+    button->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasActiveFocus());
+    Key(Host(), Qt::Key_Return);
+    auto *popup = Find<QObject>(Host(), QStringLiteral("accountMenu"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    EXPECT_TRUE(Find(Host(), QStringLiteral("updateItem"))->hasActiveFocus());
+    Key(Host(), Qt::Key_Down);
+    EXPECT_TRUE(Find(Host(), QStringLiteral("settingsItem"))->hasActiveFocus());
+    Key(Host(), Qt::Key_Up);
+    Key(Host(), Qt::Key_Up); // round the top to Sign out
+    EXPECT_TRUE(Find(Host(), QStringLiteral("signOutItem"))->hasActiveFocus());
+    Key(Host(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+
+    Key(Host(), Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    Key(Host(), Qt::Key_Down);
+    Key(Host(), Qt::Key_Return);
+    EXPECT_EQ(settings.count(), 1);
 }
 
 TEST_F(AccountMenuTest, APhotoReplacesThePerson)

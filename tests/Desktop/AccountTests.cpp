@@ -58,6 +58,8 @@ public:
     bool SignOut() override
     {
         ++signOuts;
+        if (signOutFailure)
+            std::rethrow_exception(signOutFailure);
         const bool had = account.has_value();
         account.reset();
         return had;
@@ -66,6 +68,7 @@ public:
     std::optional<SignInAccount> account;
     SignInAccount nextAccount{QStringLiteral("ada@example.com"), QStringLiteral("home-tenant")};
     std::exception_ptr signInFailure;
+    std::exception_ptr signOutFailure;
     std::vector<SignInMode> modes;
     int signIns = 0;
     int signOuts = 0;
@@ -320,4 +323,15 @@ TEST_F(AccountTest, CommandLineModeRefusesSignInAndOutAndSignOutKeepsError)
     Await(account.SignOutAsync());
     EXPECT_EQ(account.Error(), QStringLiteral("old problem"));
     EXPECT_FALSE(account.IsSignedIn());
+}
+
+TEST_F(AccountTest, ASignOutThatCannotRemoveTheSignInSaysSoAndStaysSignedIn)
+{
+    UseSettings(false, std::nullopt);
+    signIn.account = SignInAccount{QStringLiteral("ada"), QString()};
+    Await(account.RefreshAsync());
+    signIn.signOutFailure = std::make_exception_ptr(Error(QStringLiteral("The keyring is locked.")));
+    Await(account.SignOutAsync());
+    EXPECT_TRUE(account.IsSignedIn());
+    EXPECT_EQ(account.Error(), QStringLiteral("Sign out failed: The keyring is locked."));
 }

@@ -23,6 +23,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using namespace Tarnwick::Desktop;
 using Tarnwick::Core::DiagnosticLog;
 using Tarnwick::Testing::DataFolder;
@@ -140,6 +142,29 @@ TEST(CrashHandler, SaveWritesMarkerOnlyWhenTheProcessEnds)
     EXPECT_EQ(CrashHandler::TakeLastCrash(), report);
     EXPECT_FALSE(QFileInfo::exists(CrashHandler::LastCrashFile()));
     EXPECT_EQ(CrashHandler::TakeLastCrash(), std::nullopt); // offered once
+}
+
+TEST(CrashHandler, TheMarkerIsTheUsersOnlyAndNeverWrittenThroughALink)
+{
+    const auto failure = std::make_exception_ptr(std::runtime_error("broken"));
+    const auto mode = [](const QString &path) {
+        struct stat info{};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 0777;
+    };
+    const mode_t oldMask = ::umask(022);
+    CrashHandler::Save(AppName, failure, false);
+    ::umask(oldMask);
+    EXPECT_EQ(mode(CrashHandler::LastCrashFile()), 0600u);
+    EXPECT_EQ(mode(Logs()), 0700u);
+
+    // A link planted at the marker's name: the file it points to stays as it was.
+    const QString elsewhere = QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("elsewhere.txt"));
+    WriteBytes(elsewhere, "untouched");
+    QFile::remove(CrashHandler::LastCrashFile());
+    ASSERT_TRUE(QFile::link(elsewhere, CrashHandler::LastCrashFile()));
+    CrashHandler::Save(AppName, failure, false);
+    EXPECT_EQ(ReadBytes(elsewhere), QByteArray("untouched"));
 }
 
 TEST(CrashHandler, TrustsOnlyAMarkerNamingACrashFileInTheLogsFolder)

@@ -9,6 +9,7 @@
 #include "Tarnwick.Vault/KeyVault/ISecretClient.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,34 @@ TEST(DialogService, AsksOverTheOwnerAndOnlyYesIsYes)
     EXPECT_EQ(asked[1].Detail, QString());
 }
 
+// A confirmation goes over the window that asked it when the main window owns that window.
+TEST(DialogService, AsksOverTheWindowThatHasTheKeyboard)
+{
+    QWindow main;
+    QWindow history;
+    history.setTransientParent(&main);
+    QWindow overHistory;
+    overHistory.setTransientParent(&history);
+    QWindow stranger;
+    for (QWindow *window : {&main, &history, &overHistory, &stranger})
+        window->show();
+
+    EXPECT_EQ(DialogService::AskingWindow(nullptr), nullptr);
+    const std::vector<std::pair<QWindow *, QWindow *>> cases{
+        {&main, &main}, {&history, &history}, {&overHistory, &overHistory}, {&stranger, &main}};
+    for (const auto &[focused, expected] : cases) {
+        SCOPED_TRACE(focused->objectName().toStdString());
+        focused->requestActivate();
+        ASSERT_TRUE(Tarnwick::Testing::WaitUntil([&] { return QGuiApplication::focusWindow() == focused; }));
+        EXPECT_EQ(DialogService::AskingWindow(&main), expected);
+    }
+    // A focused owned window that is being hidden is no place for a question.
+    history.requestActivate();
+    ASSERT_TRUE(Tarnwick::Testing::WaitUntil([&] { return QGuiApplication::focusWindow() == &history; }));
+    history.hide();
+    EXPECT_NE(DialogService::AskingWindow(&main), &history);
+}
+
 TEST(AboutViewModel, NamesVersionAndLinks)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3.4"));
@@ -145,6 +174,8 @@ TEST(AboutViewModel, NamesVersionAndLinks)
     EXPECT_EQ(about.WebsiteAddress(), QStringLiteral("https://www.tarnwick.com"));
     EXPECT_EQ(about.SupportText(), QStringLiteral("support@tarnwick.com"));
     EXPECT_EQ(about.SupportLink(), QStringLiteral("mailto:support@tarnwick.com?subject=Tarnwick%20Key%20Vault%201.2.3"));
+    // Unset, the version is the project's own.
     QCoreApplication::setApplicationVersion(QString());
-    EXPECT_EQ(about.VersionText(), QStringLiteral("Version unknown"));
+    EXPECT_EQ(about.VersionText(), QStringLiteral("Version " TARNWICK_VERSION));
+    EXPECT_EQ(about.SupportLink(), QStringLiteral("mailto:support@tarnwick.com?subject=Tarnwick%20Key%20Vault%20" TARNWICK_VERSION));
 }

@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
-#include "Tarnwick.Desktop/Settings/StoreFile.h"
+#include "Tarnwick.Core/StoreFile.h"
 #include "Tarnwick.Desktop/Settings/ThemeSwitcher.h"
 
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
@@ -148,7 +148,7 @@ TEST(SettingsStore, FailedSaveChangesNothingAndLeavesNoTemporaryFile)
     try {
         store.Save(dark);
         ADD_FAILURE() << "the save should fail";
-    } catch (const FileAccessException &failure) {
+    } catch (const Tarnwick::Core::FileAccessException &failure) {
         EXPECT_TRUE(failure.Message().startsWith(QStringLiteral("Could not write '"))) << failure.what();
     }
 
@@ -177,8 +177,8 @@ TEST(SettingsStore, UnreadableFileAtStartGivesDefaultsAndStaysUntouched)
 TEST(StoreFile, WriteCreatesTheFolderAndReplacesTheTarget)
 {
     const QString path = QDir(DataFolder()).filePath(QStringLiteral("deep/er/assistant-dock.txt"));
-    StoreFile::Write(path, QStringLiteral("320"));
-    StoreFile::Write(path, QStringLiteral("€40"));
+    Tarnwick::Core::StoreFile::Write(path, QStringLiteral("320"));
+    Tarnwick::Core::StoreFile::Write(path, QStringLiteral("€40"));
     EXPECT_EQ(ReadBytes(path), QByteArray("\xE2\x82\xAC" "40")); // no byte-order mark
     EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QStringLiteral("assistant-dock.txt")});
 }

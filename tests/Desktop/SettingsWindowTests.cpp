@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +18,7 @@ using namespace Tarnwick::Desktop;
 using Tarnwick::Testing::Await;
 using Tarnwick::Testing::DataFolder;
 using Tarnwick::Testing::ViewTest;
+using Tarnwick::Testing::Pump;
 using Tarnwick::Testing::WaitUntil;
 
 namespace {
@@ -184,6 +187,29 @@ TEST_F(SettingsWindowTest, EditsAndSaves)
     EXPECT_TRUE(store.Current().UseAzureCli);
 }
 
+// Enter on a focused check box presses Save (Space toggles it); Enter on a focused push button
+// presses that button.
+TEST_F(SettingsWindowTest, EnterOnACheckBoxPressesSaveAndOnAButtonPressesIt)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Find(window, QStringLiteral("logsButton"))->forceActiveFocus(Qt::TabFocusReason);
+    Key(window, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !OpenedUrls().isEmpty(); }));
+    EXPECT_TRUE(window->isVisible());
+
+    auto *box = Find(window, QStringLiteral("diagnosticsBox"));
+    box->forceActiveFocus(Qt::TabFocusReason);
+    Key(window, Qt::Key_Space);
+    EXPECT_TRUE(viewModel->Diagnostics());
+    Key(window, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(window->property("answer"), QVariant(true));
+    EXPECT_TRUE(store.Current().Diagnostics);
+}
+
 TEST_F(SettingsWindowTest, AFailedSaveShowsItsSentenceAndStaysOpen)
 {
     auto *window = Open();
@@ -196,6 +222,70 @@ TEST_F(SettingsWindowTest, AFailedSaveShowsItsSentenceAndStaysOpen)
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->property("text").toString(), QStringLiteral("Rules file not found: /nowhere/tarnwick.json"));
     SaveScreenshots(window, QStringLiteral("settings-window-error"));
+}
+
+// Under a window manager the dialog grows with its error line, so Save and Cancel stay inside it.
+TEST_F(SettingsWindowTest, GrowsWithItsErrorLineOnDesktop)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int before = window->height();
+    viewModel->SetRulesFile(QStringLiteral("/nowhere/a/rather/long/path/that/the/line/must/wrap/to/show/whole/tarnwick.json"));
+    Click(Find(window, QStringLiteral("saveButton")));
+    auto *error = Find(window, QStringLiteral("errorText"));
+    ASSERT_TRUE(error->isVisible());
+    auto *save = Find(window, QStringLiteral("saveButton"));
+    const auto bottom = [&] { return save->mapToScene(QPointF(0, save->height())).y(); };
+    EXPECT_TRUE(WaitUntil([&] { return window->height() > before && bottom() <= window->height(); }))
+        << "height " << window->height() << " (was " << before << "), Save ends at " << bottom();
+    EXPECT_EQ(window->minimumHeight(), window->height());
+    EXPECT_EQ(window->maximumHeight(), window->height());
+}
+
+// Without the module Qt's own file picker is built from, Browse opens nothing (the process would
+// end) and the path can still be typed.
+TEST_F(SettingsWindowTest, BrowseNeverOpensAPickerThatCannotBeMade)
+{
+    // The engine's QML folder, mirrored without the module.
+    QTemporaryDir mirror;
+    const QDir system(QLibraryInfo::path(QLibraryInfo::QmlImportsPath));
+    for (const QString &entry : system.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QStringLiteral("Qt"))
+            QFile::link(system.filePath(entry), QDir(mirror.path()).filePath(entry));
+    }
+    QDir(mirror.path()).mkpath(QStringLiteral("Qt/labs"));
+    for (const QString &entry : QDir(system.filePath(QStringLiteral("Qt/labs"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QStringLiteral("folderlistmodel"))
+            QFile::link(system.filePath(QStringLiteral("Qt/labs/") + entry), QDir(mirror.path()).filePath(QStringLiteral("Qt/labs/") + entry));
+    }
+    Engine().setImportPathList({mirror.path(), QStringLiteral("qrc:/qt-project.org/imports"), QStringLiteral("qrc:/qt/qml")});
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *browse = Find(window, QStringLiteral("browseButton"));
+    EXPECT_FALSE(browse->isEnabled());
+    QMetaObject::invokeMethod(window, "browse");
+    Pump();
+    EXPECT_EQ(FindObject(window, QStringLiteral("rulesPicker")), nullptr);
+    auto *rules = Find(window, QStringLiteral("rulesBox"));
+    rules->forceActiveFocus();
+    for (const char c : std::string("/etc/tarnwick.json"))
+        QTest::keyClick(window, c);
+    EXPECT_EQ(viewModel->RulesFile(), QStringLiteral("/etc/tarnwick.json"));
+}
+
+// Where the picker can be made, Browse opens it.
+TEST_F(SettingsWindowTest, BrowseOpensThePicker)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *browse = Find(window, QStringLiteral("browseButton"));
+    ASSERT_TRUE(browse->isEnabled());
+    Click(browse);
+    QObject *picker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (picker = FindObject(window, QStringLiteral("rulesPicker"))) != nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return picker->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(picker, "reject");
+    Pump();
 }
 
 TEST_F(SettingsWindowTest, EscapeDropsTheEdits)

@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace Tarnwick::Desktop;
@@ -195,6 +196,87 @@ TEST_F(StylesTest, TheThemeRepaintsAndTagsStay)
         EXPECT_EQ(Extreme(picture, icon, dark), dark ? 0xff : 0x00);
     }
     EXPECT_EQ(Find(window, QStringLiteral("value"))->property("font").value<QFont>().family(), QStringLiteral("DejaVu Sans Mono"));
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double Contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+const char *Controls = R"(
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Desktop
+
+TarnwickWindow {
+    width: 420
+    height: 300
+    Column {
+        x: 20
+        y: 20
+        spacing: 12
+        CheckBox { objectName: "checkBox"; text: "Check box" }
+        RadioButton { objectName: "radioButton"; text: "Radio button" }
+        Switch { objectName: "switch"; text: "Switch" }
+        TextField { objectName: "textField"; width: 200; text: "text" }
+        ComboBox { objectName: "comboBox"; model: ["Light", "Dark"] }
+        Row {
+            spacing: 8
+            Button { objectName: "button"; text: "Button" }
+            AccentButton { objectName: "accentOn"; text: "Accent" }
+            AccentButton { objectName: "accentOff"; text: "Accent"; enabled: false }
+        }
+    }
+}
+)";
+
+// Every control's outline stands 3:1 off the window in both themes, and a disabled accent
+// button does not wear the accent.
+TEST_F(StylesTest, ControlOutlinesStandOutInBothThemes)
+{
+    QQmlComponent component(&Engine());
+    component.setData(Controls, QUrl(QStringLiteral("qrc:/tarnwick-tests/Controls.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(made.get());
+    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const auto variant : {ThemeSwitcher::Variant::Light, ThemeSwitcher::Variant::Dark}) {
+        SetTheme(variant);
+        Pump();
+        const QImage picture = window->grabWindow();
+        const QColor background = window->color();
+        SCOPED_TRACE(background.name().toStdString());
+        // The outline: the strongest of the two pixels at the right edge of the drawn box (a
+        // switch's handle sits at its left).
+        const auto edge = [&](const char *name, const char *part) {
+            auto *control = Find(window, QString::fromLatin1(name));
+            auto *box = control ? control->property(part).value<QQuickItem *>() : nullptr;
+            if (!box)
+                return 0.0;
+            const QPointF middle(box->width() - 1, box->height() / 2);
+            return std::max(Contrast(picture.pixelColor(box->mapToScene(middle).toPoint()), background),
+                            Contrast(picture.pixelColor(box->mapToScene(middle - QPointF(1, 0)).toPoint()), background));
+        };
+        for (const auto &[name, part] : std::vector<std::pair<const char *, const char *>>{
+                 {"checkBox", "indicator"}, {"radioButton", "indicator"}, {"switch", "indicator"},
+                 {"textField", "background"}, {"comboBox", "background"}, {"button", "background"}}) {
+            EXPECT_GE(edge(name, part), 3.0) << name;
+        }
+        const auto fill = [&](const char *name) {
+            auto *button = Find(window, QString::fromLatin1(name));
+            return picture.pixelColor(button->mapToScene(QPointF(4, button->height() / 2)).toPoint());
+        };
+        EXPECT_GT(Contrast(fill("accentOff"), fill("accentOn")), 1.5) << fill("accentOff").name().toStdString();
+    }
+    SaveScreenshots(window, QStringLiteral("control-outlines"));
 }
 
 // Texts from servers, files and the sign-in reach these labels: markup in them is shown as the

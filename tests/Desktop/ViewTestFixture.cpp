@@ -54,7 +54,7 @@ ViewTest::ViewTest()
     static const bool prepared = [] {
         // Pictures must not depend on a graphics driver, and Fusion paints with our palette.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        Tarnwick::Desktop::QmlModule::ChooseControlStyle();
         return true;
     }();
     Q_UNUSED(prepared);

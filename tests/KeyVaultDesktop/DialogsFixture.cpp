@@ -35,6 +35,7 @@ QCoro::Task<T> DialogsFakeVaultService::AnswerAsync(Script<T> &script, Call call
         m_held.push_back(gate);
         co_await gate->WaitAsync({});
     }
+    ++answered;
     co_return answer();
 }
 
@@ -101,24 +102,41 @@ QCoro::Task<Vault::SecretWriteResult> DialogsFakeVaultService::RollbackSecretAsy
     return AnswerAsync(rollbacks, std::move(call));
 }
 
+QCoro::Task<Vault::NameDriftReport> DialogsFakeVaultService::GetNameDriftAsync(std::vector<Vault::VaultReference> vaults,
+                                                                               bool includeCertificates,
+                                                                               std::stop_token)
+{
+    Call call{.operation = QStringLiteral("nameDrift"), .vaults = vaults, .includeCertificates = includeCertificates};
+    return AnswerAsync(nameDrifts, std::move(call));
+}
+
+QCoro::Task<Vault::ValueDriftReport> DialogsFakeVaultService::GetValueDriftAsync(
+    std::vector<Vault::VaultReference> vaults, bool includeCertificates, std::stop_token)
+{
+    Call call{.operation = QStringLiteral("valueDrift"), .vaults = vaults, .includeCertificates = includeCertificates};
+    return AnswerAsync(valueDrifts, std::move(call));
+}
+
+QCoro::Task<std::vector<Vault::SecretSyncResult>> DialogsFakeVaultService::SyncSecretsAsync(
+    Vault::VaultReference source, std::vector<Vault::VaultReference> targets, std::vector<QString> names,
+    std::stop_token)
+{
+    std::vector<Vault::VaultReference> vaults{source};
+    vaults.insert(vaults.end(), targets.begin(), targets.end());
+    Call call{.operation = QStringLiteral("sync"), .vaults = vaults, .names = names};
+    return AnswerAsync(syncs, std::move(call));
+}
+
 QCoro::Task<std::vector<Vault::VaultInfo>> DialogsFakeVaultService::GetVaultsAsync(std::optional<QString>,
                                                                                    std::stop_token)
 {
     NotUsed("GetVaultsAsync");
 }
-QCoro::Task<Vault::NameDriftReport> DialogsFakeVaultService::GetNameDriftAsync(std::vector<Vault::VaultReference>,
-                                                                               bool, std::stop_token)
+QCoro::Task<Vault::RevealedSecret> DialogsFakeVaultService::GetSecretValueAsync(QUrl vaultUri, QString name,
+                                                                               std::stop_token)
 {
-    NotUsed("GetNameDriftAsync");
-}
-QCoro::Task<Vault::ValueDriftReport> DialogsFakeVaultService::GetValueDriftAsync(std::vector<Vault::VaultReference>,
-                                                                                 bool, std::stop_token)
-{
-    NotUsed("GetValueDriftAsync");
-}
-QCoro::Task<Vault::RevealedSecret> DialogsFakeVaultService::GetSecretValueAsync(QUrl, QString, std::stop_token)
-{
-    NotUsed("GetSecretValueAsync");
+    Call call{.operation = QStringLiteral("value"), .name = name, .vaults = {Vault::VaultReference{QString(), vaultUri}}};
+    return AnswerAsync(values, std::move(call));
 }
 QCoro::Task<std::vector<Vault::SecretSummary>> DialogsFakeVaultService::GetSecretsAsync(QUrl, bool, std::stop_token)
 {
@@ -129,15 +147,19 @@ QCoro::Task<std::vector<Vault::SecretValue>> DialogsFakeVaultService::GetSecretV
 {
     NotUsed("GetSecretValuesAsync");
 }
-QCoro::Task<Vault::SecretSearchResult> DialogsFakeVaultService::FindSecretsAsync(std::vector<Vault::VaultInfo>,
-                                                                                 QString, bool, std::stop_token)
+QCoro::Task<Vault::SecretSearchResult> DialogsFakeVaultService::FindSecretsAsync(std::vector<Vault::VaultInfo> vaults,
+                                                                                 QString text, bool includeCertificates,
+                                                                                 std::stop_token)
 {
-    NotUsed("FindSecretsAsync");
+    Call call{.operation = QStringLiteral("find"), .name = text, .listed = vaults,
+              .includeCertificates = includeCertificates};
+    return AnswerAsync(finds, std::move(call));
 }
-QCoro::Task<Vault::ValueDriftReport> DialogsFakeVaultService::GetSecretStateAsync(std::vector<Vault::VaultReference>,
-                                                                                  QString, std::stop_token)
+QCoro::Task<Vault::ValueDriftReport> DialogsFakeVaultService::GetSecretStateAsync(
+    std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
 {
-    NotUsed("GetSecretStateAsync");
+    Call call{.operation = QStringLiteral("state"), .name = name, .vaults = vaults};
+    return AnswerAsync(states, std::move(call));
 }
 QCoro::Task<std::vector<Vault::SecretWriteResult>> DialogsFakeVaultService::SetSecretAsync(
     std::vector<Vault::VaultReference>, QString, QString, std::optional<QString>, std::stop_token)
@@ -145,29 +167,31 @@ QCoro::Task<std::vector<Vault::SecretWriteResult>> DialogsFakeVaultService::SetS
     NotUsed("SetSecretAsync");
 }
 QCoro::Task<std::vector<Vault::SecretWriteResult>> DialogsFakeVaultService::CopySecretAsync(
-    Vault::VaultReference, std::vector<Vault::VaultReference>, QString, std::stop_token)
+    Vault::VaultReference source, std::vector<Vault::VaultReference> targets, QString name, std::stop_token)
 {
-    NotUsed("CopySecretAsync");
-}
-QCoro::Task<std::vector<Vault::SecretSyncResult>> DialogsFakeVaultService::SyncSecretsAsync(
-    Vault::VaultReference, std::vector<Vault::VaultReference>, std::vector<QString>, std::stop_token)
-{
-    NotUsed("SyncSecretsAsync");
+    std::vector<Vault::VaultReference> vaults{source};
+    vaults.insert(vaults.end(), targets.begin(), targets.end());
+    Call call{.operation = QStringLiteral("copy"), .name = name, .vaults = vaults};
+    return AnswerAsync(copies, std::move(call));
 }
 QCoro::Task<std::vector<Vault::SecretDeleteResult>> DialogsFakeVaultService::DeleteSecretAsync(
     std::vector<Vault::VaultReference>, QString, std::stop_token)
 {
     NotUsed("DeleteSecretAsync");
 }
-QCoro::Task<Vault::RuleCheckReport> DialogsFakeVaultService::CheckRulesAsync(std::vector<Vault::VaultReference>,
-                                                                             Vault::VaultRules, bool, std::stop_token)
+QCoro::Task<Vault::RuleCheckReport> DialogsFakeVaultService::CheckRulesAsync(std::vector<Vault::VaultReference> vaults,
+                                                                             Vault::VaultRules, bool includeCertificates,
+                                                                             std::stop_token)
 {
-    NotUsed("CheckRulesAsync");
+    Call call{.operation = QStringLiteral("rules"), .vaults = vaults, .includeCertificates = includeCertificates};
+    return AnswerAsync(ruleChecks, std::move(call));
 }
-QCoro::Task<Vault::VaultChanges> DialogsFakeVaultService::GetVaultChangesAsync(Vault::VaultReference, int,
-                                                                               std::optional<QString>, std::stop_token)
+QCoro::Task<Vault::VaultChanges> DialogsFakeVaultService::GetVaultChangesAsync(Vault::VaultReference vault, int days,
+                                                                               std::optional<QString> tenantId,
+                                                                               std::stop_token)
 {
-    NotUsed("GetVaultChangesAsync");
+    Call call{.operation = QStringLiteral("changes"), .tenantId = tenantId, .vaults = {vault}, .days = days};
+    return AnswerAsync(changes, std::move(call));
 }
 
 QCoro::Task<bool> DialogsConfirm::ConfirmAsync(QString question, std::optional<QString> detail)
@@ -210,6 +234,15 @@ Vault::VaultInfo DialogsTest::TestVault()
     info.Name = QStringLiteral("kv-orders");
     info.VaultUri = QUrl(QStringLiteral("https://kv-orders.vault.test/"));
     info.Location = QStringLiteral("westeurope");
+    return info;
+}
+
+Vault::VaultInfo DialogsTest::Listed(const QString &name, const QString &location)
+{
+    Vault::VaultInfo info;
+    info.Name = name;
+    info.VaultUri = QUrl(QStringLiteral("https://%1.vault.test/").arg(name));
+    info.Location = location;
     return info;
 }
 

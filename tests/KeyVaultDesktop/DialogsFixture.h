@@ -21,7 +21,8 @@
 
 namespace Tarnwick::Testing {
 
-// What the add-secret, history and deleted-secrets screens ask of the vault service. Every call
+// What the add-secret, history, deleted-secrets, Compare, copy, find, rules-check and
+// recent-changes screens ask of the vault service. Every call
 // is recorded and answered by the next scripted answer of its kind (an answer may throw); while
 // `hold` is on, a call waits until the test releases it, so tests decide when each answer lands.
 class DialogsFakeVaultService final : public Vault::IVaultService
@@ -39,6 +40,10 @@ public:
         bool authors = false;
         std::optional<QString> tenantId{};
         std::vector<Vault::VaultReference> vaults{};
+        std::vector<QString> names{};
+        std::vector<Vault::VaultInfo> listed{};
+        int days = 0;
+        bool includeCertificates = false;
     };
 
     template<typename T>
@@ -50,9 +55,20 @@ public:
     Script<Vault::SecretHistory> histories;
     Script<std::vector<Vault::SecretVersionValue>> versionValues;
     Script<Vault::SecretWriteResult> rollbacks;
+    Script<Vault::NameDriftReport> nameDrifts;
+    Script<Vault::ValueDriftReport> valueDrifts;
+    Script<std::vector<Vault::SecretSyncResult>> syncs;
+    Script<Vault::ValueDriftReport> states;
+    Script<std::vector<Vault::SecretWriteResult>> copies;
+    Script<Vault::SecretSearchResult> finds;
+    Script<Vault::RevealedSecret> values;
+    Script<Vault::RuleCheckReport> ruleChecks;
+    Script<Vault::VaultChanges> changes;
 
     std::vector<Call> calls;
     bool hold = false;
+    // Calls that have given their answer (or failure) back.
+    int answered = 0;
 
     int HeldCount() const { return static_cast<int>(m_held.size()); }
     // Lets the held call with this number (0 = the first held) answer.
@@ -76,12 +92,17 @@ public:
     QCoro::Task<Vault::SecretWriteResult> RollbackSecretAsync(Vault::VaultReference vault, QString name,
                                                               QString version, std::stop_token stop) override;
 
-    // Not used by these screens: each fails the test.
+    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference> vaults,
+                                                          bool includeCertificates, std::stop_token stop) override;
+    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference> vaults,
+                                                            bool includeCertificates, std::stop_token stop) override;
+    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference source,
+                                                                       std::vector<Vault::VaultReference> targets,
+                                                                       std::vector<QString> names,
+                                                                       std::stop_token stop) override;
+
+    // The rest: the calls without a script of their own above fail the test.
     QCoro::Task<std::vector<Vault::VaultInfo>> GetVaultsAsync(std::optional<QString>, std::stop_token) override;
-    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference>, bool,
-                                                          std::stop_token) override;
-    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference>, bool,
-                                                            std::stop_token) override;
     QCoro::Task<Vault::RevealedSecret> GetSecretValueAsync(QUrl, QString, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretSummary>> GetSecretsAsync(QUrl, bool, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretValue>> GetSecretValuesAsync(QUrl, std::vector<QString>,
@@ -96,9 +117,6 @@ public:
     QCoro::Task<std::vector<Vault::SecretWriteResult>> CopySecretAsync(Vault::VaultReference,
                                                                        std::vector<Vault::VaultReference>, QString,
                                                                        std::stop_token) override;
-    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference,
-                                                                       std::vector<Vault::VaultReference>,
-                                                                       std::vector<QString>, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretDeleteResult>> DeleteSecretAsync(std::vector<Vault::VaultReference>, QString,
                                                                           std::stop_token) override;
     QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool,
@@ -129,7 +147,30 @@ public:
     std::vector<Question> asked;
 };
 
-// The hub of the three screens over the fake service, the scripted confirmation, a recording
+// The window opener: records what the screens ask it to open and opens nothing.
+class OpenedWindows final : public KeyVault::Desktop::IKeyVaultWindows
+{
+public:
+    struct Opened
+    {
+        QString kind;
+        QUrl vaultUri;
+        QString name;
+        bool hasCallback = false;
+    };
+
+    QQuickWindow *ShowModeless(const QString &, QObject *) override { return nullptr; }
+    QCoro::Task<void> ShowModalAsync(QString, QObject *) override { co_return; }
+    void OpenHistory(KeyVault::Desktop::KeyVaultServices &, const Vault::VaultInfo &vault, const QString &name,
+                     std::function<void()> reload) override
+    {
+        opened.push_back({QStringLiteral("history"), vault.VaultUri, name, static_cast<bool>(reload)});
+    }
+
+    std::vector<Opened> opened;
+};
+
+// The hub of the screens over the fake service, the scripted confirmation, a recording
 // clipboard and a signed-in account.
 class DialogsTest : public ::testing::Test
 {
@@ -138,13 +179,15 @@ public:
     ~DialogsTest() override;
 
     static Vault::VaultInfo TestVault();
+    // Another listed vault, at https://<name>.vault.test/.
+    static Vault::VaultInfo Listed(const QString &name, const QString &location = QStringLiteral("westeurope"));
     // Makes the rules file and points the settings at it.
     void UseRulesFile(const QByteArray &content);
 
     StubSignIn signIn;
     NoPhotos photos;
     DialogsConfirm dialogs;
-    NoWindows windows;
+    OpenedWindows windows;
     std::shared_ptr<DialogsFakeVaultService> vault = std::make_shared<DialogsFakeVaultService>();
     std::unique_ptr<Desktop::SettingsStore> settings;
     std::unique_ptr<Desktop::AccountViewModel> account;

@@ -32,7 +32,7 @@ DialogsWindowTest::DialogsWindowTest()
 {
     static const bool prepared = [] {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        Tarnwick::Desktop::QmlModule::ChooseControlStyle();
         return true;
     }();
     Q_UNUSED(prepared);

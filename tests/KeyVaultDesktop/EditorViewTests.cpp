@@ -116,6 +116,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         item->setSize(QSizeF(size) - QSizeF(24, 24));
         Pump();
+        // The list makes its rows in the frames after it has its size (all of these rows fit).
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto &rows = editor->Secrets();
+            return std::all_of(rows.begin(), rows.end(), [&](SecretRowViewModel *row) {
+                return FindItem(window->contentItem(), QStringLiteral("row:") + row->Name()) != nullptr;
+            });
+        }));
         return window;
     }
 
@@ -269,6 +276,99 @@ TEST_F(EditorViewTest, DoubleClickEditsOnlyFromTheRowItself)
     auto *updated = InRow(window, "cert-thumb", "rowUpdated");
     DoubleClick(updated, QPointF(updated->width() / 2, updated->height() + 3));
     ASSERT_TRUE(WaitUntil([&] { return RowOf(*editor, "cert-thumb")->IsEditing(); }));
+}
+
+// Hidden, reading, shown, unavailable, editing and replacing rows put their value, date and
+// buttons under the headings, at the widths the editor has in a 1024, 1280 and 1600 wide main
+// window and at the window's smallest; nothing ends past the window's edge.
+TEST_F(EditorViewTest, EveryRowStateSharesTheHeadingsColumnsOnDesktop)
+{
+    for (const int windowWidth : {1024, 1280, 1600, 720}) {
+        SCOPED_TRACE(windowWidth);
+        // The vault column (300) and the margins around the editor (32) take the rest.
+        QQuickWindow *window = ShowEditor(QSize(windowWidth - 332, 700));
+        ASSERT_NE(window, nullptr);
+        Await(editor->ToggleValueAsync(RowOf(*editor, "storage-connection")));
+        Await(editor->ToggleValueAsync(RowOf(*editor, "disabled-one")));
+        Await(editor->EditAsync(RowOf(*editor, "db-password")));
+        editor->Replace(RowOf(*editor, "cert-thumb"));
+        vault->hold = true;
+        auto reading = editor->EditAsync(RowOf(*editor, "api-key"));
+        Pump(10);
+
+        auto left = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).x(); };
+        auto right = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+        auto *valueHeading = Find(window, "valueHeading");
+        auto *updatedHeading = Find(window, "updatedHeading");
+        const bool dates = windowWidth >= 1024;
+        EXPECT_EQ(updatedHeading->isVisible(), dates);
+        if (dates) {
+            EXPECT_LE(right(valueHeading), left(updatedHeading) - 12); // no overprint
+        }
+        std::optional<double> stripAt;
+        for (const QString name : {"api-key", "storage-connection", "disabled-one", "db-password", "cert-thumb"}) {
+            SCOPED_TRACE(name.toStdString());
+            auto *strip = InRow(window, name, "rowStrip");
+            auto *value = InRow(window, name, "rowValueCell");
+            auto *updated = InRow(window, name, "rowUpdated");
+            ASSERT_TRUE(strip && value && updated);
+            EXPECT_DOUBLE_EQ(left(value), left(valueHeading));
+            EXPECT_LE(right(strip), window->width());
+            if (!stripAt)
+                stripAt = left(strip);
+            EXPECT_DOUBLE_EQ(left(strip), *stripAt);
+            EXPECT_EQ(updated->isVisible(), dates);
+            if (dates) {
+                EXPECT_DOUBLE_EQ(left(updated), left(updatedHeading));
+                EXPECT_LE(right(value), left(updated) - 12);
+                // An open editor box stays in the value's column, off the date.
+                if (RowOf(*editor, name)->IsEditorOpen()) {
+                    EXPECT_LE(right(InRow(window, name, "rowEditorBox")), left(updated) - 12);
+                }
+            }
+        }
+        for (const char *tool : {"SecretFilter", "needsAttentionSwitch", "showValuesSwitch", "addSecretButton"})
+            EXPECT_LE(right(Find(window, tool)), window->width()) << tool;
+
+        // The editor's main buttons wear the accent.
+        EXPECT_TRUE(QString(Find(window, "addSecretButton")->metaObject()->className()).startsWith("AccentButton"));
+        EXPECT_TRUE(QString(InRow(window, "db-password", "saveButton")->metaObject()->className()).startsWith("AccentButton"));
+
+        if (windowWidth == 1280)
+            SaveScreenshots(window, "vault-editor-columns");
+        vault->Release(static_cast<std::size_t>(vault->Last("values")));
+        vault->hold = false;
+        Await(std::move(reading));
+        editor->HideAllValues();
+        Pump();
+    }
+}
+
+// A long value in the multi-line box scrolls within the box's greatest height, with the caret
+// in view at its end.
+TEST_F(EditorViewTest, ALongValueScrollsInItsBoxOnDesktop)
+{
+    QString pem = "-----BEGIN CERTIFICATE-----\n";
+    for (int line = 0; line < 40; ++line)
+        pem += QString("MIIB%1").arg(line).leftJustified(64, 'A') + '\n';
+    pem += "-----END CERTIFICATE-----";
+    vault->Add("pem", pem);
+    Await(editor->LoadAsync());
+    QQuickWindow *window = ShowEditor();
+    ASSERT_NE(window, nullptr);
+    Await(editor->EditAsync(RowOf(*editor, "pem")));
+    Pump(5);
+    auto *box = InRow(window, "pem", "editBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Focused(window), box);
+    QQuickItem *frame = InRow(window, "pem", "rowEditorBox");
+    EXPECT_LE(frame->height(), 160);
+    // The caret at the end is inside the box as it is shown.
+    const QRectF caret = box->property("cursorRectangle").toRectF();
+    const QPointF caretInFrame = frame->mapFromItem(box, caret.bottomLeft());
+    EXPECT_GE(caretInFrame.y(), 0);
+    EXPECT_LE(caretInFrame.y(), frame->height());
+    EXPECT_EQ(box->property("cursorPosition").toInt(), pem.size());
 }
 
 TEST_F(EditorViewTest, BusyNoteStatusLinksAndPictures)

@@ -1,3 +1,4 @@
+#include "AppsFixture.h"
 #include "SpineFixture.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/KeyVaultActions.h"
@@ -103,6 +104,22 @@ TEST_F(MainViewModelTest, SelectingOpensOneEditorPerVaultAndKeepsItForTheSameAdd
     EXPECT_EQ(main->Editor(), nullptr);
 }
 
+// The list's count follows the open editor's own reads, as after an add or a recovery.
+TEST_F(MainViewModelTest, TheVaultsCountFollowsTheEditor)
+{
+    secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {"a", "b"};
+    SignInAndList();
+    ASSERT_TRUE(WaitUntil([&] { return Item("beta")->Description() == QString::fromUtf8("East US \u00b7 2 secrets"); }));
+    main->Vaults()->SetSelected(Item("beta"));
+    ASSERT_TRUE(main->HasEditor());
+    ASSERT_TRUE(WaitUntil([&] { return !main->Editor()->IsLoading(); }));
+
+    secrets->names[ScriptedVaultGraph::UriOf("beta").toString()].push_back("c");
+    Await(main->Editor()->LoadAsync());
+    EXPECT_EQ(Item("beta")->Description(), QString::fromUtf8("East US \u00b7 3 secrets"));
+    EXPECT_EQ(Item("alpha")->Description(), QString::fromUtf8("West Europe \u00b7 0 secrets"));
+}
+
 TEST_F(MainViewModelTest, OpenInEditor)
 {
     SignInAndList();
@@ -153,6 +170,47 @@ TEST_F(MainViewModelTest, SavedSettingsReadTheAccountAgainAndReloadForTheNewTena
     EXPECT_EQ(services->TenantId(), std::optional<QString>("tenant-b"));
 }
 
+TEST_F(MainViewModelTest, TheAppsTabLoadsOnItsFirstVisitReloadsOnF5AndEmptiesOnSignOutAndSettings)
+{
+    KeyVault::Desktop::AppsViewModel *appsTab = main->Apps();
+    apps->graph->rows = {AppsWorld::Row({QStringLiteral("shop")})};
+
+    // Signed out, a visit loads nothing.
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    Pump();
+    EXPECT_TRUE(apps->graph->tenants.empty());
+    main->SetSelectedTab(MainViewModel::VaultsTab);
+
+    SignInAndList();
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    ASSERT_TRUE(WaitUntil([&] { return appsTab->IsLoaded(); }));
+    EXPECT_EQ(appsTab->Apps().size(), 1u);
+
+    // Once loaded, a visit does not reload; F5 on the tab does, and leaves the vaults alone.
+    main->SetSelectedTab(MainViewModel::FindTab);
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    Pump();
+    EXPECT_EQ(apps->graph->tenants.size(), 1u);
+    const auto vaultQueries = graph->tenants.size();
+    Await(main->RefreshCurrentAsync());
+    EXPECT_EQ(apps->graph->tenants.size(), 2u);
+    EXPECT_EQ(graph->tenants.size(), vaultQueries);
+
+    // A saved setting empties the tab; the next visit loads it for the new tenant.
+    auto changed = settings->Current();
+    changed.TenantId = QStringLiteral("tenant-b");
+    settings->Save(changed);
+    ASSERT_TRUE(WaitUntil([&] { return !appsTab->IsLoaded() && appsTab->Apps().empty(); }));
+    main->SetSelectedTab(MainViewModel::VaultsTab);
+    main->SetSelectedTab(MainViewModel::AppsTab);
+    ASSERT_TRUE(WaitUntil([&] { return appsTab->IsLoaded(); }));
+    EXPECT_EQ(apps->graph->tenants.back(), std::optional<QString>("tenant-b"));
+
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(appsTab->Apps().empty());
+    EXPECT_FALSE(appsTab->IsLoaded());
+}
+
 TEST_F(MainViewModelTest, AFailedFirstRefreshBecomesTheAccountsError)
 {
     signIn.refreshFailure = QStringLiteral("The secure store cannot be reached.");
@@ -197,6 +255,44 @@ TEST_F(MainViewModelTest, AssistantContextDescribesTheOpenVaultWithoutSecrets)
     EXPECT_FALSE(main->AssistantContext().Output);
 }
 
+TEST_F(MainViewModelTest, TheCompareTabTakesEachVaultListAndDescribesItsComparison)
+{
+    KeyVault::Desktop::CompareViewModel *compare = main->Compare();
+    EXPECT_TRUE(compare->Choices().empty());
+    SignInAndList();
+    ASSERT_EQ(compare->Choices().size(), 3u);
+    compare->Choices()[0]->SetIsChecked(true); // alpha
+    compare->Choices()[1]->SetIsChecked(true); // beta
+    secrets->names[ScriptedVaultGraph::UriOf("alpha").toString()] = {"db-conn", "api-key"};
+    secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {"api-key"};
+
+    // A reload keeps the ticks.
+    Await(main->Vaults()->LoadAsync());
+    ASSERT_EQ(compare->Choices().size(), 3u);
+    EXPECT_TRUE(compare->Choices()[0]->IsChecked());
+    EXPECT_FALSE(compare->Choices()[2]->IsChecked());
+
+    Await(compare->CompareAsync());
+    ASSERT_EQ(compare->Columns(), QStringList({"alpha", "beta"}));
+    main->OpenInEditor(Info("gamma"), QString());
+    // The Vaults tab on show: the open vault is the selection; the drift is described anyway.
+    auto context = main->AssistantContext();
+    EXPECT_EQ(context.Selection, std::optional<QString>("vault gamma"));
+    EXPECT_EQ(context.Differences, std::optional<QString>("db-conn: alpha yes, beta -"));
+    main->SetSelectedTab(MainViewModel::CompareTab);
+    compare->SetShowAll(true);
+    context = main->AssistantContext();
+    EXPECT_EQ(context.Selection, std::optional<QString>("comparing alpha, beta"));
+    EXPECT_EQ(context.Differences, std::optional<QString>("api-key: alpha yes, beta yes\ndb-conn: alpha yes, beta -"));
+    compare->SetFilter(QStringLiteral("nothing"));
+    EXPECT_FALSE(main->AssistantContext().Differences);
+
+    // Signed out: the tick list empties, the result stays.
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(compare->Choices().empty());
+    EXPECT_EQ(compare->Columns(), QStringList({"alpha", "beta"}));
+}
+
 TEST_F(MainViewModelTest, RulesTextNamesTheFileAndCutsLongRules)
 {
     QDir().mkpath(DataFolder());
@@ -222,3 +318,30 @@ TEST_F(MainViewModelTest, RulesTextNamesTheFileAndCutsLongRules)
 }
 
 } // namespace
+
+TEST_F(MainViewModelTest, FindAndRulesCheckFollowTheVaultListAndOpenInTheEditor)
+{
+    EXPECT_TRUE(main->RulesCheck()->Choices().empty());
+    SignInAndList();
+    ASSERT_EQ(main->RulesCheck()->Choices().size(), 3u);
+    main->RulesCheck()->Choices()[1]->SetIsChecked(true);
+    Await(main->Vaults()->LoadAsync());
+    ASSERT_EQ(main->RulesCheck()->Choices().size(), 3u);
+    EXPECT_TRUE(main->RulesCheck()->Choices()[1]->IsChecked());
+
+    // Find searches the vault list as it is now and opens a match in the editor.
+    secrets->names[ScriptedVaultGraph::UriOf(QStringLiteral("beta")).toString()] = {QStringLiteral("Db--Main"),
+                                                                                     QStringLiteral("Other")};
+    main->Find()->SetText(QStringLiteral("db:main"));
+    Await(main->Find()->SearchAsync());
+    ASSERT_EQ(main->Find()->Results().size(), 1u) << main->Find()->Error().value_or(QString()).toStdString();
+    main->SetSelectedTab(MainViewModel::FindTab);
+    main->Find()->Results()[0]->OpenCommand()->Execute();
+    EXPECT_EQ(main->SelectedTab(), MainViewModel::VaultsTab);
+    ASSERT_NE(main->Editor(), nullptr);
+    EXPECT_EQ(main->Editor()->VaultName(), "beta");
+    EXPECT_EQ(main->Editor()->Filter(), "Db--Main");
+
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(main->RulesCheck()->Choices().empty());
+}

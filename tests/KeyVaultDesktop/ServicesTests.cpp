@@ -4,7 +4,10 @@
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
 
 #include <QQuickWindow>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 
 using namespace Tarnwick;
@@ -99,6 +102,7 @@ protected:
         return KeyVaultWindows([owner] { return owner; }, [this](const QString &file, QObject *) {
             files << file;
             auto *window = new QQuickWindow();
+            window->resize(600, 400);
             made = window;
             return window;
         });
@@ -157,6 +161,55 @@ TEST_F(WindowsTest, WithoutAnOwnerAWindowStandsOnItsOwn)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->transientParent(), nullptr);
     EXPECT_EQ(window->flags() & Qt::WindowType_Mask, Qt::Window);
+    window->close();
+    EXPECT_TRUE(WaitUntil([&] { return !made; }));
+}
+
+// What the X server knows of a window (xprop's answer), empty off X11.
+QString XProperty(WId window, const char *property)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return {};
+    const QString name = QString::fromLatin1(property);
+    const QStringList arguments = window ? QStringList{QStringLiteral("-id"), QString::number(window), name}
+                                         : QStringList{QStringLiteral("-root"), name};
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), arguments);
+    xprop.waitForFinished(5000);
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+}
+
+// A history or deleted-secrets window belongs to the main window: the window manager is told
+// (a transient hint), puts it over the main window's centre and keeps it above the main window
+// when the main window is clicked.
+TEST_F(WindowsTest, OwnedWindowsAreTransientCentredAndKeptAboveOnDesktop)
+{
+    QQuickWindow owner;
+    owner.setGeometry(200, 150, 1000, 700);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    auto windows = Windows(&owner);
+    QQuickWindow *window = windows.ShowModeless(QStringLiteral("Views/HistoryWindow.qml"), new QObject());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->transientParent(), &owner);
+    EXPECT_EQ(window->flags() & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(window->flags() & Qt::WindowMinMaxButtonsHint);
+    const QPoint centre = window->geometry().center();
+    const QPoint ownerCentre = owner.geometry().center();
+    EXPECT_LE((centre - ownerCentre).manhattanLength(), 120) << "window at " << centre.x() << "," << centre.y();
+
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        EXPECT_TRUE(XProperty(window->winId(), "WM_TRANSIENT_FOR").contains(QString::number(owner.winId(), 16)))
+            << XProperty(window->winId(), "WM_TRANSIENT_FOR").toStdString();
+        // A click on the main window leaves the owned one above it.
+        owner.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        Pump(5);
+        const QString stacking = XProperty(0, "_NET_CLIENT_LIST_STACKING");
+        const auto at = [&](WId id) { return stacking.indexOf(QStringLiteral("0x") + QString::number(id, 16)); };
+        EXPECT_GE(at(owner.winId()), 0) << stacking.toStdString();
+        EXPECT_GT(at(window->winId()), at(owner.winId())) << stacking.toStdString();
+    }
     window->close();
     EXPECT_TRUE(WaitUntil([&] { return !made; }));
 }

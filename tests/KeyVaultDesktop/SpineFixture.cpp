@@ -1,5 +1,7 @@
 #include "SpineFixture.h"
 
+#include "AppsFixture.h"
+
 #include "support/StubCredential.h"
 
 #include "Tarnwick.Core/Async/AsyncGate.h"
@@ -153,7 +155,7 @@ Vault::SecretClientFactory SecretsWorld::Factory()
     };
 }
 
-SpineTest::SpineTest()
+SpineTest::SpineTest() : apps(std::make_shared<AppsWorld>())
 {
     settings = std::make_unique<Desktop::SettingsStore>(QDir(DataFolder()).filePath(QStringLiteral("desktop.json")));
     account = std::make_unique<Desktop::AccountViewModel>(signIn, *settings, photos);
@@ -165,8 +167,8 @@ SpineTest::SpineTest()
             credentialsUsed.push_back(credential);
             return std::make_shared<Vault::VaultService>(world->Factory(), graphCopy);
         },
-        [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, *account, *settings,
-        dialogs, [](const QString &) { return false; }, windows);
+        [this](std::shared_ptr<Core::TokenCredential>) { return apps->Make(); }, *account, *settings, dialogs,
+        [](const QString &) { return false; }, windows);
 }
 
 SpineTest::~SpineTest() = default;

@@ -26,6 +26,8 @@
 
 namespace Tarnwick::Testing {
 
+struct AppsWorld;
+
 // Who is signed in, without a browser or a keyring.
 class StubSignIn final : public Core::ISignInService
 {
@@ -93,6 +95,8 @@ protected:
     NoWindows windows;
     std::shared_ptr<ScriptedVaultGraph> graph = std::make_shared<ScriptedVaultGraph>();
     std::shared_ptr<SecretsWorld> secrets = std::make_shared<SecretsWorld>();
+    // The web apps that the hub's web-app services list and restart.
+    std::shared_ptr<AppsWorld> apps;
     std::unique_ptr<Desktop::SettingsStore> settings;
     std::unique_ptr<Desktop::AccountViewModel> account;
     std::unique_ptr<KeyVault::Desktop::KeyVaultServices> services;

@@ -451,6 +451,7 @@ TEST_F(VaultEditorTest, CopyValueNameAndClearTheClipboard)
 TEST_F(VaultEditorTest, DeleteAsksRemovesTheRowAndOffersAnUndoOfTheLastDeleteOnly)
 {
     Load(*editor);
+    QSignalSpy counts(editor.get(), &VaultEditorViewModel::secretCountChanged);
     Await(editor->ToggleValueAsync(Row(*editor, "db-password")));
     dialogs.answers = {false};
     Await(editor->DeleteAsync(Row(*editor, "db-password")));
@@ -463,6 +464,10 @@ TEST_F(VaultEditorTest, DeleteAsksRemovesTheRowAndOffersAnUndoOfTheLastDeleteOnl
     Await(editor->DeleteAsync(Row(*editor, "db-password")));
     EXPECT_EQ(Names(editor->Secrets()), (NameList{"Api-Key", "cert-thumb", "disabled-one"}));
     EXPECT_EQ(editor->Footer(), "Showing 3 of 3 secrets.");
+    // The counts follow the delete although the list is not read again.
+    EXPECT_EQ(editor->Subtitle(), QString::fromUtf8("West Europe \u00b7 3 secrets \u00b7 2 need attention"));
+    ASSERT_EQ(counts.count(), 1);
+    EXPECT_EQ(counts.last().at(0).toInt(), 3);
     EXPECT_EQ(editor->Status(), std::optional<QString>("Deleted db-password. It can be recovered until 2025-04-01."));
     EXPECT_TRUE(editor->CanUndoDelete());
 
@@ -477,6 +482,7 @@ TEST_F(VaultEditorTest, DeleteAsksRemovesTheRowAndOffersAnUndoOfTheLastDeleteOnl
     EXPECT_EQ(editor->Status(), std::optional<QString>("Recovered cert-thumb with all its versions."));
     EXPECT_FALSE(editor->CanUndoDelete());
     EXPECT_EQ(Names(editor->Secrets()), (NameList{"Api-Key", "cert-thumb", "disabled-one"}));
+    EXPECT_EQ(counts.last().at(0).toInt(), 3); // 4, two deletes, one undo
     Await(editor->UndoDeleteAsync()); // nothing left to undo
     EXPECT_EQ(vault->Count("recover"), 1);
 }

@@ -102,21 +102,6 @@ protected:
         EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in " << row.toStdString();
         return found;
     }
-
-    // Every file under the data folder holds no trace of the text.
-    void ExpectNowhere(const QString &text)
-    {
-        int files = 0;
-        QDirIterator it(azure->DataFolder(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QByteArray content = file.readAll();
-            ++files;
-            EXPECT_FALSE(content.contains(text.toUtf8())) << file.fileName().toStdString();
-        }
-        EXPECT_GT(files, 0);
-    }
 };
 
 TEST_F(EditorEndToEndTest, ShowDeleteAndUndoWithoutTheValueReachingTheLogs)

@@ -30,10 +30,20 @@ void MemoryTokenCacheStorage::Clear()
 
 namespace {
 
+std::string VaultId(const QString &name)
+{
+    return "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" + name.toLower().toStdString() +
+           "/providers/Microsoft.KeyVault/vaults/" + name.toStdString();
+}
+
+const std::string AuditWorkspaceId =
+    "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-logs/providers/"
+    "Microsoft.OperationalInsights/workspaces/law-audit";
+const std::string AuditCustomerId = "3e1b7c52-0d4a-4f8e-9b6a-2c5d8e7f1a90";
+
 nlohmann::json VaultRow(const QString &name, const QString &location, const QUrl &uri)
 {
-    const std::string id = "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" +
-                           name.toLower().toStdString() + "/providers/Microsoft.KeyVault/vaults/" + name.toStdString();
+    const std::string id = VaultId(name);
     return {{"id", id},
             {"name", name.toStdString()},
             {"vaultUri", uri.toString().toStdString()},
@@ -66,6 +76,28 @@ std::string PhotoPng()
 
 } // namespace
 
+std::vector<FakeAzure::AppSeed> FakeAzure::StandardApps()
+{
+    return {
+        {QStringLiteral("payments-api"), std::nullopt, QStringLiteral("app,linux"), QStringLiteral("westeurope"), "/health"},
+        {QStringLiteral("payments-api"), QStringLiteral("staging"), QStringLiteral("app,linux"),
+         QStringLiteral("westeurope"), "/health"},
+        {QStringLiteral("identity-portal"), std::nullopt, QStringLiteral("app"), QStringLiteral("northeurope"),
+         std::nullopt},
+        {QStringLiteral("analytics-jobs"), std::nullopt, QStringLiteral("functionapp,linux"), QStringLiteral("eastus"),
+         "health"},
+    };
+}
+
+std::string FakeAzure::AppId(const AppSeed &app)
+{
+    std::string id = "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" +
+                     app.name.toStdString() + "/providers/Microsoft.Web/sites/" + app.name.toStdString();
+    if (app.slot)
+        id += "/slots/" + app.slot->toStdString();
+    return id;
+}
+
 std::vector<FakeAzure::VaultSeed> FakeAzure::StandardVaults()
 {
     return {
@@ -75,6 +107,21 @@ std::vector<FakeAzure::VaultSeed> FakeAzure::StandardVaults()
         {QStringLiteral("kv-analytics"), QStringLiteral("eastus"), 8, false},
         {QStringLiteral("kv-legacy"), QStringLiteral("westus2"), 3, true},
     };
+}
+
+nlohmann::json FakeAzure::AuditRows()
+{
+    // Recent enough for every day range: an hour apart, ending an hour ago.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto at = [&now](int hoursAgo) {
+        return now.addSecs(-3600 * hoursAgo).toString(Qt::ISODate).toStdString();
+    };
+    return nlohmann::json::array({
+        {at(1), "ada@contoso.example", "SecretSet", "secret-1"},
+        {at(2), "deploy-pipeline", "SecretUpdate", "secret-2"},
+        {at(3), "ada@contoso.example", "SecretDelete", "secret-old"},
+        {at(4), "", "SecretRecover", "secret-old"},
+    });
 }
 
 FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
@@ -96,6 +143,28 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
                                 vaults.front()->VaultUri()));
     }
     resourceManager.SetRows(std::move(rows));
+    for (const AppSeed &app : StandardApps()) {
+        const QString name = app.slot ? app.name + QLatin1Char('/') + *app.slot : app.name;
+        resourceManager.AddSite({{"id", AppId(app)},
+                                 {"name", name.toStdString()},
+                                 {"type", app.slot ? "Microsoft.Web/sites/slots" : "Microsoft.Web/sites"},
+                                 {"kind", app.kind.toStdString()},
+                                 {"location", app.location.toStdString()},
+                                 {"resourceGroup", "rg-" + app.name.toStdString()},
+                                 {"subscriptionName", "Contoso Production"},
+                                 {"defaultHostName", webApp.HostName().toStdString()},
+                                 {"state", "Running"}},
+                                app.healthPath);
+    }
+
+    // The first vault sends its audit logs to a workspace; the others send none.
+    if (!seeds.empty()) {
+        resourceManager.SetDiagnosticSettings(
+            VaultId(seeds.front().name),
+            nlohmann::json::array({FakeAzureResourceManager::WorkspaceSetting("audit-to-logs", AuditWorkspaceId)}));
+        resourceManager.AddWorkspace(AuditWorkspaceId, AuditCustomerId);
+        logs.SetTable(AuditCustomerId, {"TimeGenerated", "Who", "OperationName", "SecretName"}, AuditRows());
+    }
 
     const std::string photo = PhotoPng();
     photos.Route("GET", R"(/v1\.0/me/photos/48x48/\$value)", [photo](const httplib::Request &, httplib::Response &response) {
@@ -112,6 +181,7 @@ KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
     environment.Cloud.AuthorityHost = identity.AuthorityHost();
     environment.Cloud.ResourceManager = QUrl(resourceManager.BaseUrl());
     environment.Cloud.Graph = QUrl(photos.BaseUrl());
+    environment.Cloud.LogAnalytics = QUrl(logs.BaseUrl());
     environment.VerifyKeyVaultChallengeResource = false;
     environment.TrustedRoots = TestCa::TrustedRoots();
     environment.Browser = browser.Launcher();
@@ -122,6 +192,9 @@ KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
     };
     environment.TokenCacheStorage = tokens;
     environment.KeyVaultPollInterval = std::chrono::milliseconds(50);
+    // Restarts need not wait minutes for the fake app's health.
+    environment.HealthFirstWait = std::chrono::milliseconds(0);
+    environment.HealthProbeInterval = std::chrono::milliseconds(10);
     return environment;
 }
 

@@ -4,6 +4,8 @@
 #include "fakes/FakeGraphPhotos.h"
 #include "fakes/FakeIdentityProvider.h"
 #include "fakes/FakeKeyVault.h"
+#include "fakes/FakeLogAnalytics.h"
+#include "fakes/FakeWebApp.h"
 
 #include "Tarnwick.KeyVault.Desktop/App/KeyVaultEnvironment.h"
 
@@ -31,8 +33,9 @@ private:
 
 // The Azure the application meets in the end-to-end harness, all on loopback HTTPS trusted
 // through the test authority: the identity provider (with a browser that signs in at once),
-// Resource Graph listing the vaults, several Key Vault vaults with secrets, and the profile
-// photo. One temporary data folder per world.
+// Resource Graph listing the vaults, several Key Vault vaults with secrets, the first vault's
+// audit logs in a Log Analytics workspace, and the profile photo. One temporary data folder per
+// world.
 class FakeAzure
 {
 public:
@@ -46,6 +49,23 @@ public:
 
     // Five vaults in three regions, one that refuses the listing.
     static std::vector<VaultSeed> StandardVaults();
+    // The changes the first vault's audit logs hold, newest first, as rows of TimeGenerated, Who,
+    // OperationName and SecretName.
+    static nlohmann::json AuditRows();
+
+    // A web or function app, or one slot of it; every one answers its health path on `webApp`.
+    struct AppSeed
+    {
+        QString name;
+        std::optional<QString> slot;
+        QString kind;
+        QString location;
+        std::optional<std::string> healthPath; // none: no health check path configured
+    };
+    // Three sites, one with a slot, one without a health check path.
+    static std::vector<AppSeed> StandardApps();
+    // The Resource Manager id of a seeded app.
+    static std::string AppId(const AppSeed &app);
 
     explicit FakeAzure(std::vector<VaultSeed> seeds = StandardVaults(), int extraVaults = 0);
     ~FakeAzure();
@@ -59,6 +79,8 @@ public:
     FakeIdentityProvider identity;
     FakeAzureResourceManager resourceManager;
     FakeGraphPhotos photos;
+    FakeLogAnalytics logs;
+    FakeWebApp webApp;
     std::vector<std::unique_ptr<FakeKeyVault>> vaults;
     FakeBrowser browser;
     std::shared_ptr<MemoryTokenCacheStorage> tokens = std::make_shared<MemoryTokenCacheStorage>();

@@ -9,10 +9,14 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
 #include <QDir>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace Tarnwick::Testing {
 
@@ -127,6 +131,15 @@ bool MainWindowTest::Shows(const QString &name) const
     return item && item->isVisible();
 }
 
+QQuickItem *MainWindowTest::ShownIn(QQuickWindow *window, const QString &name)
+{
+    for (QQuickItem *item : AllIn(window, name)) {
+        if (item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
 QString MainWindowTest::TextOf(const QString &name) const
 {
     QObject *found = FindObject(name);
@@ -185,7 +198,7 @@ QString MainWindowTest::ScreenshotFolder()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../screenshots"));
 }
 
-void MainWindowTest::SaveScreenshots(const QString &name)
+void MainWindowTest::SaveScreenshots(const QString &name, const std::function<void()> &prepare)
 {
     QDir().mkpath(ScreenshotFolder());
     auto &settings = app->Settings();
@@ -199,6 +212,8 @@ void MainWindowTest::SaveScreenshots(const QString &name)
             EXPECT_TRUE(WaitUntil([&] { return azure->resourceManager.RequestCount() > queries; }));
         }
         WaitSettled();
+        if (prepare)
+            prepare();
         const QImage picture = Window()->grabWindow();
         ASSERT_FALSE(picture.isNull());
         const QString file = name + (theme == Desktop::ThemeChoice::Dark ? QStringLiteral("-dark.png")
@@ -230,6 +245,59 @@ void MainWindowTest::WaitSettled()
         });
     }));
     Pump(20);
+}
+
+QQuickWindow *MainWindowTest::Showing(const QString &title)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->title() == title)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> MainWindowTest::AllIn(QQuickWindow *window, const QString &name)
+{
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == name)
+            found.push_back(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    if (window)
+        walk(window->contentItem());
+    return found;
+}
+
+QQuickItem *MainWindowTest::In(QQuickWindow *window, const QString &name)
+{
+    const QList<QQuickItem *> found = AllIn(window, name);
+    EXPECT_FALSE(found.isEmpty()) << "no " << name.toStdString();
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+void MainWindowTest::Confirm(bool yes)
+{
+    QQuickWindow *question = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (question = Showing(QStringLiteral("Tarnwick"))) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    Click(In(question, yes ? QStringLiteral("yesButton") : QStringLiteral("noButton")));
+    ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Tarnwick")) == nullptr; }));
+}
+
+void MainWindowTest::ExpectNowhere(const QString &text)
+{
+    int files = 0;
+    QDirIterator it(azure->DataFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        ++files;
+        EXPECT_FALSE(content.contains(text.toUtf8())) << file.fileName().toStdString();
+    }
+    EXPECT_GT(files, 0);
 }
 
 } // namespace Tarnwick::Testing

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,13 +50,27 @@ protected:
     // The vault lines as the list shows them, "name | description".
     QStringList Lines() const;
 
-    // <name>-light.png and <name>-dark.png of the main window, themed through the settings.
-    void SaveScreenshots(const QString &name);
+    // <name>-light.png and <name>-dark.png of the main window, themed through the settings;
+    // `prepare` runs before each picture, once the reload set off by the theme has ended.
+    void SaveScreenshots(const QString &name, const std::function<void()> &prepare = {});
     // Waits until a reload set off by a saved setting has ended.
     void WaitSettled();
     static QString ScreenshotFolder();
 
     void AllowWarning(const QString &part) { m_allowed.push_back(part); }
+
+    // The visible top-level window with that title, or null.
+    static QQuickWindow *Showing(const QString &title);
+    // Every item of that name under the window's content, in tree order (list delegates too).
+    static QList<QQuickItem *> AllIn(QQuickWindow *window, const QString &name);
+    static QQuickItem *In(QQuickWindow *window, const QString &name);
+    // The first item of that name that is on show: tabs that are not selected hold items of the
+    // same names (the Compare and Rules check tick lists, say).
+    static QQuickItem *ShownIn(QQuickWindow *window, const QString &name);
+    // Answers the confirmation that is showing.
+    void Confirm(bool yes);
+    // Every file under the data folder holds no trace of the text.
+    void ExpectNowhere(const QString &text);
 
     std::unique_ptr<FakeAzure> azure;
     std::unique_ptr<KeyVault::Desktop::App> app;

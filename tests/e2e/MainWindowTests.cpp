@@ -8,6 +8,9 @@
 
 #include "Tarnwick.Desktop/Crash/CrashHandler.h"
 
+#include "Tarnwick.Core/Platform/ClipboardWriter.h"
+
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -68,6 +71,34 @@ TEST_F(MainWindowTest, SignInListsTheVaultsWithCountsAndSignOutEmptiesThem)
     EXPECT_EQ(app->Main().Editor(), nullptr);
 }
 
+TEST_F(MainWindowTest, TheFiveTabsFollowTheViewModelBothWays)
+{
+    Start();
+    SignInThroughThePanel();
+    auto *bar = Find<QQuickItem>("tabBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->property("count").toInt(), 5);
+    const QStringList titles{"Vaults", "Find", "Compare", "Rules check", "Apps"};
+    for (const QString &title : titles)
+        EXPECT_EQ(Find<QQuickItem>("tab:" + title)->property("text").toString(), title);
+    EXPECT_TRUE(Shows("vaultsTab"));
+
+    Click(Find("tab:Compare"));
+    EXPECT_EQ(app->Main().SelectedTab(), KeyVault::Desktop::MainViewModel::CompareTab);
+    EXPECT_TRUE(Shows("compareTab"));
+    EXPECT_FALSE(Shows("vaultsTab"));
+
+    // A change made in code moves the bar and the page, after a click broke nothing.
+    app->Main().SetSelectedTab(KeyVault::Desktop::MainViewModel::RulesCheckTab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->property("currentIndex").toInt(), 3);
+    EXPECT_TRUE(Shows("rulesCheckTab"));
+    app->Main().SetSelectedTab(KeyVault::Desktop::MainViewModel::VaultsTab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->property("currentIndex").toInt(), 0);
+    EXPECT_TRUE(Shows("vaultsTab"));
+}
+
 TEST_F(MainWindowTest, TheHubsVaultServiceReadsTheAuditPath)
 {
     Start();
@@ -76,11 +107,12 @@ TEST_F(MainWindowTest, TheHubsVaultServiceReadsTheAuditPath)
     auto service = Await(app->Services().GetVaultServiceAsync());
     const auto vaults = Await(service->GetVaultsAsync(std::nullopt));
     ASSERT_FALSE(vaults.empty());
-    // The fake Resource Manager has no diagnostic settings for the vault: the answer is a note
-    // for the user, which needs the service to have been given its REST client.
+    // The fake vaults share one host, so every vault reads the first one's audit logs through
+    // Resource Manager and Log Analytics: the service has been given its REST client and the
+    // Log Analytics address.
     const auto changes = Await(service->GetVaultChangesAsync(KeyVaultServices::ToReference(vaults.front()), 7, std::nullopt));
-    EXPECT_TRUE(changes.Changes.empty());
-    EXPECT_TRUE(changes.Note.has_value());
+    EXPECT_EQ(changes.Note, std::nullopt);
+    EXPECT_EQ(changes.Changes.size(), 4u);
 }
 
 TEST_F(MainWindowTest, FilterOpenRefreshAndFindFocus)
@@ -169,6 +201,14 @@ TEST_F(MainWindowTest, ASecondRunRemembersTheSignIn)
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn(); }));
     ASSERT_TRUE(WaitUntil([&] { return Lines().size() == 5; }));
     EXPECT_EQ(azure->browser.Opened(), 1);
+}
+
+TEST_F(MainWindowTest, AtExitAValueStillOnTheClipboardIsCleared)
+{
+    Start();
+    Core::ClipboardWriter::SetText(QStringLiteral("copied value"));
+    app.reset();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
 TEST_F(MainWindowTest, FiveHundredVaultsFilterWithinTwentyMillisecondsAKeystroke)
@@ -269,6 +309,71 @@ TEST_F(MainWindowTest, TheLastRunsCrashShowsOverTheMainWindowWhileTheAccountIsRe
     EXPECT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn() && Lines().size() == 5; }));
     EXPECT_NE(crashWindow(), nullptr);
     crashWindow()->close();
+    Pump();
+}
+
+} // namespace
+
+namespace {
+
+// A keyboard-only user reaches every vault and every menu: Tab reaches the vault list, Down in
+// the vault filter moves into it, Enter opens the vault and moves on into its editor, Alt with
+// a menu's letter and F10 open the menus, and the menus show their key gestures.
+TEST_F(MainWindowTest, KeyboardOnlyReachesTheVaultsAndTheMenusOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    WaitSettled();
+    auto *list = Find("vaultList");
+    ASSERT_NE(list, nullptr);
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+
+    // Tab reaches the list, with its frame on show.
+    bool reached = false;
+    for (int i = 0; i < 20 && !reached; ++i) {
+        Key(Qt::Key_Tab);
+        reached = list->hasActiveFocus();
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(Find("vaultListFocus")->isVisible());
+
+    // Down in the filter moves into the list onto the first vault; Enter moves into its editor.
+    Key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(Find("VaultFilter")->hasActiveFocus());
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(list->hasActiveFocus());
+    ASSERT_NE(app->Main().Editor(), nullptr);
+    const QString first = app->Main().Editor()->VaultName();
+    Key(Qt::Key_Down);
+    ASSERT_NE(app->Main().Editor(), nullptr);
+    EXPECT_NE(app->Main().Editor()->VaultName(), first);
+    EXPECT_TRUE(list->hasActiveFocus()) << (Window()->activeFocusItem() ? Window()->activeFocusItem()->objectName().toStdString() : "none");
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return Find("SecretFilter") && Find("SecretFilter")->hasActiveFocus(); }));
+
+    // Meta+F answers as Ctrl+F does.
+    list->forceActiveFocus();
+    Key(Qt::Key_F, Qt::MetaModifier);
+    EXPECT_TRUE(Find("SecretFilter")->hasActiveFocus());
+
+    // Alt+V opens the Vault menu, which shows Refresh's F5; Escape closes it. F10 opens File.
+    auto *vaultMenu = Find<QObject>("vaultMenu");
+    Key(Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return vaultMenu->property("opened").toBool(); }));
+    QStringList gestures;
+    for (QObject *text : vaultMenu->findChildren<QObject *>(QStringLiteral("shortcutText"))) {
+        if (text->property("visible").toBool())
+            gestures << text->property("text").toString();
+    }
+    EXPECT_EQ(gestures, QStringList({"F5"}));
+    QTest::keyClick(Window(), Qt::Key_Escape);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] { return !vaultMenu->property("visible").toBool(); }));
+    Key(Qt::Key_F10);
+    auto *fileMenu = Find<QObject>("fileMenu");
+    EXPECT_TRUE(WaitUntil([&] { return fileMenu->property("opened").toBool(); }));
+    QTest::keyClick(Window(), Qt::Key_Escape);
     Pump();
 }
 

@@ -30,46 +30,6 @@ namespace {
 class SecretDialogsTest : public MainWindowTest
 {
 public:
-    static QQuickWindow *Showing(const QString &title)
-    {
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            if (window->isVisible() && window->title() == title)
-                return qobject_cast<QQuickWindow *>(window);
-        }
-        return nullptr;
-    }
-
-    static QList<QQuickItem *> AllIn(QQuickWindow *window, const QString &name)
-    {
-        QList<QQuickItem *> found;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (item->objectName() == name)
-                found.push_back(item);
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        if (window)
-            walk(window->contentItem());
-        return found;
-    }
-
-    static QQuickItem *In(QQuickWindow *window, const QString &name)
-    {
-        const QList<QQuickItem *> found = AllIn(window, name);
-        EXPECT_FALSE(found.isEmpty()) << "no " << name.toStdString();
-        return found.isEmpty() ? nullptr : found.front();
-    }
-
-    // Answers the confirmation that is showing.
-    void Confirm(bool yes)
-    {
-        QQuickWindow *question = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (question = Showing(QStringLiteral("Tarnwick"))) != nullptr; }));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
-        Click(In(question, yes ? QStringLiteral("yesButton") : QStringLiteral("noButton")));
-        ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Tarnwick")) == nullptr; }));
-    }
-
     Vault::VaultInfo VaultNamed(const QString &name) const
     {
         for (const auto *item : app->Main().Vaults()->Vaults()) {

@@ -1,5 +1,8 @@
 #include "fakes/FakeAzureResourceManager.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace Tarnwick::Testing {
 
 namespace {
@@ -158,6 +161,23 @@ bool FakeAzureResourceManager::Authorised(const httplib::Request &request, httpl
     return true;
 }
 
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool IsSiteRow(const nlohmann::json &row)
+{
+    if (!row.is_object() || !row.contains("type") || !row["type"].is_string())
+        return false;
+    return Lower(row["type"].get<std::string>()).starts_with("microsoft.web/sites");
+}
+
+} // namespace
+
 void FakeAzureResourceManager::Query(const httplib::Request &request, httplib::Response &response)
 {
     if (!Authorised(request, response, "2022-10-01"))
@@ -180,16 +200,24 @@ void FakeAzureResourceManager::Query(const httplib::Request &request, httplib::R
         offset = std::stoul(given.substr(given.find('-') + 1));
     }
 
+    // A query for sites answers the site rows; any other query the rest (the vaults), so one
+    // fake serves both lists.
+    const bool forSites = Lower(body["query"].get<std::string>()).find("microsoft.web/sites") != std::string::npos;
     std::lock_guard lock(m_mutex);
+    std::vector<const nlohmann::json *> rows;
+    for (const nlohmann::json &row : m_rows) {
+        if (IsSiteRow(row) == forSites)
+            rows.push_back(&row);
+    }
     nlohmann::json data = nlohmann::json::array();
-    const std::size_t end = std::min(m_rows.size(), offset + static_cast<std::size_t>(top));
+    const std::size_t end = std::min(rows.size(), offset + static_cast<std::size_t>(top));
     for (std::size_t i = offset; i < end; ++i)
-        data.push_back(m_rows[i]);
-    nlohmann::json page = {{"totalRecords", m_rows.size()}, {"count", data.size()}, {"data", data},
+        data.push_back(*rows[i]);
+    nlohmann::json page = {{"totalRecords", rows.size()}, {"count", data.size()}, {"data", data},
                            {"facets", nlohmann::json::array()}, {"resultTruncated", "false"}};
     if (m_repeatTokens)
         page["$skipToken"] = given.empty() ? std::string("offset-") + std::to_string(end) : given;
-    else if (end < m_rows.size())
+    else if (end < rows.size())
         page["$skipToken"] = "offset-" + std::to_string(end);
     response.set_content(page.dump(), "application/json");
 }

@@ -16,6 +16,7 @@ namespace Tarnwick::Testing {
 // by "$top" with "$skipToken"; sites answer restart and their web configuration; resources
 // answer their diagnostic settings and Log Analytics workspaces their own record. Requests
 // without a bearer token or with the wrong api-version are refused with Azure's error body.
+// A query for sites answers the site rows, any other query the other rows.
 // Anything else (failures, a hung answer) is scripted with FakeServer::Script on GraphPath or a
 // site's path.
 class FakeAzureResourceManager : public FakeServer

@@ -2,6 +2,7 @@
 
 #include "ProgramInfo.h"
 #include "SecretScrubber.h"
+#include "Tarnwick.Core/Platform/PrivateFiles.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
 
 #include <QCoreApplication>
@@ -69,17 +70,9 @@ QString EntryProgramName()
 
 
 
-QString TypeName(const std::type_info &type)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                       std::free);
-    return QString::fromLatin1(status == 0 && demangled ? demangled.get() : type.name());
-}
-
 void AppendDescription(QString &out, const std::exception &failure)
 {
-    out += TypeName(typeid(failure)) + QStringLiteral(": ") + QString::fromUtf8(failure.what());
+    out += DiagnosticLog::TypeName(failure) + QStringLiteral(": ") + QString::fromUtf8(failure.what());
     try {
         std::rethrow_if_nested(failure);
     } catch (const std::exception &inner) {
@@ -88,19 +81,6 @@ void AppendDescription(QString &out, const std::exception &failure)
     } catch (...) {
         out += QStringLiteral("\r\n  Inner: unknown failure");
     }
-}
-
-// Logs and crash reports name vaults, secrets and the signed-in user: readable by this user
-// only, whatever the umask would allow.
-std::FILE *OpenPrivate(const QString &path, int how)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0600);
-    if (fd < 0)
-        return nullptr;
-    std::FILE *file = ::fdopen(fd, (how & O_APPEND) ? "ab" : "wb");
-    if (!file)
-        ::close(fd);
-    return file;
 }
 
 // Under the gate.
@@ -138,12 +118,12 @@ std::optional<QString> TurnOnUnchecked(const std::optional<QString> &folder)
     if (state.writer)
         return state.path;
     const QString dir = folder.value_or(DiagnosticLog::DefaultFolder());
-    if (!QDir().mkpath(dir))
+    if (!PrivateFiles::MakeFolder(dir))
         return std::nullopt;
     DiagnosticLog::Prune(dir, DiagnosticLog::AppName() + QLatin1Char('-'), 9);
     const QString path = QDir(dir).filePath(DiagnosticLog::AppName() + QLatin1Char('-') + LocalStamp()
                                             + QLatin1Char('-') + QString::number(::getpid()) + QStringLiteral(".log"));
-    std::FILE *writer = OpenPrivate(path, O_APPEND);
+    std::FILE *writer = PrivateFiles::Open(path, O_APPEND);
     if (!writer)
         return std::nullopt;
     std::setvbuf(writer, nullptr, _IOFBF, 4096);
@@ -226,6 +206,21 @@ void DiagnosticLog::Error(const QString &category, const QString &doing, const s
     Write(category, doing + QStringLiteral(" failed: ") + Describe(failure));
 }
 
+QString DiagnosticLog::TypeName(const std::exception &failure)
+{
+    const std::type_info &type = typeid(failure);
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                       std::free);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : type.name());
+    // std::throw_with_nested throws the library's own class derived from the failure's type;
+    // the reader wants the failure's type.
+    const QLatin1StringView wrapper("std::_Nested_exception<");
+    while (name.startsWith(wrapper) && name.endsWith(QLatin1Char('>')))
+        name = name.mid(wrapper.size(), name.size() - wrapper.size() - 1);
+    return name;
+}
+
 QString DiagnosticLog::Describe(const std::exception &failure)
 {
     QString text;
@@ -257,21 +252,14 @@ std::optional<QString> DiagnosticLog::SaveCrash(const QString &report, const std
         }
     }
     const QString dir = folder.value_or(DefaultFolder());
-    if (!QDir().mkpath(dir))
+    if (!PrivateFiles::MakeFolder(dir))
         return std::nullopt;
     const QString prefix = QStringLiteral("crash-") + AppName() + QLatin1Char('-');
     Prune(dir, prefix, 9);
     const int counter = ++State().crashCounter;
     const QString path = QDir(dir).filePath(prefix + LocalStamp() + QLatin1Char('-') + QString::number(::getpid())
                                             + QLatin1Char('-') + QString::number(counter) + QStringLiteral(".log"));
-    std::FILE *file = OpenPrivate(path, O_TRUNC);
-    if (!file)
-        return std::nullopt;
-    const QByteArray bytes = scrubbed.toUtf8();
-    const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file)
-        == static_cast<size_t>(bytes.size());
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
+    if (!PrivateFiles::Write(path, scrubbed.toUtf8()))
         return std::nullopt;
     return path;
 }

@@ -25,6 +25,8 @@ public:
     static void Error(const QString &category, const QString &doing, const std::exception &failure);
     static void Error(const QString &category, const QString &doing, const std::exception_ptr &failure);
 
+    // The failure's own type, fully qualified (never the wrapper std::throw_with_nested adds).
+    static QString TypeName(const std::exception &failure);
     // Type and message, each nested failure on its own "  Inner: " line; scrubbed.
     static QString Describe(const std::exception &failure);
     static QString Describe(const std::exception_ptr &failure);

@@ -27,7 +27,13 @@ QString ArchitectureName()
 
 QString ProgramInfo::Version()
 {
-    const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
+    QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
+    // Nothing sets the application's version at start: the project's own version is built in, so
+    // About, the log, crash reports and the support mail name the release that runs.
+#ifdef TARNWICK_VERSION
+    if (version.isEmpty())
+        version = QStringLiteral(TARNWICK_VERSION);
+#endif
     if (version.isEmpty())
         return QStringLiteral("unknown");
     return version.split(QLatin1Char('.')).mid(0, 3).join(QLatin1Char('.'));

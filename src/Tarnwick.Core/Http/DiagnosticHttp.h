@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpStream.h"
 #include "IHttpTransport.h"
 
 #include <QString>
@@ -18,6 +19,12 @@ public:
     // A transport failure or our time-out is logged and passed on unchanged; the caller's
     // cancellation passes on without a line.
     static QCoro::Task<HttpResponse> SendAsync(IHttpTransport &client, HttpRequest request, std::stop_token stop);
+
+    // Sends on the client and answers as soon as the headers arrive; the line is written when the
+    // body ends, fails or is let go before its end (with the status and the time until then). A
+    // failure before the headers is logged as SendAsync logs it; a cancellation writes nothing.
+    static QCoro::Task<HttpStreamingResponse> OpenAsync(IHttpStreamTransport &client, HttpRequest request,
+                                                        std::stop_token stop);
 
     static void Write(const QByteArray &method, const QUrl &address, int status, std::chrono::nanoseconds elapsed);
     static void Failed(const QByteArray &method, const QUrl &address, std::chrono::nanoseconds elapsed,

@@ -73,6 +73,158 @@ bool IsCredentialHeader(const QByteArray &name)
     return false;
 }
 
+void Configure(QNetworkAccessManager &manager)
+{
+    manager.setCookieJar(new NoCookies(&manager));
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager.setStrictTransportSecurityEnabled(false);
+}
+
+QNetworkReply *Start(QNetworkAccessManager &manager, const HttpRequest &request, const std::optional<QSslConfiguration> &tls)
+{
+    QNetworkRequest qrequest(request.url);
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto &[name, value] : request.headers)
+        qrequest.setRawHeader(name, value);
+    if (tls)
+        qrequest.setSslConfiguration(*tls);
+
+    return request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD")
+        ? manager.sendCustomRequest(qrequest, request.method)
+        : manager.sendCustomRequest(qrequest, request.method, request.body);
+}
+
+// A status line arrived but the exchange broke later (a body cut short, a reset): the answer is
+// incomplete and must not pass for a whole one. Qt reports plain HTTP error statuses with
+// content, protocol-operation or server error codes instead.
+bool IsBroken(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
+            && error != QNetworkReply::ProxyAuthenticationRequiredError)
+        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+HttpTimeoutException TimedOut(const QUrl &url, std::chrono::milliseconds timeout)
+{
+    return HttpTimeoutException(
+        QStringLiteral("The request to %1 did not finish within %2 seconds.").arg(url.host()).arg(timeout.count() / 1000.0));
+}
+
+// Resumes through the event loop when the reply has news: headers, bytes, its end, or its
+// disappearance. Connections last only while the coroutine waits.
+class ReplyActivity
+{
+public:
+    explicit ReplyActivity(QNetworkReply *reply) : m_reply(reply) {}
+
+    bool await_ready() const { return !m_reply || m_reply->isFinished() || m_reply->bytesAvailable() > 0; }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        auto resume = [handle, resumed] {
+            if (*resumed)
+                return;
+            *resumed = true;
+            Async::PostResume(handle);
+        };
+        m_connections->append(QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, resume));
+        m_connections->append(QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, resume));
+        m_connections->append(QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume));
+        m_connections->append(QObject::connect(m_reply, &QObject::destroyed, QCoreApplication::instance(), resume));
+    }
+
+    void await_resume() const
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(*m_connections))
+            QObject::disconnect(connection);
+        m_connections->clear();
+    }
+
+private:
+    QPointer<QNetworkReply> m_reply;
+    std::shared_ptr<QList<QMetaObject::Connection>> m_connections = std::make_shared<QList<QMetaObject::Connection>>();
+};
+
+struct StreamFlags
+{
+    bool canceled = false;
+    bool timedOut = false;
+};
+
+// Aborts the reply on the next turn when the token asks: aborting emits signals, which must not
+// run inside request_stop().
+class AbortOnStop
+{
+public:
+    AbortOnStop(std::stop_token stop, QPointer<QNetworkReply> reply, std::shared_ptr<StreamFlags> flags)
+        : m_callback(std::move(stop), [reply, flags] {
+              flags->canceled = true;
+              Async::Post([reply] {
+                  if (reply)
+                      reply->abort();
+              });
+          })
+    {
+    }
+
+private:
+    std::stop_callback<std::function<void()>> m_callback;
+};
+
+class ReplyBodyStream final : public IHttpBodyStream
+{
+public:
+    ReplyBodyStream(std::unique_ptr<QNetworkAccessManager> manager, QNetworkReply *reply,
+                    std::shared_ptr<StreamFlags> flags, QUrl url, std::chrono::milliseconds timeout)
+        : m_manager(std::move(manager)), m_reply(reply), m_flags(std::move(flags)), m_url(std::move(url)),
+          m_timeout(timeout)
+    {
+    }
+
+    ~ReplyBodyStream() override
+    {
+        if (m_reply) {
+            QObject::disconnect(m_reply, nullptr, nullptr, nullptr);
+            if (!m_reply->isFinished())
+                m_reply->abort();
+        }
+        // Going with its manager closes the connection: an aborted reply alone may leave it open,
+        // and the server writing on.
+        m_manager.release()->deleteLater();
+    }
+
+    QCoro::Task<std::optional<QByteArray>> ReadAsync(std::stop_token stop) override
+    {
+        for (;;) {
+            if (m_flags->canceled || stop.stop_requested() || !m_reply)
+                throw OperationCanceled();
+            if (m_flags->timedOut)
+                throw TimedOut(m_url, m_timeout);
+            if (m_reply->bytesAvailable() > 0)
+                co_return m_reply->readAll();
+            if (m_reply->isFinished()) {
+                if (IsBroken(*m_reply))
+                    throw HttpRequestException(m_reply->errorString());
+                co_return std::nullopt;
+            }
+            AbortOnStop onStop(stop, m_reply, m_flags);
+            ReplyActivity activity(m_reply.data());
+            co_await activity;
+        }
+    }
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QPointer<QNetworkReply> m_reply;
+    std::shared_ptr<StreamFlags> m_flags;
+    QUrl m_url;
+    std::chrono::milliseconds m_timeout;
+};
+
 struct Attempt
 {
     std::optional<HttpResponse> headers; // a headers-only answer, taken as soon as it arrived
@@ -91,9 +243,7 @@ HttpClient::HttpClient(HttpClientOptions options)
         m_tls = QSslConfiguration::defaultConfiguration();
         m_tls->setCaCertificates(*m_options.trustedRoots);
     }
-    m_manager->setCookieJar(new NoCookies(m_manager.get()));
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager->setStrictTransportSecurityEnabled(false);
+    Configure(*m_manager);
 }
 
 HttpClient::~HttpClient()
@@ -119,18 +269,7 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
     for (int redirects = 0;; ++redirects) {
         if (!manager)
             throw OperationCanceled();
-        QNetworkRequest qrequest(request.url);
-        qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        for (const auto &[name, value] : request.headers)
-            qrequest.setRawHeader(name, value);
-        if (tls)
-            qrequest.setSslConfiguration(*tls);
-
-        QNetworkReply *reply = request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD")
-            ? manager->sendCustomRequest(qrequest, request.method)
-            : manager->sendCustomRequest(qrequest, request.method, request.body);
+        QNetworkReply *reply = Start(*manager, request, tls);
         QPointer<QNetworkReply> guard(reply);
 
         auto attempt = std::make_shared<Attempt>();
@@ -200,9 +339,7 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
         if (attempt->canceled || stop.stop_requested())
             throw OperationCanceled();
         if (attempt->timedOut)
-            throw HttpTimeoutException(QStringLiteral("The request to %1 did not finish within %2 seconds.")
-                                           .arg(request.url.host())
-                                           .arg(timeout.count() / 1000.0));
+            throw TimedOut(request.url, timeout);
         if (attempt->tooLarge)
             throw HttpResponseTooLargeException(
                 QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
@@ -216,15 +353,8 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
             throw HttpRequestException(reply->errorString());
         }
 
-        // A status line arrived but the exchange broke later (a body cut short, a reset): the
-        // answer is incomplete and must not pass for a whole one. Qt reports plain HTTP error
-        // statuses with content, protocol-operation or server error codes instead.
-        const QNetworkReply::NetworkError error = reply->error();
-        const bool broken = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
-                             && error != QNetworkReply::ProxyAuthenticationRequiredError)
-            || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
         if (!attempt->headers) {
-            if (broken)
+            if (IsBroken(*reply))
                 throw HttpRequestException(reply->errorString());
 
             body += reply->readAll();
@@ -261,6 +391,69 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
             RemoveHeader(request.headers, "Content-Type");
         }
         request.url = next;
+    }
+}
+
+QCoro::Task<HttpStreamingResponse> HttpClient::OpenAsync(HttpRequest request, std::stop_token stop)
+{
+    if (stop.stop_requested())
+        throw OperationCanceled();
+
+    // A manager of its own, so that letting the body go ends the exchange on the wire too.
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    Configure(*manager);
+    const auto timeout = m_options.timeout;
+    QNetworkReply *reply = Start(*manager, request, m_tls);
+    QPointer<QNetworkReply> guard(reply);
+    auto flags = std::make_shared<StreamFlags>();
+
+    // Lives with the reply, so the limit runs on while the body is read.
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, flags] {
+        flags->timedOut = true;
+        reply->abort();
+    });
+    timer->start(timeout);
+
+    // Owns the reply from here, on every path.
+    auto body = std::make_unique<ReplyBodyStream>(std::move(manager), reply, flags, request.url, timeout);
+    while (guard && !guard->isFinished()
+           && !guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        AbortOnStop onStop(stop, guard, flags);
+        ReplyActivity activity(guard.data());
+        co_await activity;
+    }
+
+    if (!guard || flags->canceled || stop.stop_requested())
+        throw OperationCanceled();
+    if (flags->timedOut)
+        throw TimedOut(request.url, timeout);
+    const QVariant statusAttribute = guard->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        throw HttpRequestException(guard->errorString());
+
+    HttpStreamingResponse response;
+    response.status = statusAttribute.toInt();
+    response.reasonPhrase = guard->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    if (response.reasonPhrase.isEmpty())
+        response.reasonPhrase = ReasonPhrase(response.status);
+    for (const auto &pair : guard->rawHeaderPairs())
+        response.headers.append(pair);
+    response.url = request.url;
+    response.body = std::move(body);
+    co_return response;
+}
+
+QCoro::Task<QByteArray> ReadAllAsync(IHttpBodyStream &body, std::stop_token stop)
+{
+    QByteArray all;
+    for (;;) {
+        std::optional<QByteArray> bytes = co_await body.ReadAsync(stop);
+        if (!bytes)
+            co_return all;
+        all += *bytes;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpStream.h"
 #include "IHttpTransport.h"
 
 #include <QList>
@@ -25,13 +26,18 @@ struct HttpClientOptions
 };
 
 // One long-lived HTTP client over a QNetworkAccessManager of the UI thread. Keeps no cookies.
-class HttpClient final : public IHttpTransport
+class HttpClient final : public IHttpTransport, public IHttpStreamTransport
 {
 public:
     explicit HttpClient(HttpClientOptions options = {});
     ~HttpClient() override;
 
     QCoro::Task<HttpResponse> SendAsync(HttpRequest request, std::stop_token stop) override;
+
+    // The time-out covers the whole exchange here too: it keeps running while the body is read,
+    // and the body's next read fails once it has run out. Each exchange has a connection of its
+    // own, closed when its body is let go, so a stopped answer stops on the wire as well.
+    QCoro::Task<HttpStreamingResponse> OpenAsync(HttpRequest request, std::stop_token stop) override;
 
     const HttpClientOptions &Options() const { return m_options; }
 

@@ -19,12 +19,27 @@
 
 #include <optional>
 
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace Tarnwick::Core {
 
 namespace {
 
 const char *const Unreadable =
     "The Azure command-line tool gave an answer Tarnwick cannot read. Update the Azure CLI (az upgrade), then try again.";
+
+// az is a launcher that runs Python as its own child: stopping only the direct child would
+// leave the real work running. The tool leads a process group of its own (set up below), and
+// the whole group is ended.
+void EndGroup(QProcess *process)
+{
+    const qint64 pid = process->processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    process->kill();
+}
 
 void Cleanse(QByteArray &bytes)
 {
@@ -141,19 +156,21 @@ QCoro::Task<AccessToken> AzureCliCredential::GetTokenAsync(TokenRequestContext c
     process->setArguments(arguments);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
     QPointer<QProcess> guard(process.get());
     // A cancellation stops the tool at once; the wait below then ends.
     std::stop_callback killOnCancel(stop, [guard] {
         Async::Post([guard] {
             if (guard)
-                guard->kill();
+                EndGroup(guard.data());
         });
     });
 
     process->start();
     const bool started = co_await qCoro(process.get()).waitForStarted(options.ProcessTimeout);
     if (started && stop.stop_requested()) {
-        process->kill();
+        EndGroup(process.get());
         process->waitForFinished(1000);
         throw OperationCanceled();
     }
@@ -163,7 +180,7 @@ QCoro::Task<AccessToken> AzureCliCredential::GetTokenAsync(TokenRequestContext c
 
     if (!started || !finished || process->exitStatus() != QProcess::NormalExit) {
         const bool timedOut = started && !finished;
-        process->kill();
+        EndGroup(process.get());
         process->waitForFinished(1000);
         if (stop.stop_requested())
             throw OperationCanceled();

@@ -12,6 +12,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace Tarnwick::Core {
 
 using namespace Identity;
@@ -41,6 +45,25 @@ bool TenantAllowed(const QStringList &allowed, const QString &tenant, const QStr
             return true;
     }
     return false;
+}
+
+// One refresh grant at a time per client and account, across every credential of the process
+// (each sign-in service call hands out a new one over the same token cache), so a refresh token
+// that the service rotates is never redeemed twice. A lock lives while anyone holds or waits
+// for it.
+std::shared_ptr<Async::AsyncLock> RefreshLockFor(const QString &clientId, const QString &homeAccountId)
+{
+    static std::mutex guard;
+    static std::map<QString, std::weak_ptr<Async::AsyncLock>> locks;
+    std::lock_guard lock(guard);
+    std::erase_if(locks, [](const auto &entry) { return entry.second.expired(); });
+    std::weak_ptr<Async::AsyncLock> &slot = locks[clientId + QLatin1Char('\n') + homeAccountId];
+    std::shared_ptr<Async::AsyncLock> refreshLock = slot.lock();
+    if (!refreshLock) {
+        refreshLock = std::make_shared<Async::AsyncLock>();
+        slot = refreshLock;
+    }
+    return refreshLock;
 }
 
 } // namespace
@@ -164,7 +187,8 @@ QCoro::Task<AccessToken> InteractiveBrowserCredential::GetTokenAsync(TokenReques
         throw AuthenticationFailedException(QStringLiteral("The browser sign-in is not allowed to get tokens for tenant ")
                                             + tenant + QLatin1Char('.'));
 
-    auto slot = co_await m_refreshLock.WaitAsync(stop);
+    const std::shared_ptr<Async::AsyncLock> refreshLock = RefreshLockFor(record.ClientId, record.HomeAccountId);
+    auto slot = co_await refreshLock->WaitAsync(stop);
     std::optional<QString> refreshToken;
     try {
         refreshToken = options.TokenCache->ReadRefreshToken(record.ClientId, record.HomeAccountId);

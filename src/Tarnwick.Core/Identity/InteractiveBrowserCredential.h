@@ -66,9 +66,6 @@ private:
     QDateTime Now() const;
 
     InteractiveBrowserCredentialOptions m_options;
-    // One refresh grant at a time, so a refresh token that the service rotates is never redeemed
-    // twice.
-    Async::AsyncLock m_refreshLock;
 };
 
 } // namespace Tarnwick::Core

@@ -11,6 +11,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace Tarnwick::Core::Identity {
@@ -37,8 +38,8 @@ QByteArray Page(const QString &message)
 
 } // namespace
 
-LoopbackRedirectListener::LoopbackRedirectListener(QByteArray expectedState)
-    : m_expectedState(std::move(expectedState))
+LoopbackRedirectListener::LoopbackRedirectListener(QByteArray expectedState, std::chrono::milliseconds requestLineLimit)
+    : m_expectedState(std::move(expectedState)), m_requestLineLimit(requestLineLimit)
 {
 }
 
@@ -106,16 +107,44 @@ void LoopbackRedirectListener::Close()
 void LoopbackRedirectListener::Accept(QTcpServer *server)
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
+        MakeRoom();
         // Sockets outlive the listener by a moment so that an answer written just before the
         // listener closes still reaches the browser; they delete themselves.
         socket->setParent(nullptr);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(LingerMs * 6, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
         m_pending.emplace_back(socket);
+        m_open.emplace_back(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+        // Every path through Read answers once a line is complete, so a socket still pending
+        // at the limit has not sent one.
+        QPointer<LoopbackRedirectListener> self(this);
+        QTimer::singleShot(m_requestLineLimit, socket, [self, socket] {
+            if (self && std::find(self->m_pending.begin(), self->m_pending.end(), socket) != self->m_pending.end())
+                self->Drop(socket);
+        });
+    }
+}
+
+void LoopbackRedirectListener::Drop(QTcpSocket *socket)
+{
+    std::erase_if(m_pending, [socket](const QPointer<QTcpSocket> &p) { return p == socket || !p; });
+    std::erase_if(m_open, [socket](const QPointer<QTcpSocket> &p) { return p == socket || !p; });
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void LoopbackRedirectListener::MakeRoom()
+{
+    std::erase_if(m_open, [](const QPointer<QTcpSocket> &p) { return !p || p->state() == QAbstractSocket::UnconnectedState; });
+    while (m_open.size() >= static_cast<std::size_t>(MaxOpenConnections)) {
+        // An answered socket only waits for its reader to take a page; drop those first.
+        auto victim = std::find_if(m_open.begin(), m_open.end(), [this](const QPointer<QTcpSocket> &p) {
+            return std::find(m_pending.begin(), m_pending.end(), p) == m_pending.end();
+        });
+        if (victim == m_open.end())
+            victim = m_open.begin();
+        Drop(victim->data());
     }
 }
 
@@ -132,7 +161,11 @@ void LoopbackRedirectListener::Read(QTcpSocket *socket)
         Answer(socket, 400, "Bad Request", QStringLiteral("This is not a Tarnwick sign-in answer."));
         return;
     }
-    const QUrl target(QStringLiteral("http://localhost") + QString::fromLatin1(parts[1]), QUrl::StrictMode);
+    // The query is form-encoded: a "+" stands for a space (an encoded plus is "%2B").
+    QByteArray requestTarget = parts[1];
+    if (const qsizetype question = requestTarget.indexOf('?'); question >= 0)
+        requestTarget = requestTarget.left(question + 1) + requestTarget.mid(question + 1).replace('+', "%20");
+    const QUrl target(QStringLiteral("http://localhost") + QString::fromLatin1(requestTarget), QUrl::StrictMode);
     if (!parts[1].startsWith('/') || !target.isValid() || target.path() != QLatin1String("/")) {
         Answer(socket, 404, "Not Found", QStringLiteral("Nothing here."));
         return;

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -24,7 +25,9 @@ namespace Tarnwick::Core::Identity {
 // Where the browser lands after the sign-in page: http://localhost:<port>/ on both loopback
 // addresses (browsers resolve "localhost" to either). It answers only a GET of "/" whose `state`
 // matches this sign-in's; anything else gets a small error page and the wait goes on, so a stray
-// or forged request cannot end the sign-in.
+// or forged request cannot end the sign-in. Any local program can connect, so connections are
+// few and short-lived: one that sends no complete request line in time is dropped, and past a
+// cap the oldest connection makes room for the newest (the browser sends its request at once).
 class LoopbackRedirectListener final : public QObject
 {
     Q_OBJECT
@@ -37,7 +40,10 @@ public:
         QString ErrorDescription;
     };
 
-    explicit LoopbackRedirectListener(QByteArray expectedState);
+    static constexpr int MaxOpenConnections = 64;
+
+    explicit LoopbackRedirectListener(QByteArray expectedState,
+                                      std::chrono::milliseconds requestLineLimit = std::chrono::seconds(5));
     ~LoopbackRedirectListener() override;
 
     // Listens on a free port of 127.0.0.1 and the same port of ::1 (where the system has IPv6).
@@ -58,11 +64,17 @@ private:
     void Accept(QTcpServer *server);
     void Read(QTcpSocket *socket);
     void Answer(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message);
+    void Drop(QTcpSocket *socket);
+    void MakeRoom();
 
     QByteArray m_expectedState;
+    std::chrono::milliseconds m_requestLineLimit;
     quint16 m_port = 0;
     std::vector<std::unique_ptr<QTcpServer>> m_servers;
+    // Not yet answered, oldest first.
     std::vector<QPointer<QTcpSocket>> m_pending;
+    // Every connection still open, answered or not, oldest first.
+    std::vector<QPointer<QTcpSocket>> m_open;
     std::optional<Result> m_result;
     Async::CompletionEvent m_done;
 };

@@ -122,11 +122,49 @@ std::optional<QString> PersistentTokenCache::ReadRefreshToken(const QString &cli
 void PersistentTokenCache::WriteRefreshToken(const QString &clientId, const QString &homeAccountId,
                                              const QString &refreshToken)
 {
+    Change([&](nlohmann::json &tokens) {
+        tokens[KeyOf(clientId, homeAccountId)] = refreshToken.toStdString();
+        return true;
+    });
+}
+
+void PersistentTokenCache::RemoveAccount(const QString &homeAccountId)
+{
+    const std::string account = homeAccountId.toStdString();
+    Change([&](nlohmann::json &tokens) {
+        bool removed = false;
+        for (auto it = tokens.begin(); it != tokens.end();) {
+            const std::string &key = it.key();
+            const auto colon = key.find(':');
+            if (colon != std::string::npos && key.compare(colon + 1, std::string::npos, account) == 0) {
+                if (it->is_string())
+                    OPENSSL_cleanse(it->get_ref<std::string &>().data(), it->get_ref<std::string &>().size());
+                it = tokens.erase(it);
+                removed = true;
+            } else {
+                ++it;
+            }
+        }
+        return removed;
+    });
+}
+
+void PersistentTokenCache::Change(const std::function<bool(nlohmann::json &tokens)> &change)
+{
     std::lock_guard lock(m_lock);
     try {
         WipedBytes old{m_storage->Read().value_or(QByteArray())};
         nlohmann::json cache = Parse(old.bytes);
-        cache[RefreshTokens][KeyOf(clientId, homeAccountId)] = refreshToken.toStdString();
+        nlohmann::json &tokens = cache[RefreshTokens];
+        if (!tokens.is_object())
+            tokens = nlohmann::json::object();
+        if (!change(tokens))
+            return;
+        // Nothing left: no empty item stays behind in the store.
+        if (tokens.empty()) {
+            m_storage->Clear();
+            return;
+        }
         std::string text = cache.dump();
         WipedBytes blob{QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
         OPENSSL_cleanse(text.data(), text.size());

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,8 +61,15 @@ public:
     // None when nothing is kept for the account (a damaged cache keeps nothing).
     std::optional<QString> ReadRefreshToken(const QString &clientId, const QString &homeAccountId);
     void WriteRefreshToken(const QString &clientId, const QString &homeAccountId, const QString &refreshToken);
+    // Removes the account's refresh tokens of every client; the store's item goes when nothing
+    // is left in it.
+    void RemoveAccount(const QString &homeAccountId);
 
 private:
+    // Reads the store, lets `change` edit the map of refresh tokens and, when it answers true,
+    // writes the store back (or clears it when the map is empty).
+    void Change(const std::function<bool(nlohmann::json &tokens)> &change);
+
     std::shared_ptr<ITokenCacheStorage> m_storage;
     QString m_name;
     std::mutex m_lock;

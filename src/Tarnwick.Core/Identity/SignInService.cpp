@@ -7,6 +7,7 @@
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
 #include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Core/Platform/ISecretStore.h"
+#include "Tarnwick.Core/Platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,23 @@ QString Reason(const QFile &file)
 {
     const QString reason = file.errorString();
     return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+}
+
+std::optional<AuthenticationRecord> ReadRecord(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Tarnwick could not read the saved sign-in ") + QDir::toNativeSeparators(path)
+                    + QStringLiteral(": ") + Reason(file));
+    const QByteArray bytes = file.read(MaxRecordBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Tarnwick could not read the saved sign-in ") + QDir::toNativeSeparators(path)
+                    + QStringLiteral(": ") + Reason(file));
+    if (bytes.size() > MaxRecordBytes)
+        return std::nullopt;
+    return AuthenticationRecord::Deserialize(bytes);
 }
 
 } // namespace
@@ -100,6 +118,15 @@ bool SignInService::SignOut()
     QFile file(m_recordPath);
     if (!file.exists())
         return false;
+    // The refresh tokens would still sign the account in: they go first, and while they cannot
+    // be removed the record stays, so the user stays signed in and sees why.
+    if (const std::optional<AuthenticationRecord> record = ReadRecord(m_recordPath)) {
+        try {
+            m_tokenCache->RemoveAccount(record->HomeAccountId);
+        } catch (const TokenCachePersistenceException &) {
+            throw SecureStoreUnavailableException(std::current_exception());
+        }
+    }
     if (!file.remove())
         throw Error(QStringLiteral("Tarnwick could not delete the saved sign-in ") + QDir::toNativeSeparators(m_recordPath)
                     + QStringLiteral(": ") + Reason(file));
@@ -162,19 +189,7 @@ QCoro::Task<std::optional<AuthenticationRecord>> SignInService::LoadRecordAsync(
 {
     if (stop.stop_requested())
         throw OperationCanceled();
-    QFile file(m_recordPath);
-    if (!file.exists())
-        co_return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Tarnwick could not read the saved sign-in ") + QDir::toNativeSeparators(m_recordPath)
-                    + QStringLiteral(": ") + Reason(file));
-    const QByteArray bytes = file.read(MaxRecordBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Tarnwick could not read the saved sign-in ") + QDir::toNativeSeparators(m_recordPath)
-                    + QStringLiteral(": ") + Reason(file));
-    if (bytes.size() > MaxRecordBytes)
-        co_return std::nullopt;
-    co_return AuthenticationRecord::Deserialize(bytes);
+    co_return ReadRecord(m_recordPath);
 }
 
 QCoro::Task<void> SignInService::SaveRecordAsync(AuthenticationRecord record, std::stop_token stop) const
@@ -187,7 +202,7 @@ QCoro::Task<void> SignInService::SaveRecordAsync(AuthenticationRecord record, st
                     + QStringLiteral(": ") + reason);
     };
     const QString folder = QFileInfo(path).path();
-    if (!folder.isEmpty() && !QDir().mkpath(folder))
+    if (!folder.isEmpty() && !PrivateFiles::MakeFolder(folder))
         fail(QStringLiteral("its folder cannot be created."));
 
     const QString temporary = path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).toLower()

@@ -49,6 +49,8 @@ public:
     QCoro::Task<std::shared_ptr<TokenCredential>> GetCredentialAsync(SignInMode mode, std::stop_token stop) override;
     QCoro::Task<SignInAccount> SignInAsync(std::stop_token stop) override;
     QCoro::Task<std::optional<SignInAccount>> GetAccountAsync(std::stop_token stop) override;
+    // Also removes the account's refresh tokens from the secure store; fails with
+    // SecureStoreUnavailableException, leaving the record, when they cannot be removed.
     bool SignOut() override;
 
     // The steps behind the operations above.

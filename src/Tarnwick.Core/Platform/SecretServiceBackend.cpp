@@ -42,6 +42,26 @@ Attributes AttributesOf(const ItemSettings &settings)
     throw SecretServiceError(message);
 }
 
+struct ListFree
+{
+    void operator()(GList *items) const { g_list_free_full(items, g_object_unref); }
+};
+
+bool HasLockedItem(const SecretSchema &schema, GHashTable *attributes)
+{
+    GError *error = nullptr;
+    // Neither unlocks nor loads a secret: it only lists the matching items with their state.
+    std::unique_ptr<GList, ListFree> items(
+        secret_service_search_sync(nullptr, &schema, attributes, SECRET_SEARCH_ALL, nullptr, &error));
+    if (error)
+        Fail(error, "Reading the keyring item failed");
+    for (GList *item = items.get(); item; item = item->next) {
+        if (secret_item_get_locked(SECRET_ITEM(item->data)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SecretServiceBackend::SecretServiceBackend(ItemSettings settings)
@@ -73,8 +93,13 @@ std::optional<std::vector<unsigned char>> SecretServiceBackend::Read() const
         secret_password_lookupv_binary_sync(&m_schema->schema, attributes.get(), nullptr, &error));
     if (error)
         Fail(error, "Reading the keyring item failed");
-    if (!value)
+    if (!value) {
+        // A locked keyring that could not be unlocked (no prompt, or the user dismissed it)
+        // answers as if there were no item: look for a locked one before saying there is none.
+        if (HasLockedItem(m_schema->schema, attributes.get()))
+            throw SecretServiceError("Reading the keyring item failed: the keyring is locked");
         return std::nullopt;
+    }
     gsize length = 0;
     const gchar *bytes = secret_value_get(value.get(), &length);
     if (!bytes || length == 0)

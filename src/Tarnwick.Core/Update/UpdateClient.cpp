@@ -10,13 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <typeinfo>
 
 namespace Tarnwick::Core {
 
@@ -37,10 +35,7 @@ std::shared_ptr<Http::IHttpTransport> SharedClient()
 // it was without its message.
 QString ShortTypeName(const std::exception &failure)
 {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(
-        abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status), std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : typeid(failure).name());
+    const QString name = DiagnosticLog::TypeName(failure);
     const auto colons = name.lastIndexOf(QStringLiteral("::"));
     return colons < 0 ? name : name.mid(colons + 2);
 }

@@ -7,6 +7,7 @@
 #include "Tarnwick.Core/Async/EventLoop.h"
 #include "Tarnwick.Core/Async/Spawn.h"
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
+#include "Tarnwick.Core/Platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -136,11 +137,8 @@ QString CrashHandler::Save(const QString &appName, const std::exception_ptr &fai
 {
     const QString report = CrashReport::Build(appName, failure, QDateTime::currentDateTime(), keepsGoing);
     const std::optional<QString> path = Core::DiagnosticLog::SaveCrash(report, folder);
-    if (!keepsGoing && path) {
-        QFile marker(LastCrashFile(folder));
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            marker.write(path->toUtf8()); // a marker that cannot be written is ignored
-    }
+    if (!keepsGoing && path)
+        Core::PrivateFiles::Write(LastCrashFile(folder), path->toUtf8()); // a marker that cannot be written is ignored
     return report;
 }
 

@@ -3,6 +3,7 @@
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
+#include "Tarnwick.Core/Platform/PrivateFiles.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
 
 #include <QDesktopServices>
@@ -41,7 +42,7 @@ void LogsFolder::Open(QWindow *window)
     if (!window)
         return;
     const QString folder = Path();
-    QDir().mkpath(folder);
+    Core::PrivateFiles::MakeFolder(folder);
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 

@@ -1,5 +1,7 @@
 #include "DialogService.h"
 
+#include <QGuiApplication>
+
 namespace Tarnwick::Desktop {
 
 DialogService::DialogService(OwnerProvider owner, Presenter presenter)
@@ -20,6 +22,18 @@ QCoro::Task<bool> DialogService::ConfirmAsync(QString question, std::optional<QS
     QCoro::Task<std::optional<bool>> asking = presenter(owner, std::move(request));
     const std::optional<bool> answer = co_await std::move(asking);
     co_return answer.value_or(false);
+}
+
+QWindow *DialogService::AskingWindow(QWindow *main)
+{
+    if (!main)
+        return nullptr;
+    QWindow *focused = QGuiApplication::focusWindow();
+    for (QWindow *window = focused; window; window = window->transientParent()) {
+        if (window == main)
+            return focused->isVisible() ? focused : main;
+    }
+    return main;
 }
 
 } // namespace Tarnwick::Desktop

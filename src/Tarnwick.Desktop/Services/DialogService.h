@@ -30,6 +30,11 @@ public:
 
     QCoro::Task<bool> ConfirmAsync(QString question, std::optional<QString> detail) override;
 
+    // The window a confirmation belongs over: the window that has the keyboard when it is the
+    // main window or one of the windows it owns (a history window, a dialog), so the question
+    // shows over the window that asked it; otherwise the main window. Null without a main window.
+    static QWindow *AskingWindow(QWindow *main);
+
 private:
     OwnerProvider m_owner;
     Presenter m_presenter;

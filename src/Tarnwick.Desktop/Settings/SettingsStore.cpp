@@ -1,6 +1,6 @@
 #include "SettingsStore.h"
 
-#include "StoreFile.h"
+#include "Tarnwick.Core/StoreFile.h"
 
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
 
@@ -130,7 +130,7 @@ DesktopSettings SettingsStore::Load() const
     file.close();
     if (auto settings = Parse(bytes))
         return *settings;
-    StoreFile::KeepDamaged(m_path);
+    Core::StoreFile::KeepDamaged(m_path);
     return {};
 }
 
@@ -148,7 +148,7 @@ DesktopSettings SettingsStore::LoadAtStart() const
 
 void SettingsStore::Save(const DesktopSettings &settings)
 {
-    StoreFile::Write(m_path, Serialize(settings));
+    Core::StoreFile::Write(m_path, Serialize(settings));
     m_current = settings;
     emit changed();
 }

@@ -4,7 +4,8 @@ import Tarnwick.Desktop
 
 // The "accent" class: a window's main button, filled with the accent colour.
 Button {
-    highlighted: true
-    palette.button: Theme.accent
-    palette.buttonText: Theme.accentText
+    // Disabled, it looks like any disabled button: the accent would say it can be pressed.
+    highlighted: enabled
+    palette.button: enabled ? Theme.accent : Theme.controlBackground
+    palette.buttonText: enabled ? Theme.accentText : Theme.disabledText
 }

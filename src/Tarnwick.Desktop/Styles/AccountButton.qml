@@ -12,7 +12,8 @@ Button {
     background: Rectangle {
         radius: 17
         color: control.highlighted ? Theme.accent : (control.hovered ? Theme.baseLow : Theme.controlBackground)
-        border.color: control.visualFocus ? Theme.accent : Theme.controlBorder
-        border.width: 1
+        // On the accent fill the focus ring takes the text's colour, or it would vanish.
+        border.color: control.visualFocus ? (control.highlighted ? Theme.foreground : Theme.focusOutline) : Theme.controlBorder
+        border.width: control.visualFocus ? 2 : 1
     }
 }

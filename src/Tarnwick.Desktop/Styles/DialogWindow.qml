@@ -21,27 +21,51 @@ TarnwickWindow {
         close();
     }
 
+    // Enter on a focused push button presses it; on anything else (a check box, a radio button
+    // or a switch included, which Space toggles) it presses the default button.
     function pressDefault() {
         const focused = dialog.activeFocusItem;
-        if (focused instanceof T.AbstractButton && focused.enabled && focused.visible)
+        if (focused instanceof T.AbstractButton && !focused.checkable && focused.enabled && focused.visible)
             focused.clicked();
         else if (defaultButton && defaultButton.enabled && defaultButton.visible)
             defaultButton.clicked();
     }
 
-    height: body.implicitHeight + 2 * margin
+    // The height the content needs. The size limits follow it, not the window's height: a
+    // window manager refuses a resize past the limits the window gave it, so limits bound to
+    // the height would keep the first height for good.
+    readonly property int neededHeight: body.implicitHeight + 2 * margin
+
+    function fitContent() {
+        const needed = dialog.neededHeight;
+        // Widen the limits on the side the window moves to first, so that neither limit ever
+        // holds the window where it was.
+        if (needed > dialog.maximumHeight) {
+            dialog.maximumHeight = needed;
+            dialog.minimumHeight = needed;
+        } else {
+            dialog.minimumHeight = needed;
+            dialog.maximumHeight = needed;
+        }
+        dialog.height = needed;
+    }
+
+    onNeededHeightChanged: dialog.fitContent()
     minimumWidth: width
     maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
 
     // A dialog window, modal over its owner.
-    Component.onCompleted: Launcher.prepareDialog(dialog)
+    Component.onCompleted: {
+        Launcher.prepareDialog(dialog);
+        dialog.fitContent();
+    }
 
     Shortcut {
         sequences: ["Return", "Enter"]
         onActivated: dialog.pressDefault()
     }
+    // The window's own Enter for a focused button gives way to the dialog's.
+    pressesFocusedButton: false
 
     Shortcut {
         sequences: ["Escape"]

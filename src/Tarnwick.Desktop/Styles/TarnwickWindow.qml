@@ -1,10 +1,32 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Tarnwick.Desktop
 
 // Every window of the application: the Theme's colours as the palette, which the Fusion
 // controls paint with, and the base font size.
 ApplicationWindow {
+    id: window
+
+    // Enter presses the focused push button, as Space does. Menu items and the lines of a list
+    // answer it themselves (a list opens its line).
+    property bool pressesFocusedButton: true
+    readonly property T.AbstractButton focusedButton: {
+        const focused = window.activeFocusItem;
+        return focused instanceof T.AbstractButton && !(focused instanceof T.MenuItem)
+            && !(focused instanceof T.ItemDelegate) && !focused.checkable ? focused : null;
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: window.pressesFocusedButton && window.focusedButton !== null
+        onActivated: {
+            const button = window.focusedButton;
+            if (button && button.enabled && button.visible)
+                button.clicked();
+        }
+    }
+
     color: Theme.background
     font.pixelSize: Theme.fontSize
 
@@ -27,4 +49,8 @@ ApplicationWindow {
     palette.mid: Theme.controlBorder
     palette.dark: Theme.controlBorder
     palette.shadow: Theme.controlBorder
+    palette.disabled.windowText: Theme.disabledText
+    palette.disabled.text: Theme.disabledText
+    palette.disabled.buttonText: Theme.disabledText
+    palette.disabled.highlightedText: Theme.disabledText
 }

@@ -18,7 +18,12 @@ QtObject {
     readonly property color background: dark ? "#202020" : "#ffffff"
     readonly property color foreground: dark ? "#ffffff" : "#000000"
     readonly property color controlBackground: dark ? "#2d2d2d" : "#fbfbfb"
-    readonly property color controlBorder: dark ? "#484848" : "#c8c8c8"
+    // Outlines of boxes, switches and buttons: at least 3:1 against the window and the controls.
+    readonly property color controlBorder: dark ? "#7a7a7a" : "#8a8a8a"
+    readonly property color outline: controlBorder
+    readonly property color focusOutline: accent
+    // Text of a control that cannot be used: plainly dimmer than the enabled text.
+    readonly property color disabledText: dark ? "#6e6e6e" : "#a0a0a0"
     readonly property color inputBackground: dark ? "#1a1a1a" : "#ffffff"
     readonly property color accent: dark ? "#60cdff" : "#0067c0"
     readonly property color accentText: dark ? "#000000" : "#ffffff"

@@ -202,7 +202,13 @@ QCoro::Task<void> AccountViewModel::SignOutAsync()
     co_await ForgetCredentialAsync();
     if (!self)
         co_return;
-    self->m_signIn.SignOut();
+    try {
+        self->m_signIn.SignOut();
+    } catch (...) {
+        // Still signed in: what could not be removed would sign the account in again.
+        self->SetError(QStringLiteral("Sign out failed: ") + ErrorText::Short(std::current_exception()));
+        co_return;
+    }
     self->SetSignedOut();
 }
 

@@ -2,7 +2,7 @@
 
 #include "Tarnwick.Desktop/Crash/DiagnosticsSwitch.h"
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
-#include "Tarnwick.Desktop/Settings/StoreFile.h"
+#include "Tarnwick.Core/StoreFile.h"
 
 #include <QFileInfo>
 
@@ -102,7 +102,7 @@ void SettingsViewModel::Save()
     settings.Diagnostics = m_diagnostics;
     try {
         m_store.Save(settings);
-    } catch (const FileAccessException &failure) {
+    } catch (const Core::FileAccessException &failure) {
         SetError(QStringLiteral("Could not save the settings: ") + failure.Message());
         return;
     }

@@ -45,6 +45,10 @@ Item {
         ToolTip.text: root.account.accountText
         ToolTip.delay: 600
         onClicked: menu.open()
+        // F10 and Alt are the window's; Enter, Space and Down open the menu from the keyboard.
+        Keys.onReturnPressed: menu.open()
+        Keys.onEnterPressed: menu.open()
+        Keys.onDownPressed: menu.open()
 
         contentItem: Item {
             implicitWidth: 34
@@ -74,34 +78,92 @@ Item {
             objectName: "accountMenu"
             x: button.width - width
             y: button.height
-            width: 260
+            // Wide enough for a whole user name and tenant id; past the widest a window can
+            // sensibly hold, the lines elide and the details' tool tip shows them whole.
+            width: Math.min(menu.widest, Math.max(260, details.implicitWidth + leftPadding + rightPadding))
+            readonly property int widest: Math.min(640, (root.Window.window ? root.Window.window.width : 640) - 24)
             padding: 1
+            // The menu takes the keyboard: arrows move between its items, Escape closes it.
+            focus: true
+            onOpened: menu.moveFocus(1)
+            // The keyboard goes back to the account button, where it came from.
+            onClosed: button.forceActiveFocus(Qt.PopupFocusReason)
             background: Rectangle {
                 color: Theme.background
                 border.color: Theme.controlBorder
             }
 
+            function pressables() {
+                return [signInItem, cancelSignInItem, updateItem, settingsItem, signOutItem]
+                    .filter(item => item.visible && item.enabled);
+            }
+
+            // Enter presses the focused item as Space does.
+            function pressFocused() {
+                const focused = menu.pressables().find(item => item.activeFocus);
+                if (focused)
+                    focused.triggered();
+            }
+
+            // The next (step 1) or previous (step -1) item that can be pressed, round the ends.
+            function moveFocus(step) {
+                const items = menu.pressables();
+                if (items.length === 0)
+                    return;
+                const at = items.findIndex(item => item.activeFocus);
+                const next = at < 0 ? (step > 0 ? 0 : items.length - 1) : (at + step + items.length) % items.length;
+                items[next].forceActiveFocus(Qt.TabFocusReason);
+            }
+
             contentItem: Column {
-                MenuItem {
-                    objectName: "accountDetails"
+                Keys.onUpPressed: menu.moveFocus(-1)
+                Keys.onDownPressed: menu.moveFocus(1)
+                Keys.onReturnPressed: menu.pressFocused()
+                Keys.onEnterPressed: menu.pressFocused()
+
+                // The details are no button: the tool tip needs an enabled parent to see the pointer.
+                Item {
+                    objectName: "accountDetailsArea"
                     width: menu.availableWidth
-                    enabled: false
+                    height: details.height
                     visible: root.account.isSignedIn
-                    contentItem: Column {
-                        spacing: 2
-                        Label {
-                            textFormat: Text.PlainText
-                            width: parent.width
-                            elide: Text.ElideRight
-                            text: root.account.accountText
-                            font.weight: Font.DemiBold
+                    HoverHandler {
+                        id: detailsHover
+                    }
+                    ToolTip.visible: detailsHover.hovered && (accountLabel.truncated || tenantLabel.truncated)
+                    ToolTip.text: root.account.accountText + (root.account.tenantText !== null ? "\n" + root.account.tenantText : "")
+                    ToolTip.delay: 600
+
+                    MenuItem {
+                        id: details
+                        objectName: "accountDetails"
+                        width: parent.width
+                        enabled: false
+                        visible: root.account.isSignedIn
+                        contentItem: Column {
+                            spacing: 2
+                            Label {
+                                textFormat: Text.PlainText
+                                id: accountLabel
+                                objectName: "accountLine"
+                                width: parent.width
+                                elide: Text.ElideRight
+                                text: root.account.accountText
+                                font.weight: Font.DemiBold
+                            }
+                            Label {
+                                textFormat: Text.PlainText
+                                id: tenantLabel
+                                objectName: "tenantLine"
+                                width: parent.width
+                                elide: Text.ElideRight
+                                visible: root.account.tenantText !== null
+                                text: root.account.tenantText ?? ""
+                                font.pixelSize: 12
+                            }
                         }
-                        Label {
-                            textFormat: Text.PlainText
-                            visible: root.account.tenantText !== null
-                            text: root.account.tenantText ?? ""
-                            font.pixelSize: 12
-                        }
+                        // What the lines need side by side with the item's own padding.
+                        implicitWidth: Math.max(accountLabel.implicitWidth, tenantLabel.implicitWidth) + leftPadding + rightPadding
                     }
                 }
                 MenuSeparator {
@@ -110,7 +172,10 @@ Item {
                     visible: root.account.isSignedIn
                 }
                 MenuItem {
+                    id: signInItem
                     objectName: "signInItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Sign in"
                     visible: !root.account.isSignedIn
@@ -121,7 +186,10 @@ Item {
                     }
                 }
                 MenuItem {
+                    id: cancelSignInItem
                     objectName: "cancelSignInItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Cancel sign in"
                     visible: root.account.isBusy
@@ -132,7 +200,10 @@ Item {
                     }
                 }
                 MenuItem {
+                    id: updateItem
                     objectName: "updateItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Check for updates..."
                     onTriggered: {
@@ -141,7 +212,10 @@ Item {
                     }
                 }
                 MenuItem {
+                    id: settingsItem
                     objectName: "settingsItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Settings..."
                     onTriggered: {
@@ -150,7 +224,10 @@ Item {
                     }
                 }
                 MenuItem {
+                    id: signOutItem
                     objectName: "signOutItem"
+                    // The item under the keyboard shows as the one under the pointer does.
+                    highlighted: activeFocus || hovered
                     width: menu.availableWidth
                     text: "Sign out"
                     visible: root.account.isSignedIn

@@ -26,6 +26,11 @@ public:
     // The product's icon, for the windows and the application.
     static QIcon ProductIcon();
 
+    // Whether a file picker can be made for the object's QML engine. Without a native picker Qt
+    // builds its own from QML, which needs Qt.labs.folderlistmodel; a picker that failed to
+    // build ends the process when it is opened, so a view opens one only when this holds.
+    Q_INVOKABLE bool canPickFiles(QObject *context) const;
+
     // Makes the window a dialog with the product icon, modal over its owner (its transient parent).
     Q_INVOKABLE void prepareDialog(QWindow *window);
 };

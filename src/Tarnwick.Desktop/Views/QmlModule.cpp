@@ -1,6 +1,7 @@
 #include "QmlModule.h"
 
 #include <QQmlEngine>
+#include <QQuickStyle>
 
 // Made by the QML type registrar for the module; the module has no plugin that would call it.
 void qml_register_types_Tarnwick_Desktop();
@@ -15,6 +16,11 @@ void QmlModule::PrepareEngine(QQmlEngine &engine)
     }();
     Q_UNUSED(registered);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void QmlModule::ChooseControlStyle()
+{
+    QQuickStyle::setStyle(QString::fromLatin1(ControlStyle));
 }
 
 QUrl QmlModule::FileUrl(const QString &file)

@@ -16,6 +16,11 @@ public:
     // Registers the module's types (once per process) and lets the engine find the module.
     static void PrepareEngine(QQmlEngine &engine);
 
+    // The controls' style: Fusion with outlines that stand out in both themes. Chosen once,
+    // before any engine loads a control.
+    static constexpr const char *ControlStyle = "Tarnwick.Style";
+    static void ChooseControlStyle();
+
     // The address of one of the module's files, such as "Views/ConfirmWindow.qml".
     static QUrl FileUrl(const QString &file);
 };

@@ -19,12 +19,29 @@ DialogWindow {
     // A successful save closes the dialog with true.
     Component.onCompleted: window.viewModel.saved.connect(() => window.finish(true))
 
-    FileDialog {
+    // Whether this desktop can make a file picker at all; without one the path is typed.
+    readonly property bool canBrowse: Launcher.canPickFiles(window)
+
+    // The picker is made on the first Browse, and only where it can be made.
+    Loader {
         id: picker
-        title: "Choose a tarnwick.json rules file"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Rules file (*.json)"]
-        onAccepted: window.viewModel.pickRulesFile(selectedFile)
+        active: false
+        sourceComponent: FileDialog {
+            objectName: "rulesPicker"
+            title: "Choose a tarnwick.json rules file"
+            fileMode: FileDialog.OpenFile
+            nameFilters: ["Rules file (*.json)"]
+            onAccepted: window.viewModel.pickRulesFile(selectedFile)
+        }
+    }
+
+    function browse() {
+        if (!window.canBrowse)
+            return;
+        picker.active = true;
+        const dialog = picker.item as FileDialog;
+        if (dialog)
+            dialog.open();
     }
 
     Column {
@@ -70,7 +87,8 @@ DialogWindow {
             Button {
                 objectName: "browseButton"
                 text: "Browse..."
-                onClicked: picker.open()
+                enabled: window.canBrowse
+                onClicked: window.browse()
             }
         }
         MutedLabel {

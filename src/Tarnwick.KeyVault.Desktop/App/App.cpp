@@ -26,6 +26,7 @@
 #include "Tarnwick.Core/Graph/ProfilePhotoService.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Identity/SignInService.h"
+#include "Tarnwick.Core/Platform/ClipboardWriter.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ App::App(KeyVaultEnvironment environment) : m_environment(std::move(environment)
 
 App::~App()
 {
+    // At exit Qt would hand a copied value to a running clipboard manager.
+    Core::ClipboardWriter::ClearAtExit();
     if (m_mainWindow)
         delete m_mainWindow.data();
     if (m_attached)
@@ -98,7 +101,7 @@ void App::PrepareToolkit()
     // palette the shared styles set.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    Tarnwick::Desktop::QmlModule::ChooseControlStyle();
 }
 
 void App::Start()
@@ -176,9 +179,9 @@ void App::Start()
         return std::make_shared<Core::WebAppService>(std::move(credential), std::move(graph), std::move(client), probe,
                                                      std::move(options));
     };
-    // 9. The confirmation, modal over the main window of the moment.
+    // 9. The confirmation, modal over the window that asks it (the main window or one it owns).
     m_dialogs = std::make_unique<Tarnwick::Desktop::DialogService>(
-        owner, [&presenter](QWindow *window, Tarnwick::Desktop::ConfirmRequest request) {
+        [mainWindow]() { return Tarnwick::Desktop::DialogService::AskingWindow(mainWindow->data()); }, [&presenter](QWindow *window, Tarnwick::Desktop::ConfirmRequest request) {
             return presenter.ConfirmAsync(window, std::move(request));
         });
     // 10. The clipboard.
@@ -193,7 +196,8 @@ void App::Start()
     m_services = std::make_unique<KeyVaultServices>(std::move(vaultServices), std::move(webAppServices), *m_account,
                                                     *m_settings, *m_dialogs, std::move(clipboard), *m_windows);
     // 14. The main view model.
-    m_main = std::make_unique<MainViewModel>(*m_services);
+    m_main = std::make_unique<MainViewModel>(
+        *m_services, AppsViewModel::Timings{environment.HealthFirstWait, environment.HealthProbeInterval});
     // 15. The main window, with the main view model as its data.
     m_actions = std::make_unique<MainWindowActions>(*m_main, presenter);
     m_mainWindow = MakeWindow(*m_engine, QStringLiteral("Views/MainWindow.qml"),

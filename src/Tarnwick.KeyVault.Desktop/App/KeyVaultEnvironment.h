@@ -42,6 +42,10 @@ struct KeyVaultEnvironment
 
     // How often a Key Vault delete or recovery is polled until it shows.
     std::chrono::milliseconds KeyVaultPollInterval = std::chrono::seconds(2);
+    // The Apps tab's health wait after a restart: the pause before the first probe and between
+    // probes; none: the screen's own (15 and 5 seconds).
+    std::optional<std::chrono::milliseconds> HealthFirstWait;
+    std::optional<std::chrono::milliseconds> HealthProbeInterval;
 
     static KeyVaultEnvironment Product() { return {}; }
 };

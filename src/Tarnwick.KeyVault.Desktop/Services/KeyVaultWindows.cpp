@@ -1,14 +1,18 @@
 #include "KeyVaultWindows.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/AddSecretViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/DeletedSecretsViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/HistoryViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/RecentChangesViewModel.h"
 
 #include "Tarnwick.Core/Async/Spawn.h"
 
 #include <QCoro/QCoroSignal>
 #include <QQmlEngine>
 #include <QQuickWindow>
+
+#include <algorithm>
 
 namespace Tarnwick::KeyVault::Desktop {
 
@@ -47,13 +51,20 @@ void KeyVaultWindows::Show(QQuickWindow *window)
             if (owned)
                 owned->close();
         });
+        // On X11 only a dialog-type window carries its transient parent to the window manager,
+        // which then keeps it above its owner and out of the taskbar; a modeless dialog that can
+        // still be minimised and maximised like any window.
+        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Dialog | Qt::WindowTitleHint
+                         | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        // Centred on its owner, not wherever the window manager puts a new window.
+        const QRect frame = owner->frameGeometry();
+        const QPoint centre = frame.center() - QPoint(window->width() / 2, window->height() / 2);
+        window->setPosition(QPoint(std::max(frame.left(), centre.x()), std::max(frame.top(), centre.y())));
     } else {
         // On its own: a top-level window of its own, with its own taskbar entry.
         window->setTransientParent(nullptr);
+        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
     }
-    // A window of its own kind in both cases (not a dialog): the owned one stays in front of its
-    // owner through the transient parent; the other one gets its own taskbar entry.
-    window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Window);
     window->setModality(Qt::NonModal);
     window->show();
 }
@@ -91,6 +102,26 @@ QCoro::Task<void> KeyVaultWindows::ShowAddAsync(AddSecretViewModel *viewModel)
     return ShowModalAsync(QStringLiteral("Views/AddSecretWindow.qml"), viewModel);
 }
 
+void KeyVaultWindows::ShowChanges(RecentChangesViewModel *viewModel)
+{
+    QQuickWindow *window = m_factory(QStringLiteral("Views/RecentChangesWindow.qml"), viewModel);
+    // Not the window's child: a load still under way when the window closes ends against the
+    // view model, which goes only then.
+    QQmlEngine::setObjectOwnership(viewModel, QQmlEngine::CppOwnership);
+    QPointer<RecentChangesViewModel> kept(viewModel);
+    QObject::connect(window, &QObject::destroyed, &viewModel->Work(), [kept] {
+        if (kept)
+            kept->Work().DeleteWhenIdle(kept);
+    });
+    Show(window);
+}
+
+QCoro::Task<void> KeyVaultWindows::ShowCopyAsync(CopyToVaultsViewModel *viewModel)
+{
+    QQmlEngine::setObjectOwnership(viewModel, QQmlEngine::CppOwnership);
+    return ShowModalAsync(QStringLiteral("Views/CopyToVaultsWindow.qml"), viewModel);
+}
+
 void KeyVaultWindows::OpenHistory(KeyVaultServices &services, const Vault::VaultInfo &vault, const QString &name,
                                   std::function<void()> reload)
 {
@@ -121,6 +152,27 @@ QCoro::Task<void> KeyVaultWindows::OpenAddAsync(KeyVaultServices &services, Vaul
     co_await ShowAddAsync(viewModel);
     if (opened)
         opened->deleteLater();
+}
+
+void KeyVaultWindows::OpenChanges(KeyVaultServices &services, const Vault::VaultInfo &vault)
+{
+    auto *viewModel = new RecentChangesViewModel(vault, services);
+    ShowChanges(viewModel);
+    Core::Async::spawn(viewModel->LoadAsync(), QStringLiteral("Reading a vault's recent changes"));
+}
+
+QCoro::Task<void> KeyVaultWindows::OpenCopyAsync(KeyVaultServices &services, Vault::VaultInfo vault, QString name,
+                                                 std::vector<Vault::VaultInfo> vaults)
+{
+    auto *viewModel = new CopyToVaultsViewModel(std::move(vault), std::move(name), vaults, services);
+    QPointer<CopyToVaultsViewModel> opened(viewModel);
+    Core::Async::spawn(viewModel->LoadAsync(), QStringLiteral("Reading a secret's state in every vault"));
+    if (opened)
+        co_await ShowCopyAsync(opened);
+    // A read or a copy still under way when the dialog closes ends against the view model,
+    // which goes only then.
+    if (opened)
+        opened->Work().DeleteWhenIdle(opened);
 }
 
 } // namespace Tarnwick::KeyVault::Desktop

@@ -11,8 +11,10 @@ class QWindow;
 namespace Tarnwick::KeyVault::Desktop {
 
 class AddSecretViewModel;
+class CopyToVaultsViewModel;
 class DeletedSecretsViewModel;
 class HistoryViewModel;
+class RecentChangesViewModel;
 
 class KeyVaultWindows final : public IKeyVaultWindows
 {
@@ -38,6 +40,11 @@ public:
     // The add-secret dialog over the main window; ends when it closes. The caller keeps the view
     // model.
     QCoro::Task<void> ShowAddAsync(AddSecretViewModel *viewModel);
+    // A new recent-changes window, modeless. The view model outlives the window until its last
+    // load has ended, then goes. The caller starts its load.
+    void ShowChanges(RecentChangesViewModel *viewModel);
+    // The copy dialog over the main window; ends when it closes. The caller keeps the view model.
+    QCoro::Task<void> ShowCopyAsync(CopyToVaultsViewModel *viewModel);
 
     // The editor's openers: each makes its view model, shows its window and, for the modeless
     // ones, starts the first load without waiting for it.
@@ -46,6 +53,9 @@ public:
     void OpenDeleted(KeyVaultServices &services, const Vault::VaultInfo &vault, std::function<void()> reload) override;
     QCoro::Task<void> OpenAddAsync(KeyVaultServices &services, Vault::VaultInfo vault, std::vector<QString> names,
                                    std::function<void()> reload) override;
+    void OpenChanges(KeyVaultServices &services, const Vault::VaultInfo &vault) override;
+    QCoro::Task<void> OpenCopyAsync(KeyVaultServices &services, Vault::VaultInfo vault, QString name,
+                                    std::vector<Vault::VaultInfo> vaults) override;
 
 private:
     OwnerProvider m_owner;

@@ -18,11 +18,20 @@ namespace Tarnwick::KeyVault::Desktop {
 using Tarnwick::Desktop::AsyncRelayCommand;
 using Tarnwick::Desktop::RelayCommand;
 
-MainViewModel::MainViewModel(KeyVaultServices &services, QObject *parent)
-    : ViewModelBase(parent), m_services(services), m_vaults(new VaultListViewModel(services, this))
+MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings apps, QObject *parent)
+    : ViewModelBase(parent),
+      m_services(services),
+      m_vaults(new VaultListViewModel(services, this)),
+      m_find(new FindViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
+      m_compare(new CompareViewModel(services, [vaults = m_vaults] { return vaults->AllVaults(); }, this)),
+      m_rulesCheck(new RulesCheckViewModel(
+          services, [this] { return m_vaults->AllVaults(); },
+          [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
+      m_apps(new AppsViewModel(services, apps.firstWait, apps.probeInterval, this))
 {
-    // The Find, Compare, Rules check and Apps screens and the assistant are made here, before
-    // the subscriptions, as they land.
+    // The assistant is made here, before the subscriptions, once it lands.
     Tarnwick::Desktop::GuardedConnect(m_vaults, &VaultListViewModel::loaded, this, [this] { OnVaultsLoaded(); });
     Tarnwick::Desktop::GuardedConnect(&Account(), &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
                                       [this](const QString &name) { OnAccountChanged(name); });
@@ -43,7 +52,9 @@ void MainViewModel::SetSelectedTab(int tab)
     if (m_selectedTab == tab)
         return;
     m_selectedTab = tab;
-    // The Apps tab loads on its first visit here, before the change is announced, once it exists.
+    // The Apps tab loads on its first visit, and again on a visit after a failed or cleared load.
+    if (tab == AppsTab && !m_apps->IsLoaded() && !m_apps->IsLoading() && Account().IsSignedIn())
+        Core::Async::spawn(m_apps->LoadAsync(), QStringLiteral("Loading the apps"));
     Announce(&MainViewModel::selectedTabChanged);
 }
 
@@ -108,7 +119,8 @@ QCoro::Task<void> MainViewModel::RefreshCurrentAsync()
         return []() -> QCoro::Task<void> { co_return; }();
     if (m_selectedTab == VaultsTab && m_editor)
         return m_editor->LoadAsync();
-    // The Apps tab reloads its apps here once it exists; every other tab reloads the vault list.
+    if (m_selectedTab == AppsTab)
+        return m_apps->LoadAsync();
     return m_vaults->LoadAsync();
 }
 
@@ -154,7 +166,7 @@ void MainViewModel::OnAccountChanged(const QString &name)
     if (!Account().IsSignedIn()) {
         m_services.HideValues();
         m_vaults->Clear();
-        // The Apps tab is emptied here once it exists.
+        m_apps->Clear();
         return;
     }
     Core::Async::spawn(m_vaults->LoadAsync(), QStringLiteral("Loading the vault list"));
@@ -179,6 +191,10 @@ void MainViewModel::OnVaultsChanged(const QString &name)
     }
     VaultListViewModel *vaults = m_vaults;
     auto *editor = new VaultEditorViewModel(selected->Vault(), m_services, [vaults] { return vaults->AllVaults(); }, this);
+    // The list's count follows what the user did in the editor (adds, deletes, undos, recoveries).
+    const QUrl vaultUri = selected->Vault().VaultUri;
+    connect(editor, &VaultEditorViewModel::secretCountChanged, vaults,
+            [vaults, vaultUri](int count) { vaults->SetSecretCount(vaultUri, count); });
     VaultEditorViewModel *old = m_editor;
     SetEditor(editor);
     if (old)
@@ -188,7 +204,8 @@ void MainViewModel::OnVaultsChanged(const QString &name)
 
 void MainViewModel::OnVaultsLoaded()
 {
-    // The Compare and Rules check screens rebuild their vault choices here once they exist.
+    m_compare->SyncChoices();
+    m_rulesCheck->SyncChoices();
 }
 
 QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
@@ -197,6 +214,8 @@ QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
     co_await StartAsync();
     if (!self || !self->Account().IsSignedIn())
         co_return;
+    // The tenant may have changed: the apps load again on the next visit or F5.
+    self->m_apps->Clear();
     co_await self->m_vaults->LoadAsync();
 }
 
@@ -215,16 +234,17 @@ void MainViewModel::OpenInEditor(const Vault::VaultInfo &vault, const QString &f
         m_editor->SetFilter(filter);
 }
 
-Desktop::AssistantContext MainViewModel::AssistantContext() const
+Assistant::AssistantContext MainViewModel::AssistantContext() const
 {
-    Desktop::AssistantContext context;
+    Assistant::AssistantContext context;
     context.Tool = QStringLiteral("Tarnwick Key Vault");
     context.Platform = QStringLiteral("Azure Key Vault");
     context.Dialect = QStringLiteral("Azure CLI");
     context.SignedInAs = Account().UserName();
-    // The comparison on show comes first in Selection, and fills Differences, once the Compare
-    // tab exists.
-    if (m_editor) {
+    const QStringList &columns = m_compare->Columns();
+    if (m_selectedTab == CompareTab && !columns.isEmpty()) {
+        context.Selection = QStringLiteral("comparing ") + columns.join(QStringLiteral(", "));
+    } else if (m_editor) {
         const QString filter = m_editor->Filter().trimmed();
         context.Selection = QStringLiteral("vault ") + m_editor->VaultName();
         if (!filter.isEmpty())
@@ -239,6 +259,20 @@ Desktop::AssistantContext MainViewModel::AssistantContext() const
             lines.push_back(line);
         }
         context.Objects = lines.join(QLatin1Char('\n'));
+    }
+    if (!columns.isEmpty() && !m_compare->Rows().empty()) {
+        QStringList lines;
+        for (const CompareRowViewModel *row : m_compare->Rows()) {
+            QStringList cells;
+            const auto &rowCells = row->Cells();
+            for (qsizetype i = 0; i < columns.size() && i < static_cast<qsizetype>(rowCells.size()); ++i)
+                cells.push_back(columns[i] + QLatin1Char(' ') + rowCells[static_cast<std::size_t>(i)].Text());
+            QString line = row->Name() + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
+            if (row->ExpectedToDiffer())
+                line += QStringLiteral(" (expected to differ)");
+            lines.push_back(line);
+        }
+        context.Differences = lines.join(QLatin1Char('\n'));
     }
     context.Rules = KeyVaultActions::RulesText(m_services);
     return context;

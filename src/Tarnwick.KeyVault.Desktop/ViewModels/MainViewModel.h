@@ -1,9 +1,13 @@
 #pragma once
 
-#include "AssistantContext.h"
+#include "AppsViewModel.h"
+#include "CompareViewModel.h"
+#include "FindViewModel.h"
+#include "RulesCheckViewModel.h"
 #include "VaultEditorViewModel.h"
 #include "VaultListViewModel.h"
 
+#include "Tarnwick.Assistant/AssistantRecords.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/SettingsViewModel.h"
@@ -26,7 +30,11 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     QML_UNCREATABLE("Made by the application at start-up.")
     Q_PROPERTY(Tarnwick::Desktop::AccountViewModel *account READ AccountValue CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultListViewModel *vaults READ Vaults CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::CompareViewModel *compare READ Compare CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::AppsViewModel *apps READ Apps CONSTANT)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultEditorViewModel *editor READ Editor NOTIFY editorChanged)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::FindViewModel *find READ Find CONSTANT)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::RulesCheckViewModel *rulesCheck READ RulesCheck CONSTANT)
     Q_PROPERTY(bool hasEditor READ HasEditor NOTIFY editorChanged)
     Q_PROPERTY(int selectedTab READ SelectedTab WRITE SetSelectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCurrentCommand READ RefreshCurrentCommand CONSTANT)
@@ -35,7 +43,7 @@ class MainViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(Tarnwick::Desktop::Command *showDeletedCommand READ ShowDeletedCommand CONSTANT)
 
 public:
-    // The tabs of the main window; only the Vaults tab is on show until the other screens land.
+    // The tabs of the main window, in the order they are shown.
     enum Tab
     {
         VaultsTab = 0,
@@ -45,11 +53,16 @@ public:
         AppsTab = 4,
     };
 
-    explicit MainViewModel(KeyVaultServices &services, QObject *parent = nullptr);
+    // The Apps tab's health wait takes its defaults unless `apps` says otherwise.
+    explicit MainViewModel(KeyVaultServices &services, AppsViewModel::Timings apps = {}, QObject *parent = nullptr);
 
     Tarnwick::Desktop::AccountViewModel &Account() const;
     VaultListViewModel *Vaults() const { return m_vaults; }
+    CompareViewModel *Compare() const { return m_compare; }
+    AppsViewModel *Apps() const { return m_apps; }
     VaultEditorViewModel *Editor() const { return m_editor; }
+    FindViewModel *Find() const { return m_find; }
+    RulesCheckViewModel *RulesCheck() const { return m_rulesCheck; }
     bool HasEditor() const { return m_editor != nullptr; }
     int SelectedTab() const { return m_selectedTab; }
     void SetSelectedTab(int tab);
@@ -76,7 +89,7 @@ public:
     // Shows the listed vault with the same address in the editor, filtered to the text.
     void OpenInEditor(const Vault::VaultInfo &vault, const QString &filter);
     // What the screen on show tells the assistant; never a secret value.
-    Desktop::AssistantContext AssistantContext() const;
+    Assistant::AssistantContext AssistantContext() const;
 
 signals:
     void editorChanged();
@@ -92,6 +105,10 @@ private:
 
     KeyVaultServices &m_services;
     VaultListViewModel *m_vaults;
+    FindViewModel *m_find;
+    CompareViewModel *m_compare;
+    RulesCheckViewModel *m_rulesCheck;
+    AppsViewModel *m_apps;
     QPointer<VaultEditorViewModel> m_editor;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCurrentCommand = nullptr;
     Tarnwick::Desktop::AsyncRelayCommand *m_addSecretCommand = nullptr;

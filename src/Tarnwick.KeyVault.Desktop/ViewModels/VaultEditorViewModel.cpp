@@ -177,15 +177,7 @@ QCoro::Task<void> VaultEditorViewModel::LoadAsync(std::stop_token stop)
             co_return;
         self->HideAllValues();
         self->ReplaceRows(summaries);
-        const int total = static_cast<int>(self->m_all.size());
-        const int attention = static_cast<int>(std::count_if(self->m_all.begin(), self->m_all.end(), [](const SecretRowViewModel *row) {
-            return row->Attention() != Vault::SecretAttention::None;
-        }));
-        QString subtitle = self->m_regionLabel + Separator + QString::number(total) +
-                           (total == 1 ? QStringLiteral(" secret") : QStringLiteral(" secrets"));
-        if (attention != 0)
-            subtitle += Separator + QString::number(attention) + QStringLiteral(" need attention");
-        self->SetSubtitle(subtitle);
+        self->UpdateCounts();
         self->ApplyFilter(true);
         self->SetIsLoading(false);
     } catch (const Core::OperationCanceled &) {
@@ -196,6 +188,20 @@ QCoro::Task<void> VaultEditorViewModel::LoadAsync(std::stop_token stop)
     }
     if (current())
         self->SetIsLoading(false);
+}
+
+void VaultEditorViewModel::UpdateCounts()
+{
+    const int total = static_cast<int>(m_all.size());
+    const int attention = static_cast<int>(std::count_if(m_all.begin(), m_all.end(), [](const SecretRowViewModel *row) {
+        return row->Attention() != Vault::SecretAttention::None;
+    }));
+    QString subtitle = m_regionLabel + Separator + QString::number(total) +
+                       (total == 1 ? QStringLiteral(" secret") : QStringLiteral(" secrets"));
+    if (attention != 0)
+        subtitle += Separator + QString::number(attention) + QStringLiteral(" need attention");
+    SetSubtitle(subtitle);
+    emit secretCountChanged(total);
 }
 
 void VaultEditorViewModel::ReplaceRows(const std::vector<Vault::SecretSummary> &summaries)
@@ -594,6 +600,8 @@ QCoro::Task<void> VaultEditorViewModel::DeleteAsync(SecretRowViewModel *row)
             listed->SetListed(false);
             listed->SetInView(false);
             self->m_all.erase(std::find(self->m_all.begin(), self->m_all.end(), listed));
+            // The list is not read again after a delete: the counts follow the row that went.
+            self->UpdateCounts();
             self->ApplyFilter();
             self->m_retired.push_back(listed);
         }

@@ -124,6 +124,9 @@ public:
 
 signals:
     void subtitleChanged();
+    // The number of the vault's secrets as the user now sees them: after each applied load and
+    // after a delete took a row away.
+    void secretCountChanged(int count);
     void filterChanged();
     void needsAttentionOnlyChanged();
     void showValuesChanged();
@@ -140,6 +143,8 @@ private:
     QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
     QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
     void SetSubtitle(const QString &subtitle);
+    // The summary line and the count from all rows.
+    void UpdateCounts();
     void SetIsLoading(bool loading);
     void SetError(std::optional<QString> error);
     void SetStatus(std::optional<QString> status);

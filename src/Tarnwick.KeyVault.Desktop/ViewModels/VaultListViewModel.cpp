@@ -84,6 +84,14 @@ Tarnwick::Desktop::AsyncRelayCommand *VaultListViewModel::RefreshCommand()
     return m_refreshCommand;
 }
 
+void VaultListViewModel::SetSecretCount(const QUrl &vaultUri, int count)
+{
+    for (VaultItemViewModel *item : m_all) {
+        if (item->Vault().VaultUri == vaultUri)
+            item->SetCount(count);
+    }
+}
+
 std::vector<Vault::VaultInfo> VaultListViewModel::AllVaults() const
 {
     std::vector<Vault::VaultInfo> vaults;

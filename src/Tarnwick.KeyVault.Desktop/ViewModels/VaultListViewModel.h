@@ -106,6 +106,8 @@ public:
     QCoro::Task<void> RefreshAsync() { return LoadAsync(); }
     // Empties the list (sign-out) and voids every load under way.
     void Clear();
+    // The vault's count as the editor now knows it, after the user's own adds and deletes.
+    void SetSecretCount(const QUrl &vaultUri, int count);
     // Every loaded vault in the list's order, whatever the filter: a snapshot.
     std::vector<Vault::VaultInfo> AllVaults() const;
 

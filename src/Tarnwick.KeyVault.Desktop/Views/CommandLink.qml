@@ -19,6 +19,7 @@ AbstractButton {
     contentItem: Label {
         text: link.text
         color: Theme.link
+        verticalAlignment: Text.AlignVCenter
         opacity: link.enabled ? 1 : 0.5
         font.underline: link.hovered || link.visualFocus
     }

@@ -7,8 +7,7 @@ import Tarnwick.Desktop
 import Tarnwick.KeyVault.Desktop
 
 // The application's main window: menu, header with the account, status bar, and the sign-in
-// panel or the vault list with the editor. The Find, Compare, Rules check and Apps tabs and the
-// assistant dock take their places here as those screens land.
+// panel or the five tabs. The assistant dock takes its place here when it lands.
 TarnwickWindow {
     id: window
 
@@ -39,9 +38,29 @@ TarnwickWindow {
     // out, the key is left to others.
     Shortcut {
         objectName: "findShortcut"
-        sequences: ["Ctrl+F", "Ctrl+Shift+F", "Ctrl+Alt+F", "Ctrl+Shift+Alt+F"]
+        sequences: ["Ctrl+F", "Ctrl+Shift+F", "Ctrl+Alt+F", "Ctrl+Shift+Alt+F", "Meta+F", "Meta+Shift+F", "Meta+Alt+F",
+            "Meta+Shift+Alt+F"]
         enabled: window.account.isSignedIn
         onActivated: window.actions.focusBox(window, window.actions.findBoxName())
+    }
+
+    // F10 opens the first menu, as on other desktops.
+    Shortcut {
+        objectName: "menuShortcut"
+        sequence: "F10"
+        onActivated: {
+            const first = menuBar.itemAt(0) as MenuBarItem;
+            if (first)
+                first.triggered();
+        }
+    }
+
+    function openFromList() {
+        if (vaultList.count === 0)
+            return;
+        if (window.vaults.selectedIndex < 0)
+            window.vaults.select(0);
+        window.actions.focusBox(window, "SecretFilter");
     }
 
     header: HeaderBar {
@@ -57,7 +76,9 @@ TarnwickWindow {
                 background: Item {}
 
                 Menu {
-                    title: "File"
+                    objectName: "fileMenu"
+                    title: "&File"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "settingsAction"
                         text: "Settings..."
@@ -71,13 +92,20 @@ TarnwickWindow {
                     }
                 }
                 Menu {
-                    title: "Vault"
+                    objectName: "vaultMenu"
+                    title: "&Vault"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "refreshAction"
                         text: "Refresh"
                         shortcut: "F5"
                         enabled: window.viewModel.refreshCurrentCommand.canExecute
                         onTriggered: window.viewModel.refreshCurrentCommand.execute()
+                    }
+                    Action {
+                        objectName: "findAction"
+                        text: "Find in all vaults..."
+                        onTriggered: window.actions.showFind(window)
                     }
                     MenuSeparator {}
                     Action {
@@ -87,6 +115,12 @@ TarnwickWindow {
                         onTriggered: window.viewModel.addSecretCommand.execute()
                     }
                     Action {
+                        objectName: "showChangesAction"
+                        text: "Recent changes"
+                        enabled: window.viewModel.showChangesCommand.canExecute
+                        onTriggered: window.viewModel.showChangesCommand.execute()
+                    }
+                    Action {
                         objectName: "showDeletedAction"
                         text: "Deleted secrets"
                         enabled: window.viewModel.showDeletedCommand.canExecute
@@ -94,7 +128,9 @@ TarnwickWindow {
                     }
                 }
                 Menu {
-                    title: "Help"
+                    objectName: "helpMenu"
+                    title: "&Help"
+                    delegate: MenuEntry {}
                     Action {
                         objectName: "helpAction"
                         text: "Tarnwick Key Vault help"
@@ -155,153 +191,232 @@ TarnwickWindow {
             }
         }
 
-        RowLayout {
-            objectName: "vaultsTab"
+        // The tabs. The bar's index follows the view model one way; a click writes it back, so a
+        // change made in code (Find in all vaults...) moves the bar too.
+        ColumnLayout {
+            objectName: "tabs"
             anchors.fill: parent
             anchors.leftMargin: 4
             anchors.rightMargin: 4
             spacing: 0
             visible: window.account.isSignedIn
 
-            ColumnLayout {
-                Layout.preferredWidth: 300
-                Layout.maximumWidth: 300
-                Layout.fillHeight: true
-                Layout.margins: 12
-                spacing: 8
+            TabBar {
+                id: tabBar
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
+                objectName: "tabBar"
+                Layout.fillWidth: true
+                currentIndex: window.viewModel.selectedTab
 
-                    TextField {
-                        objectName: "VaultFilter"
-                        Layout.fillWidth: true
-                        placeholderText: "Filter by name or region"
-                        text: window.vaults.filter
-                        onTextEdited: window.vaults.filter = text
-                    }
-                    Button {
-                        objectName: "refreshButton"
-                        text: "Refresh"
-                        enabled: window.vaults.refreshCommand.canExecute
-                        onClicked: window.vaults.refreshCommand.execute()
-                    }
-                }
+                Repeater {
+                    model: ["Vaults", "Find", "Compare", "Rules check", "Apps"]
 
-                ErrorLabel {
-                    objectName: "vaultsError"
-                    Layout.fillWidth: true
-                    visible: window.vaults.error !== null
-                    text: window.vaults.error ?? ""
-                }
-
-                BusyNote {
-                    objectName: "vaultsBusy"
-                    Layout.fillWidth: true
-                    text: "Finding your vaults..."
-                    shown: window.vaults.isLoading && window.account.isSignedIn
-                }
-
-                ListView {
-                    id: vaultList
-
-                    objectName: "vaultList"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    model: window.vaults.vaults
-                    currentIndex: window.vaults.selectedIndex
-                    keyNavigationEnabled: false
-                    reuseItems: true
-                    highlightMoveDuration: 0
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar {}
-
-                    Keys.onUpPressed: window.vaults.select(Math.max(0, window.vaults.selectedIndex - 1))
-                    Keys.onDownPressed: window.vaults.select(Math.min(count - 1, window.vaults.selectedIndex + 1))
-
-                    delegate: ItemDelegate {
-                        id: line
-
-                        required property VaultItemViewModel item
+                    TabHeader {
+                        required property string modelData
                         required property int index
 
-                        objectName: "vault:" + item.name
-                        width: ListView.view.width
-                        highlighted: ListView.isCurrentItem
-                        topPadding: 2
-                        bottomPadding: 2
-                        background: Rectangle {
-                            color: line.highlighted ? Theme.accent : line.hovered ? Theme.chromeMediumLow : Theme.transparent
-                        }
-                        onClicked: {
-                            line.ListView.view.forceActiveFocus();
-                            window.vaults.select(index);
-                        }
-
-                        contentItem: Column {
-                            spacing: 2
-                            topPadding: 2
-                            bottomPadding: 2
-
-                            Label {
-                                textFormat: Text.PlainText
-                                width: parent.width
-                                text: line.item.name
-                                font.weight: 600
-                                elide: Text.ElideRight
-                                color: line.highlighted ? Theme.accentText : Theme.foreground
-                            }
-                            MutedLabel {
-                                width: parent.width
-                                text: line.item.description
-                                font.pixelSize: 12
-                                elide: Text.ElideRight
-                                color: line.highlighted ? Theme.accentText : Theme.baseMedium
-                            }
-                        }
+                        objectName: "tab:" + modelData
+                        text: modelData
+                        width: implicitWidth
+                        onClicked: window.viewModel.selectedTab = index
                     }
-                }
-
-                MutedLabel {
-                    objectName: "vaultsSummary"
-                    Layout.fillWidth: true
-                    text: window.vaults.summary
                 }
             }
 
-            Item {
-                objectName: "editorArea"
+            StackLayout {
+                objectName: "tabPages"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.margins: 12
+                currentIndex: window.viewModel.selectedTab
 
-                MutedLabel {
-                    objectName: "pickVault"
-                    anchors.centerIn: parent
-                    visible: !window.viewModel.hasEditor
-                    text: "Pick a vault to open it."
+                RowLayout {
+                    objectName: "vaultsTab"
+                    spacing: 0
+
+                    // The vault column is 300 wide with its margins.
+                    ColumnLayout {
+                        Layout.preferredWidth: 276
+                        Layout.maximumWidth: 276
+                        Layout.fillHeight: true
+                        Layout.margins: 12
+                        spacing: 8
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 8
+
+                            TextField {
+                                objectName: "VaultFilter"
+                                Layout.fillWidth: true
+                                placeholderText: "Filter by name or region"
+                                text: window.vaults.filter
+                                onTextEdited: window.vaults.filter = text
+                                // Down moves into the list, onto the first vault when none is open.
+                                Keys.onDownPressed: {
+                                    if (vaultList.count === 0)
+                                        return;
+                                    vaultList.forceActiveFocus(Qt.TabFocusReason);
+                                    if (window.vaults.selectedIndex < 0)
+                                        window.vaults.select(0);
+                                }
+                            }
+                            Button {
+                                objectName: "refreshButton"
+                                text: "Refresh"
+                                enabled: window.vaults.refreshCommand.canExecute
+                                onClicked: window.vaults.refreshCommand.execute()
+                            }
+                        }
+
+                        ErrorLabel {
+                            objectName: "vaultsError"
+                            Layout.fillWidth: true
+                            visible: window.vaults.error !== null
+                            text: window.vaults.error ?? ""
+                        }
+
+                        BusyNote {
+                            objectName: "vaultsBusy"
+                            Layout.fillWidth: true
+                            text: "Finding your vaults..."
+                            shown: window.vaults.isLoading && window.account.isSignedIn
+                        }
+
+                        ListView {
+                            id: vaultList
+
+                            objectName: "vaultList"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            clip: true
+                            model: window.vaults.vaults
+                            currentIndex: window.vaults.selectedIndex
+                            keyNavigationEnabled: false
+                            reuseItems: true
+                            highlightMoveDuration: 0
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollBar.vertical: ScrollBar {}
+
+                            // In the Tab order, with a visible frame while it has the keyboard.
+                            activeFocusOnTab: true
+                            Keys.onUpPressed: window.vaults.select(Math.max(0, window.vaults.selectedIndex - 1))
+                            Keys.onDownPressed: window.vaults.select(Math.min(count - 1, window.vaults.selectedIndex + 1))
+                            // Enter (or Space) opens the vault under the keyboard and moves on into its editor.
+                            Keys.onReturnPressed: window.openFromList()
+                            Keys.onEnterPressed: window.openFromList()
+                            Keys.onSpacePressed: window.openFromList()
+
+                            Rectangle {
+                                objectName: "vaultListFocus"
+                                anchors.fill: parent
+                                z: 1
+                                color: Theme.transparent
+                                border.color: Theme.focusOutline
+                                border.width: 2
+                                visible: vaultList.activeFocus
+                            }
+
+                            delegate: ItemDelegate {
+                                id: line
+
+                                required property VaultItemViewModel item
+                                required property int index
+
+                                objectName: "vault:" + item.name
+                                width: ListView.view.width
+                                highlighted: ListView.isCurrentItem
+                                topPadding: 2
+                                bottomPadding: 2
+                                background: Rectangle {
+                                    color: line.highlighted ? Theme.accent : line.hovered ? Theme.chromeMediumLow : Theme.transparent
+                                }
+                                onClicked: {
+                                    line.ListView.view.forceActiveFocus();
+                                    window.vaults.select(index);
+                                }
+
+                                contentItem: Column {
+                                    spacing: 2
+                                    topPadding: 2
+                                    bottomPadding: 2
+
+                                    Label {
+                                        textFormat: Text.PlainText
+                                        width: parent.width
+                                        text: line.item.name
+                                        font.weight: 600
+                                        elide: Text.ElideRight
+                                        color: line.highlighted ? Theme.accentText : Theme.foreground
+                                    }
+                                    MutedLabel {
+                                        width: parent.width
+                                        text: line.item.description
+                                        font.pixelSize: 12
+                                        elide: Text.ElideRight
+                                        color: line.highlighted ? Theme.accentText : Theme.baseMedium
+                                    }
+                                }
+                            }
+                        }
+
+                        MutedLabel {
+                            objectName: "vaultsSummary"
+                            Layout.fillWidth: true
+                            text: window.vaults.summary
+                        }
+                    }
+
+                    Item {
+                        objectName: "editorArea"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.margins: 12
+
+                        MutedLabel {
+                            objectName: "pickVault"
+                            anchors.centerIn: parent
+                            visible: !window.viewModel.hasEditor
+                            text: "Pick a vault to open it."
+                        }
+
+                        // One view per editor: a new editor (another vault) gets a view of its own.
+                        Loader {
+                            id: editorView
+                            objectName: "editorView"
+                            anchors.fill: parent
+
+                            property VaultEditorViewModel editor: window.viewModel.editor
+
+                            onEditorChanged: {
+                                if (editor)
+                                    setSource(Qt.resolvedUrl("VaultEditorView.qml"), {viewModel: editor});
+                                else
+                                    setSource("");
+                            }
+                            Component.onCompleted: {
+                                if (editor)
+                                    setSource(Qt.resolvedUrl("VaultEditorView.qml"), {viewModel: editor});
+                            }
+                        }
+                    }
                 }
 
-                // One view per editor: a new editor (another vault) gets a view of its own.
-                Loader {
-                    id: editorView
-                    objectName: "editorView"
-                    anchors.fill: parent
-
-                    property VaultEditorViewModel editor: window.viewModel.editor
-
-                    onEditorChanged: {
-                        if (editor)
-                            setSource(Qt.resolvedUrl("VaultEditorView.qml"), {viewModel: editor});
-                        else
-                            setSource("");
-                    }
-                    Component.onCompleted: {
-                        if (editor)
-                            setSource(Qt.resolvedUrl("VaultEditorView.qml"), {viewModel: editor});
-                    }
+                // The other screens replace these as they land.
+                FindView {
+                    objectName: "findTab"
+                    viewModel: window.viewModel.find
+                }
+                CompareView {
+                    objectName: "compareTab"
+                    viewModel: window.viewModel.compare
+                }
+                RulesCheckView {
+                    objectName: "rulesCheckTab"
+                    viewModel: window.viewModel.rulesCheck
+                }
+                AppsView {
+                    objectName: "appsTab"
+                    viewModel: window.viewModel.apps
                 }
             }
         }

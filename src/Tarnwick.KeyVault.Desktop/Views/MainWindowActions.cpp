@@ -93,4 +93,20 @@ bool MainWindowActions::focusBox(QQuickWindow *window, const QString &name)
     return true;
 }
 
+void MainWindowActions::showFind(QQuickWindow *window)
+{
+    if (!m_main.Account().IsSignedIn())
+        return;
+    m_main.SetSelectedTab(MainViewModel::FindTab);
+    // The tab's view becomes visible with the next layout pass; the box is sought after it.
+    QPointer<QQuickWindow> target(window);
+    QMetaObject::invokeMethod(
+        this,
+        [this, target] {
+            if (target)
+                focusBox(target, QStringLiteral("FindText"));
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace Tarnwick::KeyVault::Desktop

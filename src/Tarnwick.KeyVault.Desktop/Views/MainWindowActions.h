@@ -41,6 +41,9 @@ public:
     // Focuses the first visible text box of that exact name (depth first) and selects its text;
     // answers whether there was one.
     Q_INVOKABLE bool focusBox(QQuickWindow *window, const QString &name);
+    // Vault > Find in all vaults...: the Find tab, and its search box focused once the tab is laid
+    // out. Signed out: nothing.
+    Q_INVOKABLE void showFind(QQuickWindow *window);
 
 private:
     MainViewModel &m_main;

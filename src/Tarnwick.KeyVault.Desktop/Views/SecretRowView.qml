@@ -6,25 +6,44 @@ import Tarnwick.KeyVault.Desktop
 
 // One secret of the vault editor: name and tag, what stands in place of the value, the date
 // and the button strip. The boxes that hold a value exist only while the row shows or edits
-// one: forgetting destroys them, so no undo history can bring a value back.
-ListRow {
+// one: forgetting destroys them, so no undo history can bring a value back. The row wears the
+// "row" class of the shared styles (a line at its bottom, lit under the pointer) drawn with
+// plain items: the editor makes many rows, and a control per row costs a frame.
+Item {
     id: line
 
     required property SecretRowViewModel row
     required property int index
+    // The editor's column grid, shared with the headings.
+    required property SecretColumns columns
 
     // The editor view's shared menus open for this row.
     signal contextMenuRequested(SecretRowViewModel row, Item origin, point position)
     signal moreRequested(SecretRowViewModel row, Item origin)
 
     objectName: "row:" + (line.row?.name ?? "")
-    // Two children (the double-click area and the content): the content sets the height.
-    contentHeight: rowContent.implicitHeight
+    implicitHeight: rowContent.implicitHeight + 12
 
-    // The open editor's box, or null. The editor is made by a loader of its own, so its box is
-    // found by name among the editor's children.
+    HoverHandler {
+        id: rowHover
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: rowHover.hovered ? Theme.chromeMediumLow : Theme.transparent
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 1
+            color: Theme.baseLow
+        }
+    }
+
+    // The open editor's box, or null. The editor is made by the state's loader, and its box by
+    // a loader of its own, found by name among the editor's children.
     function openEditorBox() {
-        const part = editorPart.item as Item;
+        const part = (line.row?.isEditorOpen ?? false) ? statePart.item as Item : null;
         if (!part)
             return null;
         for (let i = 0; i < part.children.length; ++i) {
@@ -38,7 +57,9 @@ ListRow {
     // Focuses the open editor box with the caret after its text; false when there is none.
     function focusEditorBox() {
         const box = line.openEditorBox();
-        const multiLine = box as TextArea;
+        // The multi-line box is a text area inside a scroller.
+        const scroller = box as ScrollView;
+        const multiLine = scroller && scroller.contentChildren.length > 0 ? scroller.contentChildren[0] as TextArea : null;
         const masked = box as TextField;
         if (multiLine && multiLine.visible) {
             multiLine.forceActiveFocus();
@@ -58,10 +79,6 @@ ListRow {
         id: rowArea
         objectName: "rowArea"
         anchors.fill: parent
-        anchors.leftMargin: -line.leftPadding
-        anchors.rightMargin: -line.rightPadding
-        anchors.topMargin: -line.topPadding
-        anchors.bottomMargin: -line.bottomPadding
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: function (mouse) {
             if (mouse.button === Qt.RightButton)
@@ -74,32 +91,44 @@ ListRow {
         }
     }
 
-    RowLayout {
+    // Every part sits in its column of the editor's one grid, whatever the row's state, so the
+    // value, the date and the buttons stay under their headings and never move under the pointer.
+    Item {
         id: rowContent
-        anchors.left: parent.left
-        anchors.right: parent.right
-        spacing: 12
+        x: 12
+        y: 6
+        width: line.width - 24
+        implicitHeight: Math.max(nameCell.y + nameCell.implicitHeight, valueCell.implicitHeight,
+                                 updatedLabel.y + updatedLabel.implicitHeight, strip.implicitHeight)
 
-        // Name and tag.
-        RowLayout {
-            Layout.preferredWidth: 280
-            Layout.minimumWidth: 280
-            Layout.maximumWidth: 280
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 4
+        // Name and tag: the name elided at 200 and at what the tag leaves of the column.
+        Row {
+            id: nameCell
+            objectName: "rowNameCell"
+            x: 0
+            y: 4
+            width: (line.columns?.nameWidth ?? 0)
             spacing: 6
 
+            // The whole name as a tool tip, made only when the pointer rests on it.
             HoverHandler {
-                id: nameHover
+                onHoveredChanged: {
+                    if (hovered) {
+                        nameCell.ToolTip.delay = 600;
+                        nameCell.ToolTip.show(line.row?.name ?? "");
+                    } else {
+                        nameCell.ToolTip.hide();
+                    }
+                }
             }
-            ToolTip.visible: nameHover.hovered
-            ToolTip.text: line.row?.name ?? ""
-            ToolTip.delay: 600
 
-            Label {
-                textFormat: Text.PlainText
+            // Plain texts in the theme's colours: a list makes many rows.
+            Text {
                 objectName: "rowName"
-                Layout.maximumWidth: 200
+                textFormat: Text.PlainText
+                color: Theme.foreground
+                font.pixelSize: Theme.fontSize
+                width: Math.min(200, implicitWidth, nameCell.width - (tagPart.active ? tagPart.width + nameCell.spacing : 0))
                 text: line.row?.name ?? ""
                 elide: Text.ElideRight
             }
@@ -108,120 +137,73 @@ ListRow {
                 id: tagPart
                 active: line.row?.hasTag ?? false
                 visible: active
-                sourceComponent: RowTag {}
-                Binding {
-                    when: tagPart.item !== null
-                    target: tagPart.item
-                    property: "row"
-                    value: line.row
+                sourceComponent: RowTag {
+                    row: line.row
                 }
-            }
-            Item {
-                Layout.fillWidth: true
             }
         }
 
-        // The value, or what stands in its place; it takes what the fixed columns leave, whatever
-        // its content would like.
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
-            Layout.minimumWidth: 0
-            Layout.alignment: Qt.AlignTop
+        // The value, or what stands in its place, held to its column's width: the mask, or the
+        // one part the row's state asks for, made only while it shows; then the row's error.
+        Column {
+            id: valueCell
+            objectName: "rowValueCell"
+            x: (line.columns?.valueX ?? 0)
+            width: (line.columns?.valueWidth ?? 0)
             spacing: 6
 
-            MutedLabel {
+            Text {
                 objectName: "rowMask"
-                Layout.topMargin: 4
+                textFormat: Text.PlainText
+                color: Theme.baseMedium
+                font.pixelSize: Theme.fontSize
+                topPadding: 4
+                width: valueCell.width
                 visible: line.row?.isHidden ?? false
+                elide: Text.ElideRight
                 text: "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
             }
             Loader {
-                id: readingPart
-                objectName: "rowReading"
-                Layout.topMargin: 4
-                active: line.row?.isReading ?? false
+                id: statePart
+                objectName: line.row?.isReading ? "rowReading" : line.row?.isShown ? "rowValue" : line.row?.isEditorOpen ? "rowEditor" : "rowState"
+                width: valueCell.width
+                active: (line.row?.isEditorOpen || line.row?.isReading || line.row?.isShown || line.row?.isUnavailable) ?? false
                 visible: active
-                sourceComponent: ReadingPart {}
-                Binding {
-                    when: readingPart.item !== null
-                    target: readingPart.item
-                    property: "row"
-                    value: line.row
-                }
-            }
-            Loader {
-                id: valueText
-                objectName: "rowValue"
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                active: line.row?.isShown ?? false
-                visible: active
-                sourceComponent: ValueText {}
-                Binding {
-                    when: valueText.item !== null
-                    target: valueText.item
-                    property: "row"
-                    value: line.row
-                }
-            }
-            Loader {
-                id: unavailablePart
-                Layout.topMargin: 4
-                active: line.row?.isUnavailable ?? false
-                visible: active
-                sourceComponent: RowUnavailable {}
-                Binding {
-                    when: unavailablePart.item !== null
-                    target: unavailablePart.item
-                    property: "row"
-                    value: line.row
-                }
-            }
-            // The editor and its buttons are made when a row opens it, not for every row shown.
-            Loader {
-                id: editorPart
-                objectName: "rowEditor"
-                Layout.fillWidth: true
-                active: line.row?.isEditorOpen ?? false
-                visible: active
-                sourceComponent: EditorPart {}
-                Binding {
-                    when: editorPart.item !== null
-                    target: editorPart.item
-                    property: "row"
-                    value: line.row
-                }
+                sourceComponent: line.row?.isEditorOpen ? editorComponent
+                    : line.row?.isReading ? readingComponent
+                    : line.row?.isShown ? valueComponent
+                    : line.row?.isUnavailable ? unavailableComponent : null
             }
             Loader {
                 id: errorPart
-                Layout.fillWidth: true
+                width: valueCell.width
                 active: (line.row?.error ?? null) !== null
                 visible: active
-                sourceComponent: RowError {}
-                Binding {
-                    when: errorPart.item !== null
-                    target: errorPart.item
-                    property: "row"
-                    value: line.row
+                sourceComponent: RowError {
+                    row: line.row
                 }
             }
         }
 
-        MutedLabel {
+        Text {
+            id: updatedLabel
+            color: Theme.baseMedium
+            font.pixelSize: Theme.fontSize
             objectName: "rowUpdated"
-            Layout.preferredWidth: 96
-            Layout.minimumWidth: 96
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 4
+            textFormat: Text.PlainText
+            x: (line.columns?.dateX ?? 0)
+            y: 4
+            width: (line.columns?.dateWidth ?? 0)
+            visible: (line.columns?.dateWidth ?? 0) > 0
+            elide: Text.ElideRight
             text: line.row?.updated ?? ""
         }
 
-        RowLayout {
-            Layout.preferredWidth: 242
-            Layout.minimumWidth: 242
-            Layout.maximumWidth: 242
-            Layout.alignment: Qt.AlignTop
+        Row {
+            id: strip
+            objectName: "rowStrip"
+            x: (line.columns?.stripX ?? 0)
+            width: (line.columns?.stripWidth ?? 0)
             spacing: 6
 
             SmallButton {
@@ -229,45 +211,55 @@ ListRow {
                 text: line.row?.eyeText ?? ""
                 enabled: line.row?.toggleValueCommand.canExecute ?? false
                 onClicked: line.row?.toggleValueCommand.execute()
-                ToolTip.visible: hovered
-                ToolTip.text: "Show or hide the value"
-                ToolTip.delay: 600
+                tip: "Show or hide the value"
             }
             SmallButton {
                 objectName: "copyButton"
                 text: "Copy"
                 enabled: line.row?.copyValueCommand.canExecute ?? false
                 onClicked: line.row?.copyValueCommand.execute()
-                ToolTip.visible: hovered
-                ToolTip.text: "Copy the value without showing it"
-                ToolTip.delay: 600
+                tip: "Copy the value without showing it"
             }
             SmallButton {
                 objectName: "editButton"
                 text: "Edit"
                 enabled: line.row?.editCommand.canExecute ?? false
                 onClicked: line.row?.editCommand.execute()
-                ToolTip.visible: hovered
-                ToolTip.text: "Read the value and edit it. A double-click on the row does the same."
-                ToolTip.delay: 600
+                tip: "Read the value and edit it. A double-click on the row does the same."
             }
-            Button {
+            SmallButton {
                 id: moreButton
                 objectName: "moreButton"
                 text: "..."
                 implicitWidth: 40
-                leftPadding: 8
-                rightPadding: 8
-                topPadding: 3
-                bottomPadding: 3
                 onClicked: line.moreRequested(line.row, moreButton)
-                ToolTip.visible: hovered
-                ToolTip.text: "More: history, copy to other vaults, delete"
-                ToolTip.delay: 600
+                tip: "More: history, copy to other vaults, delete"
             }
-            Item {
-                Layout.fillWidth: true
-            }
+        }
+    }
+
+    Component {
+        id: readingComponent
+        ReadingPart {
+            row: line.row
+        }
+    }
+    Component {
+        id: valueComponent
+        ValueText {
+            row: line.row
+        }
+    }
+    Component {
+        id: unavailableComponent
+        RowUnavailable {
+            row: line.row
+        }
+    }
+    Component {
+        id: editorComponent
+        EditorPart {
+            row: line.row
         }
     }
 
@@ -313,7 +305,9 @@ ListRow {
     }
 
     // The open editor: the box, Save, Cancel and the switch between editing and replacing.
-    component EditorPart: ColumnLayout {
+    // A column of the value's width: the box never reaches under the date, and the buttons
+    // wrap in a narrow column.
+    component EditorPart: Column {
         id: part
         property SecretRowViewModel row: null
         spacing: 6
@@ -322,7 +316,7 @@ ListRow {
         Loader {
             id: editorBox
             objectName: "rowEditorBox"
-            Layout.fillWidth: true
+            width: part.width
             active: part.row?.isEditorOpen ?? false
             sourceComponent: part.row?.isMaskedEditor ? maskedBox : multiLineBox
             Binding {
@@ -332,12 +326,13 @@ ListRow {
                 value: part.row
             }
         }
-        RowLayout {
+        Flow {
+            width: part.width
             spacing: 10
-            Button {
+            AccentButton {
+                id: saveButton
                 objectName: "saveButton"
                 text: "Save"
-                highlighted: true
                 leftPadding: 12
                 rightPadding: 12
                 topPadding: 4
@@ -356,14 +351,14 @@ ListRow {
             }
             CommandLink {
                 objectName: "editorReplace"
-                Layout.alignment: Qt.AlignVCenter
+                height: saveButton.height
                 text: "Replace without reading"
                 visible: part.row?.isEditing ?? false
                 command: part.row?.replaceCommand ?? null
             }
             CommandLink {
                 objectName: "editorEdit"
-                Layout.alignment: Qt.AlignVCenter
+                height: saveButton.height
                 text: "Edit the current value instead"
                 visible: part.row?.isReplacing ?? false
                 command: part.row?.editCommand ?? null
@@ -391,46 +386,54 @@ ListRow {
         text: valueLabel.row ? (valueLabel.row.value ?? "") : ""
     }
 
-    // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels.
-    component MultiLineBox: TextArea {
-        id: area
+    // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels. It scrolls
+    // past its greatest height and keeps the caret in view, so a long value (a PEM block) can be
+    // read and edited whole.
+    component MultiLineBox: ScrollView {
+        id: scroller
         property SecretRowViewModel row: null
-        objectName: "editBox"
-        implicitHeight: Math.min(160, Math.max(32, contentHeight + topPadding + bottomPadding))
-        font.family: Theme.monospaceFamily
-        wrapMode: TextEdit.WrapAnywhere
-        background: Rectangle {
-            color: Theme.inputBackground
-            border.color: area.activeFocus ? Theme.accent : Theme.controlBorder
-            radius: 2
-        }
-        text: area.row ? area.row.editText : ""
-        onTextChanged: {
-            if (area.row && text !== area.row.editText)
-                area.row.editText = text;
-        }
-        ToolTip.visible: hovered
-        ToolTip.text: "Ctrl+Enter saves, Escape cancels"
-        ToolTip.delay: 600
+        implicitHeight: Math.min(160, Math.max(32, area.implicitHeight))
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-        // The save asks its question in a window of its own: after the key event has ended.
-        Timer {
-            id: areaSave
-            interval: 0
-            onTriggered: {
-                if (area.row)
-                    area.row.saveCommand.execute();
+        TextArea {
+            id: area
+            objectName: "editBox"
+            font.family: Theme.monospaceFamily
+            wrapMode: TextEdit.WrapAnywhere
+            background: Rectangle {
+                color: Theme.inputBackground
+                border.color: area.activeFocus ? Theme.focusOutline : Theme.outline
+                border.width: area.activeFocus ? 2 : 1
+                radius: 2
             }
-        }
-        Keys.onPressed: function (event) {
-            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
-            if (enter && (event.modifiers & Qt.ControlModifier)) {
-                areaSave.restart();
-                event.accepted = true;
-            } else if (event.key === Qt.Key_Escape) {
-                if (area.row)
-                    area.row.cancelCommand.execute();
-                event.accepted = true;
+            text: scroller.row ? scroller.row.editText : ""
+            onTextChanged: {
+                if (scroller.row && text !== scroller.row.editText)
+                    scroller.row.editText = text;
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: "Ctrl+Enter saves, Escape cancels"
+            ToolTip.delay: 600
+
+            // The save asks its question in a window of its own: after the key event has ended.
+            Timer {
+                id: areaSave
+                interval: 0
+                onTriggered: {
+                    if (scroller.row)
+                        scroller.row.saveCommand.execute();
+                }
+            }
+            Keys.onPressed: function (event) {
+                const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
+                if (enter && (event.modifiers & Qt.ControlModifier)) {
+                    areaSave.restart();
+                    event.accepted = true;
+                } else if (event.key === Qt.Key_Escape) {
+                    if (scroller.row)
+                        scroller.row.cancelCommand.execute();
+                    event.accepted = true;
+                }
             }
         }
     }

@@ -12,6 +12,11 @@ Item {
 
     required property VaultEditorViewModel viewModel
 
+    // The one column grid of the headings and the rows, over the rows' content width.
+    readonly property SecretColumns columns: SecretColumns {
+        width: Math.max(0, view.width - 24)
+    }
+
     // The row the shared context menu or "..." menu was opened for.
     property SecretRowViewModel menuRow: null
 
@@ -81,9 +86,14 @@ Item {
                 }
             }
 
-            RowLayout {
+            // One line when there is room; in a narrow window two, so that no switch or button
+            // ends past the window's edge.
+            GridLayout {
+                objectName: "editorTools"
                 Layout.fillWidth: true
-                spacing: 16
+                columns: view.width >= 640 ? 4 : 2
+                columnSpacing: 16
+                rowSpacing: 6
 
                 TextField {
                     objectName: "SecretFilter"
@@ -104,11 +114,10 @@ Item {
                     checked: view.viewModel.showValues
                     onToggled: view.viewModel.showValues = checked
                 }
-                Button {
+                AccentButton {
                     objectName: "addSecretButton"
                     Layout.alignment: Qt.AlignVCenter
                     text: "Add secret..."
-                    highlighted: true
                     leftPadding: 12
                     rightPadding: 12
                     topPadding: 4
@@ -122,31 +131,36 @@ Item {
             }
         }
 
-        // Column headings, over the rows' columns.
-        RowLayout {
+        // Column headings, over the rows' columns: the same grid as every row.
+        Item {
+            id: headings
+            objectName: "editorHeadings"
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.bottomMargin: 6
-            spacing: 12
+            implicitHeight: nameHeading.implicitHeight
             ColumnLabel {
-                Layout.preferredWidth: 280
-                Layout.minimumWidth: 280
+                id: nameHeading
+                objectName: "nameHeading"
+                width: view.columns.nameWidth
+                elide: Text.ElideRight
                 text: "NAME"
             }
             ColumnLabel {
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                objectName: "valueHeading"
+                x: view.columns.valueX
+                width: view.columns.valueWidth
+                elide: Text.ElideRight
                 text: "VALUE"
             }
             ColumnLabel {
-                Layout.preferredWidth: 96
-                Layout.minimumWidth: 96
+                objectName: "updatedHeading"
+                x: view.columns.dateX
+                width: view.columns.dateWidth
+                visible: view.columns.dateWidth > 0
+                elide: Text.ElideRight
                 text: "UPDATED"
-            }
-            Item {
-                Layout.preferredWidth: 242
-                Layout.minimumWidth: 242
             }
         }
 
@@ -186,10 +200,14 @@ Item {
                 // A row's whole state lives in its view model, so a pooled delegate can take
                 // another row; scrolling and filtering then make few new delegates.
                 reuseItems: true
+                // Rows are made for what shows, not for a band around it: a filter keystroke that
+                // brings new rows into view makes only those within its frame.
+                cacheBuffer: 0
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: SecretRowView {
                     width: ListView.view.width
+                    columns: view.columns
                     onContextMenuRequested: function (row, origin, position) {
                         view.menuRow = row;
                         rowMenu.popup(origin, position);

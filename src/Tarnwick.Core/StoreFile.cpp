@@ -1,5 +1,7 @@
 #include "StoreFile.h"
 
+#include "Tarnwick.Core/Platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace Tarnwick::Desktop {
+namespace Tarnwick::Core {
 
 namespace {
 
@@ -56,7 +58,7 @@ void WriteAll(const QString &temporary, const QByteArray &bytes)
 void StoreFile::Write(const QString &path, const QString &text)
 {
     const QString folder = QFileInfo(path).path();
-    if (!folder.isEmpty() && !QDir().mkpath(folder))
+    if (!folder.isEmpty() && !PrivateFiles::MakeFolder(folder))
         throw FileAccessException(QStringLiteral("Could not create the folder '%1'.").arg(folder));
     const QString temporary = path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128)
         + QStringLiteral(".tmp");
@@ -78,4 +80,4 @@ void StoreFile::KeepDamaged(const QString &path)
     QFile::copy(path, copy);
 }
 
-} // namespace Tarnwick::Desktop
+} // namespace Tarnwick::Core

@@ -4,14 +4,14 @@
 
 #include <QString>
 
-namespace Tarnwick::Desktop {
+namespace Tarnwick::Core {
 
 // A file could not be written or replaced: an input or output failure or a refused access.
 // The message is a whole sentence naming the path.
-class FileAccessException : public Core::Error
+class FileAccessException : public Error
 {
 public:
-    using Core::Error::Error;
+    using Error::Error;
 };
 
 // Writes that never leave a half-written file where the program reads it.
@@ -27,4 +27,4 @@ public:
     static void KeepDamaged(const QString &path);
 };
 
-} // namespace Tarnwick::Desktop
+} // namespace Tarnwick::Core

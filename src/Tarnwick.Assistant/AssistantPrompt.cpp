@@ -1,0 +1,127 @@
+#include "AssistantPrompt.h"
+
+#include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick::Assistant {
+
+namespace {
+
+bool IsBlank(const std::optional<QString> &text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+std::optional<QString> Scrubbed(const std::optional<QString> &text)
+{
+    if (IsBlank(text))
+        return std::nullopt;
+    return Core::SecretScrubber::Scrub(*text);
+}
+
+const QLatin1String CrLf("\r\n");
+
+} // namespace
+
+const QString &AssistantPrompt::TrimNote()
+{
+    static const QString note = QStringLiteral(
+        "(the list is trimmed here, as it was too long; it keeps the selection and what it links to; ask for a "
+        "missing object rather than guess)");
+    return note;
+}
+
+AssistantContext AssistantPrompt::Scrub(const AssistantContext &context)
+{
+    AssistantContext out;
+    out.Tool = Core::SecretScrubber::Scrub(context.Tool.value_or(QString()));
+    out.Platform = Scrubbed(context.Platform);
+    out.Dialect = Scrubbed(context.Dialect);
+    out.SignedInAs = Scrubbed(context.SignedInAs);
+    out.Server = Scrubbed(context.Server);
+    out.Database = Scrubbed(context.Database);
+    out.Target = Scrubbed(context.Target);
+    out.Selection = Scrubbed(context.Selection);
+    out.Objects = Scrubbed(context.Objects);
+    out.Differences = Scrubbed(context.Differences);
+    out.Statistics = Scrubbed(context.Statistics);
+    out.Rules = Scrubbed(context.Rules);
+    out.Output = Scrubbed(context.Output);
+    return out;
+}
+
+void AssistantPrompt::Line(QString &text, const QString &label, const std::optional<QString> &value)
+{
+    if (IsBlank(value))
+        return;
+    text += label + QStringLiteral(": ") + value->trimmed() + CrLf;
+}
+
+QString AssistantPrompt::Fit(const QString &text, qsizetype room)
+{
+    if (text.size() <= room)
+        return text;
+    const qsizetype limit = std::max<qsizetype>(0, room - LeastRoomToCut);
+    const qsizetype last = std::min<qsizetype>(text.size() - 1, limit);
+    const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), last);
+    if (lineEnd > 0)
+        return text.left(lineEnd) + QLatin1Char('\n') + TrimNote();
+    return TrimNote();
+}
+
+QString AssistantPrompt::ContextBlock(const AssistantContext &context, const std::optional<QString> &task)
+{
+    const AssistantContext clean = Scrub(context);
+
+    QString header = QStringLiteral("CONTEXT") + CrLf;
+    header += QStringLiteral("Tool: ") + clean.Tool.value_or(QString()) + CrLf;
+    Line(header, QStringLiteral("Platform"), clean.Platform);
+    Line(header, QStringLiteral("Dialect"), clean.Dialect);
+    Line(header, QStringLiteral("Signed in as"), clean.SignedInAs);
+    QStringList connection;
+    if (clean.Server)
+        connection << QStringLiteral("server ") + *clean.Server;
+    if (clean.Database)
+        connection << QStringLiteral("database ") + *clean.Database;
+    if (!connection.isEmpty())
+        header += QStringLiteral("Connection: ") + connection.join(QStringLiteral(", ")) + CrLf;
+    Line(header, QStringLiteral("Target"), clean.Target);
+    Line(header, QStringLiteral("Selection"), clean.Selection);
+
+    const QString taskPart = QStringLiteral("Task: ") + Core::SecretScrubber::Scrub(task.value_or(QString())).trimmed()
+        + QStringLiteral("\nEND CONTEXT");
+
+    const qsizetype budgetLeft = Budget - header.size() - taskPart.size();
+    std::vector<std::pair<QString, QString>> sections;
+    const std::pair<const char *, const std::optional<QString> *> fields[] = {
+        {"Objects", &clean.Objects},       {"Differences", &clean.Differences}, {"Statistics", &clean.Statistics},
+        {"Rules", &clean.Rules},           {"Output", &clean.Output},
+    };
+    for (const auto &[name, value] : fields) {
+        if (*value)
+            sections.emplace_back(QString::fromLatin1(name), (*value)->trimmed());
+    }
+
+    QString body;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const auto &[name, value] = sections[i];
+        qsizetype heldBack = 0;
+        for (size_t j = i + 1; j < sections.size(); ++j) {
+            heldBack += std::min<qsizetype>(ReservationCap,
+                                            sections[j].second.size() + sections[j].first.size() + SectionFraming);
+        }
+        const qsizetype room = budgetLeft - body.size() - heldBack - (name.size() + SectionFraming);
+        if (value.size() > room && room < LeastRoomToCut)
+            continue;
+        body += name + QStringLiteral(":\n") + Fit(value, room) + QLatin1Char('\n');
+    }
+
+    QString block = header + body + taskPart;
+    block.replace(CrLf, QStringLiteral("\n"));
+    return block;
+}
+
+} // namespace Tarnwick::Assistant

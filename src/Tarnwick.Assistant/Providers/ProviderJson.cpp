@@ -1,0 +1,60 @@
+#include "ProviderJson.h"
+
+#include "Tarnwick.Core/Errors.h"
+
+#include <limits>
+
+namespace Tarnwick::Assistant::Providers::ProviderJson {
+
+const nlohmann::json *Member(const nlohmann::json &object, const char *name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<QString> Text(const nlohmann::json *value, const char *name)
+{
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_string())
+        Unreadable(name);
+    return QString::fromStdString(value->get_ref<const std::string &>());
+}
+
+QString RequiredText(const nlohmann::json *value, const char *name)
+{
+    if (!value)
+        Unreadable(name);
+    return Text(value, name).value_or(QString());
+}
+
+std::int32_t Int32(const nlohmann::json *value, const char *name)
+{
+    if (value && value->is_number_integer()) {
+        if (value->is_number_unsigned()) {
+            const auto number = value->get<std::uint64_t>();
+            if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+                return static_cast<std::int32_t>(number);
+        } else {
+            const auto number = value->get<std::int64_t>();
+            if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max())
+                return static_cast<std::int32_t>(number);
+        }
+    }
+    Unreadable(name);
+}
+
+bool Is(const nlohmann::json *value, const char *expected)
+{
+    return value && value->is_string() && value->get_ref<const std::string &>() == expected;
+}
+
+void Unreadable(const char *name)
+{
+    throw Core::Error(QStringLiteral("The provider's answer could not be read: \"%1\" is missing or of the wrong kind.")
+                          .arg(QString::fromLatin1(name)));
+}
+
+} // namespace Tarnwick::Assistant::Providers::ProviderJson

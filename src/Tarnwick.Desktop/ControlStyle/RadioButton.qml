@@ -1,0 +1,18 @@
+import QtQuick
+import QtQuick.Controls.Fusion as Fusion
+import QtQuick.Controls.Fusion.impl as FusionImpl
+import Tarnwick.Desktop
+
+// Fusion's radio button with a circle that stands out from the window in both themes.
+Fusion.RadioButton {
+    id: control
+
+    indicator: FusionImpl.RadioIndicator {
+        x: control.text ? (control.mirrored ? control.width - width - control.rightPadding : control.leftPadding)
+                        : control.leftPadding + (control.availableWidth - width) / 2
+        y: control.topPadding + (control.availableHeight - height) / 2
+        control: control
+        border.color: control.visualFocus ? Theme.focusOutline : Theme.outline
+        border.width: control.visualFocus ? 2 : 1
+    }
+}

@@ -1,0 +1,195 @@
+#include "CopyToVaultsViewModel.h"
+
+#include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultAddress.h"
+
+#include "Tarnwick.Desktop/Services/ErrorText.h"
+#include "Tarnwick.Desktop/Services/IDialogService.h"
+
+#include "Tarnwick.Vault/IVaultService.h"
+
+namespace Tarnwick::KeyVault::Desktop {
+
+using Tarnwick::Desktop::AsyncRelayCommand;
+using Tarnwick::Desktop::ErrorText;
+
+CopyTargetViewModel::CopyTargetViewModel(Vault::VaultInfo vault, QObject *parent)
+    : ViewModelBase(parent), m_vault(std::move(vault))
+{
+}
+
+CopyToVaultsViewModel::CopyToVaultsViewModel(Vault::VaultInfo source, QString secretName,
+                                             const std::vector<Vault::VaultInfo> &vaults, KeyVaultServices &services,
+                                             QObject *parent)
+    : ViewModelBase(parent),
+      m_services(services),
+      m_source(std::move(source)),
+      m_secretName(std::move(secretName)),
+      m_targets(new TargetsListModel(
+          {{"name", [](CopyTargetViewModel *const &row) { return QVariant(row->Name()); }},
+           {"row", [](CopyTargetViewModel *const &row) { return QVariant::fromValue(row); }}},
+          this)),
+      m_work(new RunningWork(this))
+{
+    std::vector<CopyTargetViewModel *> targets;
+    for (const Vault::VaultInfo &vault : vaults) {
+        if (!VaultAddress::Same(vault.VaultUri, m_source.VaultUri))
+            targets.push_back(new CopyTargetViewModel(vault, this));
+    }
+    m_targets->Reset(std::move(targets));
+}
+
+QString CopyToVaultsViewModel::Title() const
+{
+    return QStringLiteral("Copy ") + m_secretName + QStringLiteral(" from ") + m_source.Name;
+}
+
+void CopyToVaultsViewModel::SetSourceState(const QString &state)
+{
+    SetProperty(m_sourceState, state, &CopyToVaultsViewModel::sourceStateChanged);
+}
+
+void CopyToVaultsViewModel::SetError(std::optional<QString> error)
+{
+    SetProperty(m_error, std::move(error), &CopyToVaultsViewModel::errorChanged);
+}
+
+void CopyToVaultsViewModel::SetStatus(std::optional<QString> status)
+{
+    SetProperty(m_status, std::move(status), &CopyToVaultsViewModel::statusChanged);
+}
+
+void CopyToVaultsViewModel::SetIsBusy(bool busy)
+{
+    if (SetProperty(m_isBusy, busy, &CopyToVaultsViewModel::isBusyChanged))
+        CopyCommand()->NotifyCanExecuteChanged();
+}
+
+AsyncRelayCommand *CopyToVaultsViewModel::CopyCommand()
+{
+    if (!m_copyCommand) {
+        m_copyCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return CopyAsync(); }),
+                                              [this] { return CanCopy(); }, this);
+    }
+    return m_copyCommand;
+}
+
+QCoro::Task<void> CopyToVaultsViewModel::LoadAsync(std::stop_token stop)
+{
+    QPointer<CopyToVaultsViewModel> self(this);
+    RunningWork::Scope running(m_work);
+    const int generation = m_generation.Next();
+    SetIsBusy(true);
+    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
+
+    KeyVaultServices &services = m_services;
+    const QString name = m_secretName;
+    std::vector<Vault::VaultReference> vaults{KeyVaultServices::ToReference(m_source)};
+    for (const CopyTargetViewModel *target : Targets())
+        vaults.push_back(KeyVaultServices::ToReference(target->Vault()));
+    const std::size_t count = vaults.size();
+
+    try {
+        std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
+        Vault::ValueDriftReport report = co_await service->GetSecretStateAsync(vaults, name, stop);
+        // With no row no vault holds the secret any more; the letters stay as they were.
+        if (current() && !report.Rows().empty() && report.Rows().front().Cells.size() == count) {
+            const std::vector<Vault::ValueCell> &cells = report.Rows().front().Cells;
+            self->SetSourceState(Labels::Cell(cells[0]));
+            const std::vector<CopyTargetViewModel *> &targets = self->Targets();
+            for (std::size_t i = 0; i < targets.size() && i + 1 < cells.size(); ++i)
+                targets[i]->SetState(Labels::Cell(cells[i + 1]));
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (current())
+            self->SetError(ErrorText::Short(failure));
+    }
+    if (current())
+        self->SetIsBusy(false);
+}
+
+QCoro::Task<void> CopyToVaultsViewModel::CopyAsync()
+{
+    QPointer<CopyToVaultsViewModel> self(this);
+    RunningWork::Scope running(m_work);
+    KeyVaultServices &services = m_services;
+    const QString name = m_secretName;
+    const Vault::VaultInfo source = m_source;
+
+    std::vector<QPointer<CopyTargetViewModel>> ticked;
+    std::vector<Vault::VaultReference> targets;
+    QStringList names;
+    for (CopyTargetViewModel *target : Targets()) {
+        if (!target->IsChecked())
+            continue;
+        ticked.emplace_back(target);
+        targets.push_back(KeyVaultServices::ToReference(target->Vault()));
+        names << target->Name();
+    }
+
+    SetError(std::nullopt);
+    if (ticked.empty()) {
+        SetError(QStringLiteral("Tick at least one vault to copy to."));
+        co_return;
+    }
+
+    const QString question = QStringLiteral("Copy ") + name + QStringLiteral(" from ") + source.Name +
+                             QStringLiteral(" to ") + names.join(QStringLiteral(", ")) + QStringLiteral("?");
+    const QString detail = QStringLiteral(
+        "The value is copied inside Tarnwick and never shown. Vaults that already hold the same value are skipped. "
+        "Each write is a new version, so the old value stays in the history.");
+    const bool yes = co_await services.Dialogs().ConfirmAsync(question, detail);
+    if (!yes || !self)
+        co_return;
+
+    SetIsBusy(true);
+    try {
+        std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
+        const Vault::VaultReference from = KeyVaultServices::ToReference(source);
+        std::vector<Vault::SecretWriteResult> results = co_await service->CopySecretAsync(from, targets, name);
+        if (self) {
+            int written = 0;
+            int failed = 0;
+            for (const Vault::SecretWriteResult &result : results) {
+                if (result.Outcome == Vault::SecretWriteOutcome::Written)
+                    ++written;
+                else if (result.Outcome == Vault::SecretWriteOutcome::Failed)
+                    ++failed;
+                for (const QPointer<CopyTargetViewModel> &target : ticked) {
+                    if (!target || !VaultAddress::Same(target->Vault().VaultUri, result.Vault.VaultUri))
+                        continue;
+                    switch (result.Outcome) {
+                    case Vault::SecretWriteOutcome::Written:
+                        target->SetResult(QStringLiteral("copied"));
+                        break;
+                    case Vault::SecretWriteOutcome::AlreadySame:
+                        target->SetResult(QStringLiteral("already the same"));
+                        break;
+                    case Vault::SecretWriteOutcome::Failed:
+                        target->SetResult(QStringLiteral("failed: ") + result.Error.value_or(QString()));
+                        break;
+                    }
+                    break;
+                }
+            }
+            const int same = static_cast<int>(results.size()) - written - failed;
+            self->SetStatus(QStringLiteral("Copied ") + name + QStringLiteral(" to ") + QString::number(written) +
+                            (written == 1 ? QStringLiteral(" vault, ") : QStringLiteral(" vaults, ")) +
+                            QString::number(same) + QStringLiteral(" already the same, ") + QString::number(failed) +
+                            QStringLiteral(" failed."));
+        }
+    } catch (...) {
+        const QString text = ErrorText::Short(std::current_exception());
+        if (self)
+            self->SetError(QStringLiteral("Not copied: ") + text);
+    }
+    if (!self)
+        co_return;
+    SetIsBusy(false);
+    // The letters after the copy; a closed dialog's view model still ends this read.
+    co_await LoadAsync();
+}
+
+} // namespace Tarnwick::KeyVault::Desktop

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "RunningWork.h"
+
+#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
+#include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
+#include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
+#include "Tarnwick.Vault/VaultRecords.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace Tarnwick::KeyVault::Desktop {
+
+class KeyVaultServices;
+
+// One vault the secret can be copied to: its state letter and what the last copy did there.
+class CopyTargetViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the copy dialog.")
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString state READ State NOTIFY stateChanged)
+    Q_PROPERTY(QString result READ Result NOTIFY resultChanged)
+    Q_PROPERTY(bool isChecked READ IsChecked WRITE SetIsChecked NOTIFY isCheckedChanged)
+
+public:
+    explicit CopyTargetViewModel(Vault::VaultInfo vault, QObject *parent = nullptr);
+
+    const Vault::VaultInfo &Vault() const { return m_vault; }
+    QString Name() const { return m_vault.Name; }
+    QString State() const { return m_state; }
+    QString Result() const { return m_result; }
+    bool IsChecked() const { return m_isChecked; }
+
+    void SetState(const QString &state) { SetProperty(m_state, state, &CopyTargetViewModel::stateChanged); }
+    void SetResult(const QString &result) { SetProperty(m_result, result, &CopyTargetViewModel::resultChanged); }
+    void SetIsChecked(bool checked) { SetProperty(m_isChecked, checked, &CopyTargetViewModel::isCheckedChanged); }
+
+signals:
+    void stateChanged();
+    void resultChanged();
+    void isCheckedChanged();
+
+private:
+    Vault::VaultInfo m_vault;
+    QString m_state;
+    QString m_result;
+    bool m_isChecked = false;
+};
+
+// Copies one secret's current value from the editor's vault to the ticked vaults. The value never
+// leaves the vault service: the dialog sees only state letters and per-vault outcomes.
+class CopyToVaultsViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the vault editor.")
+    Q_PROPERTY(QString title READ Title CONSTANT)
+    Q_PROPERTY(QString secretName READ SecretName CONSTANT)
+    Q_PROPERTY(QObject *targets READ TargetsModel CONSTANT)
+    Q_PROPERTY(QString sourceState READ SourceState NOTIFY sourceStateChanged)
+    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
+    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
+    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(Tarnwick::Desktop::Command *copyCommand READ CopyCommand CONSTANT)
+
+public:
+    using TargetsListModel = Tarnwick::Desktop::VectorListModel<CopyTargetViewModel *>;
+
+    // Every listed vault but the source (and any other entry at the source's address) becomes a
+    // target, in the list's order, unticked. Reads nothing.
+    CopyToVaultsViewModel(Vault::VaultInfo source, QString secretName, const std::vector<Vault::VaultInfo> &vaults,
+                          KeyVaultServices &services, QObject *parent = nullptr);
+
+    const Vault::VaultInfo &Source() const { return m_source; }
+    QString SecretName() const { return m_secretName; }
+    QString Title() const;
+    TargetsListModel *TargetsModel() const { return m_targets; }
+    const std::vector<CopyTargetViewModel *> &Targets() const { return m_targets->Rows(); }
+    QString SourceState() const { return m_sourceState; }
+    const std::optional<QString> &Error() const { return m_error; }
+    const std::optional<QString> &Status() const { return m_status; }
+    bool IsBusy() const { return m_isBusy; }
+    bool CanCopy() const { return !m_isBusy; }
+    Tarnwick::Desktop::AsyncRelayCommand *CopyCommand();
+    RunningWork &Work() { return *m_work; }
+
+    // Reads the state letters. Never fails: a failure ends in `error`; a load overtaken by a
+    // newer one changes nothing.
+    QCoro::Task<void> LoadAsync(std::stop_token stop = {});
+    // Reached through CopyCommand.
+    QCoro::Task<void> CopyAsync();
+
+signals:
+    void sourceStateChanged();
+    void errorChanged();
+    void statusChanged();
+    void isBusyChanged();
+
+private:
+    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
+    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
+    void SetSourceState(const QString &state);
+    void SetError(std::optional<QString> error);
+    void SetStatus(std::optional<QString> status);
+    void SetIsBusy(bool busy);
+
+    KeyVaultServices &m_services;
+    Vault::VaultInfo m_source;
+    QString m_secretName;
+    TargetsListModel *m_targets;
+    QString m_sourceState;
+    std::optional<QString> m_error;
+    std::optional<QString> m_status;
+    Tarnwick::Desktop::AsyncRelayCommand *m_copyCommand = nullptr;
+    Tarnwick::Desktop::LoadGeneration m_generation;
+    bool m_isBusy = false;
+    RunningWork *m_work;
+};
+
+} // namespace Tarnwick::KeyVault::Desktop

@@ -1,0 +1,226 @@
+#include "FindViewModel.h"
+
+#include "Tarnwick.Vault/SecretFingerprint.h"
+
+#include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultAddress.h"
+
+#include "Tarnwick.Desktop/Services/ErrorText.h"
+#include "Tarnwick.Desktop/Services/RegionNames.h"
+
+#include "Tarnwick.Vault/IVaultService.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <QStringList>
+
+namespace Tarnwick::KeyVault::Desktop {
+
+using Tarnwick::Desktop::AsyncRelayCommand;
+using Tarnwick::Desktop::ErrorText;
+using Tarnwick::Desktop::RelayCommand;
+
+FindRowViewModel::FindRowViewModel(FindViewModel *owner, QString secretName, Vault::VaultInfo vault, QObject *parent)
+    : ViewModelBase(parent), m_owner(owner), m_secretName(std::move(secretName)), m_vault(std::move(vault))
+{
+}
+
+QString FindRowViewModel::Region() const
+{
+    return Tarnwick::Desktop::RegionNames::Label(m_vault.Location);
+}
+
+RelayCommand *FindRowViewModel::OpenCommand()
+{
+    if (!m_openCommand) {
+        m_openCommand = new RelayCommand([this] {
+            if (m_owner)
+                m_owner->Open(this);
+        }, {}, this);
+    }
+    return m_openCommand;
+}
+
+AsyncRelayCommand *FindRowViewModel::CopyValueCommand()
+{
+    if (!m_copyValueCommand) {
+        m_copyValueCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this]() -> QCoro::Task<void> {
+                                                       if (m_owner)
+                                                           return m_owner->CopyValueAsync(this);
+                                                       return []() -> QCoro::Task<void> { co_return; }();
+                                                   }),
+                                                   {}, this);
+    }
+    return m_copyValueCommand;
+}
+
+RelayCommand *FindRowViewModel::ShowHistoryCommand()
+{
+    if (!m_showHistoryCommand) {
+        m_showHistoryCommand = new RelayCommand([this] {
+            if (m_owner)
+                m_owner->ShowHistory(this);
+        }, {}, this);
+    }
+    return m_showHistoryCommand;
+}
+
+FindViewModel::FindViewModel(KeyVaultServices &services, VaultsFunction vaults, OpenInEditorFunction openInEditor,
+                             QObject *parent)
+    : ViewModelBase(parent),
+      m_services(services),
+      m_vaults(std::move(vaults)),
+      m_openInEditor(std::move(openInEditor)),
+      m_results(new ResultsListModel(
+          {{"secretName", [](FindRowViewModel *const &row) { return QVariant(row->SecretName()); }},
+           {"row", [](FindRowViewModel *const &row) { return QVariant::fromValue(row); }}},
+          this))
+{
+}
+
+void FindViewModel::SetError(std::optional<QString> error)
+{
+    SetProperty(m_error, std::move(error), &FindViewModel::errorChanged);
+}
+
+void FindViewModel::SetIsSearching(bool searching)
+{
+    SetProperty(m_isSearching, searching, &FindViewModel::isSearchingChanged);
+}
+
+AsyncRelayCommand *FindViewModel::SearchCommand()
+{
+    if (!m_searchCommand)
+        m_searchCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return SearchAsync(); }), {}, this);
+    return m_searchCommand;
+}
+
+QCoro::Task<void> FindViewModel::SearchAsync()
+{
+    QPointer<FindViewModel> self(this);
+    // One snapshot for the whole search: a match of a vault no longer in it is dropped.
+    const std::vector<Vault::VaultInfo> vaults = m_vaults ? m_vaults() : std::vector<Vault::VaultInfo>{};
+    SetError(std::nullopt);
+    if (vaults.empty()) {
+        SetError(QStringLiteral("There are no vaults to search yet. Sign in, or refresh the vault list."));
+        co_return;
+    }
+    SetIsSearching(true);
+    KeyVaultServices &services = m_services;
+    const QString text = m_text.trimmed();
+    try {
+        std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
+        Vault::SecretSearchResult result = co_await service->FindSecretsAsync(vaults, text, false);
+        if (self)
+            self->Apply(result, vaults);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self)
+            self->SetError(ErrorText::Short(failure));
+    }
+    if (self)
+        self->SetIsSearching(false);
+}
+
+void FindViewModel::Apply(const Vault::SecretSearchResult &result, const std::vector<Vault::VaultInfo> &vaults)
+{
+    // The listed vaults by address, once: a search of every name matches each vault many times.
+    // Backwards, so that the first of two listed vaults at one address wins.
+    QHash<QString, const Vault::VaultInfo *> byAddress;
+    for (auto vault = vaults.rbegin(); vault != vaults.rend(); ++vault)
+        byAddress.insert(VaultAddress::Key(vault->VaultUri), &*vault);
+    std::vector<FindRowViewModel *> rows;
+    rows.reserve(result.Matches.size());
+    QSet<QString> matchedVaults;
+    QUrl lastUri;
+    QString lastKey;
+    for (const Vault::SecretMatch &match : result.Matches) {
+        if (match.VaultUri != lastUri) {
+            lastUri = match.VaultUri;
+            lastKey = VaultAddress::Key(lastUri);
+        }
+        const Vault::VaultInfo *vault = byAddress.value(lastKey);
+        if (!vault)
+            continue;
+        rows.push_back(new FindRowViewModel(this, match.SecretName, *vault, this));
+        matchedVaults.insert(lastKey);
+    }
+    // The old rows stay children of this view model: a view lays out its removals later than a
+    // deferred delete would run, and a copy from an old row may still be under way.
+    m_results->Reset(std::move(rows));
+
+    const int n = m_results->Count();
+    const int m = static_cast<int>(matchedVaults.size());
+    SetProperty(m_summary,
+                std::optional<QString>(QString::number(n) + (n == 1 ? QStringLiteral(" match in ") : QStringLiteral(" matches in ")) +
+                                       QString::number(m) + (m == 1 ? QStringLiteral(" vault.") : QStringLiteral(" vaults."))),
+                &FindViewModel::summaryChanged);
+
+    QStringList names;
+    QStringList details;
+    for (const QString &problem : result.Problems) {
+        const qsizetype colon = problem.indexOf(QStringLiteral(": "));
+        names << (colon < 0 ? problem : problem.left(colon));
+        details << problem;
+    }
+    if (names.isEmpty()) {
+        SetProperty(m_problems, std::optional<QString>(), &FindViewModel::problemsChanged);
+        SetProperty(m_problemsDetail, std::optional<QString>(), &FindViewModel::problemsDetailChanged);
+    } else {
+        SetProperty(m_problems,
+                    std::optional<QString>(QStringLiteral("Not searched, because they could not be listed: ") +
+                                           names.join(QStringLiteral(", ")) + QStringLiteral(". Hover for why.")),
+                    &FindViewModel::problemsChanged);
+        SetProperty(m_problemsDetail, std::optional<QString>(details.join(QStringLiteral("\n\n"))),
+                    &FindViewModel::problemsDetailChanged);
+    }
+}
+
+void FindViewModel::Open(FindRowViewModel *row)
+{
+    if (row && m_openInEditor)
+        m_openInEditor(row->Vault(), row->SecretName());
+}
+
+QCoro::Task<void> FindViewModel::CopyValueAsync(FindRowViewModel *row)
+{
+    if (!row)
+        co_return;
+    QPointer<FindViewModel> self(this);
+    const QString name = row->SecretName();
+    const Vault::VaultInfo vault = row->Vault();
+    SetError(std::nullopt);
+    KeyVaultServices &services = m_services;
+    try {
+        std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
+        Vault::RevealedSecret revealed = co_await service->GetSecretValueAsync(vault.VaultUri, name);
+        bool keptOut = false;
+        try {
+            keptOut = services.Clipboard()(revealed.Value);
+        } catch (...) {
+            Vault::WipeText(revealed.Value);
+            throw;
+        }
+        Vault::WipeText(revealed.Value);
+        if (self)
+            self->SetProperty(self->m_status,
+                              std::optional<QString>(QStringLiteral("Copied ") + name + QStringLiteral(" from ") + vault.Name +
+                                                     (keptOut ? QStringLiteral(". It is kept out of clipboard history.")
+                                                              : QStringLiteral(". Clear the clipboard when you are done."))),
+                              &FindViewModel::statusChanged);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self)
+            self->SetError(QStringLiteral("Could not copy ") + name + QStringLiteral(": ") + ErrorText::Short(failure));
+    }
+}
+
+void FindViewModel::ShowHistory(FindRowViewModel *row)
+{
+    if (row)
+        m_services.Windows().OpenHistory(m_services, row->Vault(), row->SecretName(), {});
+}
+
+} // namespace Tarnwick::KeyVault::Desktop

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
+#include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
+#include "Tarnwick.Vault/VaultRecords.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace Tarnwick::KeyVault::Desktop {
+
+class KeyVaultServices;
+class FindViewModel;
+
+// One secret whose name matched, in one listed vault. Never holds a value.
+class FindRowViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the Find tab.")
+    Q_PROPERTY(QString secretName READ SecretName CONSTANT)
+    Q_PROPERTY(QString vaultName READ VaultName CONSTANT)
+    Q_PROPERTY(QString region READ Region CONSTANT)
+    Q_PROPERTY(Tarnwick::Desktop::Command *openCommand READ OpenCommand CONSTANT)
+    Q_PROPERTY(Tarnwick::Desktop::Command *copyValueCommand READ CopyValueCommand CONSTANT)
+    Q_PROPERTY(Tarnwick::Desktop::Command *showHistoryCommand READ ShowHistoryCommand CONSTANT)
+
+public:
+    FindRowViewModel(FindViewModel *owner, QString secretName, Vault::VaultInfo vault, QObject *parent = nullptr);
+
+    QString SecretName() const { return m_secretName; }
+    const Vault::VaultInfo &Vault() const { return m_vault; }
+    QString VaultName() const { return m_vault.Name; }
+    QString Region() const;
+    Tarnwick::Desktop::RelayCommand *OpenCommand();
+    Tarnwick::Desktop::AsyncRelayCommand *CopyValueCommand();
+    Tarnwick::Desktop::RelayCommand *ShowHistoryCommand();
+
+private:
+    QPointer<FindViewModel> m_owner;
+    QString m_secretName;
+    Vault::VaultInfo m_vault;
+    Tarnwick::Desktop::RelayCommand *m_openCommand = nullptr;
+    Tarnwick::Desktop::AsyncRelayCommand *m_copyValueCommand = nullptr;
+    Tarnwick::Desktop::RelayCommand *m_showHistoryCommand = nullptr;
+};
+
+// The Find tab: a secret by part of its name in every listed vault, with Open, Copy and History
+// on each match. A value is read only for Copy and goes straight to the clipboard.
+class FindViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the main view model.")
+    Q_PROPERTY(QString text READ Text WRITE SetText NOTIFY textChanged)
+    Q_PROPERTY(QObject *results READ ResultsModel CONSTANT)
+    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
+    Q_PROPERTY(QVariant summary READ SummaryValue NOTIFY summaryChanged)
+    Q_PROPERTY(QVariant problems READ ProblemsValue NOTIFY problemsChanged)
+    Q_PROPERTY(QVariant problemsDetail READ ProblemsDetailValue NOTIFY problemsDetailChanged)
+    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
+    Q_PROPERTY(bool isSearching READ IsSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(Tarnwick::Desktop::Command *searchCommand READ SearchCommand CONSTANT)
+
+public:
+    using VaultsFunction = std::function<std::vector<Vault::VaultInfo>()>;
+    using OpenInEditorFunction = std::function<void(const Vault::VaultInfo &, const QString &)>;
+    using ResultsListModel = Tarnwick::Desktop::VectorListModel<FindRowViewModel *>;
+
+    FindViewModel(KeyVaultServices &services, VaultsFunction vaults, OpenInEditorFunction openInEditor,
+                  QObject *parent = nullptr);
+
+    QString Text() const { return m_text; }
+    void SetText(const QString &text) { SetProperty(m_text, text, &FindViewModel::textChanged); }
+    ResultsListModel *ResultsModel() const { return m_results; }
+    const std::vector<FindRowViewModel *> &Results() const { return m_results->Rows(); }
+    const std::optional<QString> &Error() const { return m_error; }
+    const std::optional<QString> &Summary() const { return m_summary; }
+    const std::optional<QString> &Problems() const { return m_problems; }
+    const std::optional<QString> &ProblemsDetail() const { return m_problemsDetail; }
+    const std::optional<QString> &Status() const { return m_status; }
+    bool IsSearching() const { return m_isSearching; }
+    Tarnwick::Desktop::AsyncRelayCommand *SearchCommand();
+
+    // Reached through SearchCommand. Never fails: a failure ends in `error`.
+    QCoro::Task<void> SearchAsync();
+    void Open(FindRowViewModel *row);
+    // The value goes from the vault service straight to the clipboard; nothing here keeps it.
+    QCoro::Task<void> CopyValueAsync(FindRowViewModel *row);
+    void ShowHistory(FindRowViewModel *row);
+
+signals:
+    void textChanged();
+    void errorChanged();
+    void summaryChanged();
+    void problemsChanged();
+    void problemsDetailChanged();
+    void statusChanged();
+    void isSearchingChanged();
+
+private:
+    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
+    QVariant SummaryValue() const { return Tarnwick::Desktop::NullableText(m_summary); }
+    QVariant ProblemsValue() const { return Tarnwick::Desktop::NullableText(m_problems); }
+    QVariant ProblemsDetailValue() const { return Tarnwick::Desktop::NullableText(m_problemsDetail); }
+    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
+    void SetError(std::optional<QString> error);
+    void SetIsSearching(bool searching);
+    void Apply(const Vault::SecretSearchResult &result, const std::vector<Vault::VaultInfo> &vaults);
+
+    KeyVaultServices &m_services;
+    VaultsFunction m_vaults;
+    OpenInEditorFunction m_openInEditor;
+    QString m_text;
+    ResultsListModel *m_results;
+    std::optional<QString> m_error;
+    std::optional<QString> m_summary;
+    std::optional<QString> m_problems;
+    std::optional<QString> m_problemsDetail;
+    std::optional<QString> m_status;
+    Tarnwick::Desktop::AsyncRelayCommand *m_searchCommand = nullptr;
+    bool m_isSearching = false;
+};
+
+} // namespace Tarnwick::KeyVault::Desktop

@@ -1,0 +1,173 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarnwick.Desktop
+import Tarnwick.KeyVault.Desktop
+
+// The Apps tab: the tenant's web and function apps, one entry per site with a restart button
+// for production and for each slot, and each entry's last restart outcome.
+Item {
+    id: view
+
+    required property AppsViewModel viewModel
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 0
+
+        ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.bottomMargin: 10
+            spacing: 8
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                TextField {
+                    objectName: "AppFilter"
+                    Layout.fillWidth: true
+                    placeholderText: "Filter by name, slot, group or region"
+                    text: view.viewModel.filter
+                    onTextEdited: view.viewModel.filter = text
+                }
+                Button {
+                    objectName: "refreshButton"
+                    text: "Refresh"
+                    enabled: view.viewModel.refreshCommand.canExecute
+                    onClicked: view.viewModel.refreshCommand.execute()
+                }
+            }
+
+            MutedLabel {
+                Layout.fillWidth: true
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                text: "Restart asks Yes or No, then waits up to 3 minutes for the app's health check path and reports the status code and time. Only the status code is kept, never the page."
+            }
+
+            ErrorLabel {
+                objectName: "appsError"
+                Layout.fillWidth: true
+                visible: view.viewModel.error !== null
+                text: view.viewModel.error ?? ""
+            }
+
+            BusyNote {
+                objectName: "appsBusy"
+                Layout.fillWidth: true
+                text: "Finding your apps..."
+                shown: view.viewModel.isLoading
+            }
+        }
+
+        ListView {
+            objectName: "appList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+            model: view.viewModel.apps
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ListRow {
+                id: entry
+
+                required property AppGroupViewModel group
+
+                objectName: "app:" + group.name
+                width: ListView.view.width
+
+                RowLayout {
+                    width: parent.width
+                    spacing: 12
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 2
+
+                        Label {
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            text: entry.group.name
+                            font.weight: 600
+                            elide: Text.ElideRight
+                        }
+                        MutedLabel {
+                            objectName: "description"
+                            Layout.fillWidth: true
+                            font.pixelSize: 12
+                            // The slot names matter more than one line: a crowded row wraps them.
+                            wrapMode: Text.Wrap
+                            text: entry.group.description
+                        }
+                        MutedLabel {
+                            objectName: "placement"
+                            Layout.fillWidth: true
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            text: entry.group.placement
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "result"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 4
+                            wrapMode: Text.Wrap
+                            visible: entry.group.result !== null
+                            text: entry.group.result ?? ""
+                            color: entry.group.resultIsError ? Theme.errorText : Theme.foreground
+                        }
+                        BusyNote {
+                            objectName: "restartBusy"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 4
+                            shown: entry.group.isRestarting
+                        }
+                    }
+
+                    Row {
+                        objectName: "targets"
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 6
+                        enabled: !entry.group.isRestarting
+
+                        Repeater {
+                            model: entry.group.targets
+
+                            delegate: Button {
+                                id: button
+
+                                required property RestartTargetViewModel target
+
+                                objectName: "restart:" + target.label
+                                leftPadding: 10
+                                rightPadding: 10
+                                topPadding: 3
+                                bottomPadding: 3
+                                text: target.buttonText
+                                enabled: target.restartCommand.canExecute
+                                onClicked: target.restartCommand.execute()
+                                ToolTip.visible: button.hovered && button.target.tip.length > 0
+                                ToolTip.text: button.target.tip
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        MutedLabel {
+            objectName: "appsSummary"
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            text: view.viewModel.summary
+        }
+    }
+}

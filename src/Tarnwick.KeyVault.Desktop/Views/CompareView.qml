@@ -1,0 +1,395 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarnwick.Desktop
+import Tarnwick.KeyVault.Desktop
+
+// The Compare tab: the vault tick list on the left; on the right the filter and switches, the
+// copy card, the column headings and the rows, one cell per compared vault in equal shares.
+// Every tick, switch and chooser shows the view model's state and writes it back on the user's
+// action only, so a model reset never writes a stale index back.
+Item {
+    id: view
+
+    required property CompareViewModel viewModel
+    // Read once per change, not once per cell: each read of the list copies it.
+    readonly property int columnCount: Math.max(1, viewModel.columns.length)
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 0
+
+        // The tick list.
+        ColumnLayout {
+            Layout.preferredWidth: 260
+            Layout.maximumWidth: 260
+            Layout.fillHeight: true
+            Layout.rightMargin: 12
+            spacing: 0
+
+            ColumnLabel {
+                Layout.bottomMargin: 6
+                text: "VAULTS"
+            }
+
+            ListView {
+                objectName: "compareChoices"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: view.viewModel.choices
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: CheckBox {
+                    id: choiceBox
+
+                    required property VaultChoiceViewModel choice
+
+                    objectName: "choice:" + choice.name
+                    width: ListView.view.width
+                    // The text places the box at the left and names it for assistive tools;
+                    // the content below shows it with the region.
+                    text: choice.name
+                    topPadding: 2
+                    bottomPadding: 2
+                    checked: choice.isChecked
+                    onToggled: choiceBox.choice.isChecked = checked
+
+                    contentItem: Column {
+                        leftPadding: choiceBox.indicator.width + choiceBox.spacing
+
+                        Label {
+                            textFormat: Text.PlainText
+                            width: parent.width - parent.leftPadding
+                            text: choiceBox.choice.name
+                            elide: Text.ElideRight
+                        }
+                        MutedLabel {
+                            width: parent.width - parent.leftPadding
+                            text: choiceBox.choice.region
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+
+            AccentButton {
+                objectName: "compareButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                text: "Compare"
+                enabled: view.viewModel.compareCommand.canExecute
+                onClicked: view.viewModel.compareCommand.execute()
+            }
+        }
+
+        // The result.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            // Nested layouts fill both ways by default: only the rows take the spare height.
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: false
+                Layout.bottomMargin: 10
+                spacing: 8
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 16
+
+                    TextField {
+                        objectName: "compareFilter"
+                        Layout.fillWidth: true
+                        placeholderText: "Filter secrets"
+                        text: view.viewModel.filter
+                        onTextEdited: view.viewModel.filter = text
+                    }
+                    Switch {
+                        objectName: "compareValuesSwitch"
+                        text: "Compare values"
+                        enabled: !view.viewModel.isBusy
+                        checked: view.viewModel.compareValues
+                        onToggled: view.viewModel.compareValues = checked
+                    }
+                    Switch {
+                        objectName: "showAllSwitch"
+                        text: "Show all"
+                        checked: view.viewModel.showAll
+                        onToggled: view.viewModel.showAll = checked
+                    }
+                }
+
+                MutedLabel {
+                    objectName: "compareHint"
+                    Layout.fillWidth: true
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    text: "yes means the secret is in that vault and - means it is missing. With Compare values on, the same letter means the same value; off is disabled and ? is not readable. Values are compared inside Tarnwick and never shown. Rules from the rules file in Settings are applied."
+                }
+
+                Label {
+                    textFormat: Text.PlainText
+                    objectName: "compareSummary"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    visible: view.viewModel.summary !== null
+                    text: view.viewModel.summary ?? ""
+                }
+
+                Card {
+                    objectName: "copyCard"
+                    Layout.fillWidth: true
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 8
+                    bottomPadding: 8
+                    visible: view.viewModel.hasTicked
+
+                    ColumnLayout {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        spacing: 6
+
+                        RowLayout {
+                            spacing: 10
+
+                            Label {
+                                textFormat: Text.PlainText
+                                objectName: "tickedText"
+                                Layout.alignment: Qt.AlignVCenter
+                                text: view.viewModel.tickedCount + " ticked. Copy from"
+                            }
+                            ComboBox {
+                                objectName: "sourceChooser"
+                                Layout.minimumWidth: 200
+                                model: view.viewModel.columns
+                                currentIndex: view.viewModel.sourceIndex
+                                onActivated: function (index) {
+                                    view.viewModel.sourceIndex = index;
+                                }
+                            }
+                            AccentButton {
+                                objectName: "syncButton"
+                                text: "Copy to the other vaults..."
+                                enabled: view.viewModel.syncCommand.canExecute
+                                onClicked: view.viewModel.syncCommand.execute()
+                            }
+                            CommandLink {
+                                objectName: "clearTicksLink"
+                                Layout.alignment: Qt.AlignVCenter
+                                text: "Clear"
+                                command: view.viewModel.clearTicksCommand
+                            }
+                        }
+                        MutedLabel {
+                            objectName: "sourceNote"
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            visible: view.viewModel.sourceNote !== null
+                            text: view.viewModel.sourceNote ?? ""
+                        }
+                    }
+                }
+            }
+
+            // Column headings over the rows' columns: the tick, the name, one share per vault.
+            RowLayout {
+                objectName: "compareHeader"
+                Layout.fillWidth: true
+                Layout.fillHeight: false
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 6
+                spacing: 0
+
+                Item {
+                    Layout.preferredWidth: 32
+                }
+                ColumnLabel {
+                    Layout.preferredWidth: 300
+                    text: "SECRET"
+                }
+                Item {
+                    id: headerCells
+
+                    Layout.fillWidth: true
+                    implicitHeight: headerRow.implicitHeight
+
+                    Row {
+                        id: headerRow
+
+                        Repeater {
+                            model: view.viewModel.columns
+
+                            ColumnLabel {
+                                id: heading
+
+                                required property string modelData
+
+                                objectName: "heading:" + modelData
+                                width: headerCells.width / view.columnCount
+                                horizontalAlignment: Text.AlignHCenter
+                                elide: Text.ElideRight
+                                text: modelData
+                                ToolTip.visible: headingHover.hovered
+                                ToolTip.text: modelData
+                                ToolTip.delay: 600
+
+                                HoverHandler {
+                                    id: headingHover
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The rows, or the busy note while a comparison or a copy runs.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                BusyNote {
+                    objectName: "compareBusy"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 12
+                    text: view.viewModel.busyText
+                    shown: view.viewModel.isBusy
+                }
+
+                ListView {
+                    id: rowList
+
+                    objectName: "compareRows"
+                    anchors.fill: parent
+                    visible: !view.viewModel.isBusy
+                    clip: true
+                    model: view.viewModel.rows
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.VerticalFlick
+                    reuseItems: true
+                    ScrollBar.vertical: ScrollBar {}
+
+                    delegate: ListRow {
+                        id: line
+
+                        required property CompareRowViewModel row
+
+                        objectName: "compareRow:" + (line.row?.name ?? "")
+                        width: ListView.view.width
+
+                        RowLayout {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            spacing: 0
+
+                            CheckBox {
+                                objectName: "rowTick"
+                                Layout.preferredWidth: 32
+                                Layout.alignment: Qt.AlignVCenter
+                                padding: 0
+                                checked: line.row?.isTicked ?? false
+                                onToggled: {
+                                    if (line.row)
+                                        line.row.isTicked = checked;
+                                }
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Tick to copy this secret between vaults"
+                                ToolTip.delay: 600
+                            }
+                            RowLayout {
+                                Layout.preferredWidth: 300
+                                Layout.maximumWidth: 300
+                                Layout.alignment: Qt.AlignVCenter
+                                spacing: 0
+
+                                Label {
+                                    textFormat: Text.PlainText
+                                    id: nameLabel
+
+                                    Layout.maximumWidth: 200
+                                    text: line.row?.name ?? ""
+                                    elide: Text.ElideRight
+                                    ToolTip.visible: nameHover.hovered
+                                    ToolTip.text: nameLabel.text
+                                    ToolTip.delay: 600
+
+                                    HoverHandler {
+                                        id: nameHover
+                                    }
+                                }
+                                Tag {
+                                    objectName: "expectedTag"
+                                    visible: line.row?.expectedToDiffer ?? false
+                                    text: "expected to differ"
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "The rules file says this value differs per vault"
+                                    ToolTip.delay: 600
+                                }
+                                Item {
+                                    Layout.fillWidth: true
+                                }
+                            }
+                            Item {
+                                id: cellsArea
+
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
+                                implicitHeight: cellRow.implicitHeight
+
+                                Row {
+                                    id: cellRow
+
+                                    Repeater {
+                                        model: line.row?.cells ?? []
+
+                                        Label {
+                                            textFormat: Text.PlainText
+                                            required property var modelData
+
+                                            objectName: "cell"
+                                            width: cellsArea.width / view.columnCount
+                                            horizontalAlignment: Text.AlignHCenter
+                                            font.weight: Font.DemiBold
+                                            text: modelData.text
+                                            color: modelData.isMarker ? Theme.baseMedium : Theme.foreground
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: false
+                Layout.topMargin: 10
+                spacing: 6
+
+                ErrorLabel {
+                    objectName: "compareError"
+                    Layout.fillWidth: true
+                    visible: view.viewModel.error !== null
+                    text: view.viewModel.error ?? ""
+                }
+                StatusNote {
+                    objectName: "compareStatus"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: view.viewModel.status ?? ""
+                }
+            }
+        }
+    }
+}

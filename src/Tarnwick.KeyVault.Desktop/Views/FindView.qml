@@ -1,0 +1,218 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarnwick.Desktop
+import Tarnwick.KeyVault.Desktop
+
+// The Find tab: secrets by part of their name in every listed vault. Values are never shown; Copy
+// puts one on the clipboard without showing it.
+Item {
+    id: view
+
+    required property FindViewModel viewModel
+    // The search box, which the main window focuses for Ctrl+F and Vault > Find in all vaults.
+    readonly property alias findText: findText
+
+    // The row layout's columns, shared by the header and every row.
+    readonly property var columnWidths: [-1, 260, 180, 212]
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 0
+
+        ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.bottomMargin: 10
+            spacing: 8
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                TextField {
+                    id: findText
+                    objectName: "FindText"
+                    Layout.fillWidth: true
+                    placeholderText: "Part of a secret name, for example SecurityCheck or ConnectionStrings:Main"
+                    text: view.viewModel.text
+                    onTextEdited: view.viewModel.text = text
+                    Keys.onReturnPressed: view.viewModel.searchCommand.execute()
+                    Keys.onEnterPressed: view.viewModel.searchCommand.execute()
+                }
+                AccentButton {
+                    objectName: "searchButton"
+                    text: "Search"
+                    enabled: view.viewModel.searchCommand.canExecute
+                    onClicked: view.viewModel.searchCommand.execute()
+                }
+            }
+            MutedLabel {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                text: "Searches secret names in every vault you can see. A : also matches --, as .NET configuration keys do. Leave it empty to list every secret. Values are never read."
+            }
+        }
+
+        RowLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 6
+            spacing: 12
+            ColumnLabel {
+                Layout.fillWidth: true
+                text: "SECRET"
+            }
+            ColumnLabel {
+                Layout.preferredWidth: view.columnWidths[1]
+                text: "VAULT"
+            }
+            ColumnLabel {
+                Layout.preferredWidth: view.columnWidths[2]
+                text: "REGION"
+            }
+            Item {
+                Layout.preferredWidth: view.columnWidths[3]
+            }
+        }
+
+        // While a search runs the busy note takes the list's place.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyNote {
+                objectName: "busyNote"
+                x: 12
+                y: 12
+                width: parent.width - 24
+                text: "Searching every vault..."
+                shown: view.viewModel.isSearching
+            }
+
+            ListView {
+                objectName: "resultList"
+                anchors.fill: parent
+                visible: !view.viewModel.isSearching
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                model: view.viewModel.results
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: ListRow {
+                    id: rowView
+
+                    required property FindRowViewModel row
+
+                    width: ListView.view.width
+                    RowLayout {
+                        width: parent.width
+                        spacing: 12
+                        Label {
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                            elide: Text.ElideRight
+                            text: rowView.row.secretName
+                            HoverHandler {
+                                id: nameHover
+                            }
+                            ToolTip.visible: nameHover.hovered
+                            ToolTip.text: rowView.row.secretName
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            Layout.preferredWidth: 260
+                            Layout.alignment: Qt.AlignVCenter
+                            elide: Text.ElideRight
+                            text: rowView.row.vaultName
+                        }
+                        MutedLabel {
+                            Layout.preferredWidth: 180
+                            Layout.alignment: Qt.AlignVCenter
+                            elide: Text.ElideRight
+                            text: rowView.row.region
+                        }
+                        Row {
+                            Layout.preferredWidth: 212
+                            Layout.alignment: Qt.AlignVCenter
+                            spacing: 6
+                            SmallButton {
+                                objectName: "openButton"
+                                text: "Open"
+                                enabled: rowView.row.openCommand.canExecute
+                                onClicked: rowView.row.openCommand.execute()
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 600
+                                ToolTip.text: "Open the vault in the editor, filtered to this secret"
+                            }
+                            SmallButton {
+                                objectName: "copyButton"
+                                text: "Copy"
+                                enabled: rowView.row.copyValueCommand.canExecute
+                                onClicked: rowView.row.copyValueCommand.execute()
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 600
+                                ToolTip.text: "Copy the value without showing it"
+                            }
+                            Button {
+                                objectName: "historyButton"
+                                leftPadding: 8
+                                rightPadding: 8
+                                topPadding: 3
+                                bottomPadding: 3
+                                text: "History"
+                                enabled: rowView.row.showHistoryCommand.canExecute
+                                onClicked: rowView.row.showHistoryCommand.execute()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            // A layout inside a layout fills the height by default; only the list may.
+            Layout.fillHeight: false
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            spacing: 6
+            ErrorLabel {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                visible: (view.viewModel.error ?? "") !== ""
+                text: view.viewModel.error ?? ""
+            }
+            MutedLabel {
+                objectName: "problemsText"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                visible: (view.viewModel.problems ?? "") !== ""
+                text: view.viewModel.problems ?? ""
+                HoverHandler {
+                    id: problemsHover
+                }
+                ToolTip.visible: problemsHover.hovered
+                ToolTip.text: view.viewModel.problemsDetail ?? ""
+            }
+            StatusNote {
+                objectName: "statusNote"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: view.viewModel.status ?? ""
+            }
+            MutedLabel {
+                objectName: "summaryText"
+                Layout.fillWidth: true
+                visible: (view.viewModel.summary ?? "") !== ""
+                text: view.viewModel.summary ?? ""
+            }
+        }
+    }
+}

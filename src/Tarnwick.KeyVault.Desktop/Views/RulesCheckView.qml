@@ -1,0 +1,230 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarnwick.Desktop
+import Tarnwick.KeyVault.Desktop
+
+// The Rules check tab: the ticked vaults against the rules file of the settings. Values are
+// checked inside Tarnwick and never shown.
+Item {
+    id: view
+
+    required property RulesCheckViewModel viewModel
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 0
+
+        ColumnLayout {
+            Layout.preferredWidth: 260 - 12
+            Layout.maximumWidth: 260 - 12
+            Layout.fillHeight: true
+            Layout.rightMargin: 12
+            spacing: 0
+
+            ColumnLabel {
+                Layout.bottomMargin: 6
+                text: "VAULTS"
+            }
+            ListView {
+                objectName: "choiceList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                model: view.viewModel.choices
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: CheckBox {
+                    id: choiceBox
+
+                    required property VaultChoiceViewModel choice
+
+                    objectName: "choice:" + choice.name
+                    width: ListView.view.width
+                    // The text places the box at the start and names it; the two lines show instead.
+                    text: choice.name
+                    topPadding: 2
+                    bottomPadding: 2
+                    checked: choice.isChecked
+                    onToggled: choice.isChecked = checked
+                    contentItem: Column {
+                        leftPadding: choiceBox.indicator.width + choiceBox.spacing
+                        spacing: 0
+                        Label {
+                            textFormat: Text.PlainText
+                            text: choiceBox.choice.name
+                        }
+                        MutedLabel {
+                            font.pixelSize: 12
+                            text: choiceBox.choice.region
+                        }
+                    }
+                }
+            }
+            AccentButton {
+                objectName: "checkButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                text: "Check"
+                enabled: view.viewModel.checkCommand.canExecute
+                onClicked: view.viewModel.checkCommand.execute()
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            ColumnLayout {
+                // A layout inside a layout fills the height by default; only the list may.
+                Layout.fillHeight: false
+                Layout.fillWidth: true
+                Layout.bottomMargin: 10
+                spacing: 6
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    MutedLabel {
+                        Layout.alignment: Qt.AlignTop
+                        text: "Rules file:"
+                    }
+                    SelectableLabel {
+                        objectName: "rulesFileText"
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: view.viewModel.rulesFileText
+                    }
+                }
+                MutedLabel {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    text: "Lists every required secret that is missing and every value that breaks an allowed or pattern rule. Values are checked inside Tarnwick and never shown."
+                }
+                Label {
+                    textFormat: Text.PlainText
+                    objectName: "summaryText"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    font.weight: 600
+                    visible: view.viewModel.summary !== null
+                    text: view.viewModel.summary ?? ""
+                }
+            }
+
+            RowLayout {
+                // A layout inside a layout fills the height by default; only the list may.
+                Layout.fillHeight: false
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 6
+                spacing: 12
+                ColumnLabel {
+                    Layout.preferredWidth: 220
+                    text: "VAULT"
+                }
+                ColumnLabel {
+                    Layout.preferredWidth: 260
+                    text: "SECRET"
+                }
+                ColumnLabel {
+                    Layout.fillWidth: true
+                    text: "PROBLEM"
+                }
+                Item {
+                    Layout.preferredWidth: 80
+                }
+            }
+
+            // While a check runs the busy note takes the list's place.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                BusyNote {
+                    objectName: "busyNote"
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    text: "Checking..."
+                    shown: view.viewModel.isChecking
+                }
+
+                ListView {
+                    objectName: "problemList"
+                    anchors.fill: parent
+                    visible: !view.viewModel.isChecking
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.VerticalFlick
+                    model: view.viewModel.problems
+                    ScrollBar.vertical: ScrollBar {}
+
+                    delegate: ListRow {
+                        id: rowView
+
+                        required property RuleProblemViewModel row
+
+                        width: ListView.view.width
+                        RowLayout {
+                            width: parent.width
+                            spacing: 12
+                            Label {
+                                textFormat: Text.PlainText
+                                Layout.preferredWidth: 220
+                                Layout.alignment: Qt.AlignVCenter
+                                elide: Text.ElideRight
+                                text: rowView.row.vaultName
+                            }
+                            Label {
+                                textFormat: Text.PlainText
+                                Layout.preferredWidth: 260
+                                Layout.alignment: Qt.AlignVCenter
+                                elide: Text.ElideRight
+                                text: rowView.row.secretName
+                                HoverHandler {
+                                    id: nameHover
+                                }
+                                ToolTip.visible: nameHover.hovered
+                                ToolTip.text: rowView.row.secretName
+                            }
+                            Label {
+                                textFormat: Text.PlainText
+                                objectName: "messageText"
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
+                                wrapMode: Text.Wrap
+                                color: rowView.row.notChecked ? Theme.baseMedium : Theme.foreground
+                                text: rowView.row.message
+                            }
+                            SmallButton {
+                                objectName: "openButton"
+                                Layout.preferredWidth: 80
+                                Layout.alignment: Qt.AlignVCenter
+                                text: "Open"
+                                enabled: rowView.row.openCommand.canExecute
+                                onClicked: rowView.row.openCommand.execute()
+                                ToolTip.visible: hovered
+                                ToolTip.delay: 600
+                                ToolTip.text: "Open the vault in the editor, filtered to this secret"
+                            }
+                        }
+                    }
+                }
+            }
+
+            ErrorLabel {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                visible: view.viewModel.error !== null
+                text: view.viewModel.error ?? ""
+            }
+        }
+    }
+}

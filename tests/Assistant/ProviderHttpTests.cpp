@@ -1,0 +1,245 @@
+#include "ProviderFixture.h"
+
+#include "Tarnwick.Assistant/AssistantException.h"
+#include "Tarnwick.Assistant/Providers/AnthropicProvider.h"
+#include "Tarnwick.Assistant/Providers/OpenAIProvider.h"
+#include "Tarnwick.Assistant/Providers/ProviderHttp.h"
+#include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
+#include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
+#include "Tarnwick.Core/Http/HttpErrors.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Tarnwick::Assistant;
+using namespace Tarnwick::Assistant::Providers;
+using namespace Tarnwick::Testing;
+
+namespace {
+
+AssistantMessage Entry(AssistantRole role, QString text = QStringLiteral("t"))
+{
+    AssistantMessage message;
+    message.Role = role;
+    message.Text = std::move(text);
+    return message;
+}
+
+QString Roles(const std::vector<std::vector<AssistantMessage>> &turns)
+{
+    QStringList shown;
+    for (const auto &turn : turns) {
+        QString letters;
+        for (const AssistantMessage &m : turn)
+            letters += QStringLiteral("UAXR").at(static_cast<int>(m.Role));
+        shown << letters;
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
+QString Written(const std::optional<QString> &text)
+{
+    JsonWriter writer;
+    ProviderHttp::WriteJson(writer, text);
+    return writer.Text();
+}
+
+std::unique_ptr<IAssistantProvider> Make(AssistantProvider which, std::shared_ptr<Tarnwick::Core::Http::HttpClient> http)
+{
+    if (which == AssistantProvider::OpenAI)
+        return std::make_unique<OpenAIProvider>(std::move(http));
+    return std::make_unique<AnthropicProvider>(std::move(http));
+}
+
+std::string PathOf(AssistantProvider which)
+{
+    return which == AssistantProvider::OpenAI ? FakeAssistantProviders::Completions : FakeAssistantProviders::Messages;
+}
+
+} // namespace
+
+TEST(ProviderHttpTests, ErrorMessageTakesTheProvidersMessageMasksTheKeyAndCutsAt400)
+{
+    const QString key = QStringLiteral("sk-ant-KEY-1234567890");
+    const QString thousand(1000, QLatin1Char('x'));
+    struct Case
+    {
+        const char *name;
+        QString body;
+        std::optional<QString> key;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"error object with a message", QStringLiteral(R"({"error":{"type":"x","message":"  Bad model.  "}})"), key,
+         QStringLiteral("Bad model.")},
+        {"error as a string is shown whole", QStringLiteral(R"({"error":"nope"})"), key, QStringLiteral(R"({"error":"nope"})")},
+        {"message that is not a string", QStringLiteral(R"({"error":{"message":42}})"), key,
+         QStringLiteral(R"({"error":{"message":42}})")},
+        {"plain text", QStringLiteral(" upstream busy \n"), key, QStringLiteral("upstream busy")},
+        {"empty", QString(), key, QString()},
+        {"the key repeated", QStringLiteral(R"({"error":{"message":"invalid key sk-ant-KEY-1234567890, sk-ant-KEY-1234567890"}})"),
+         key, QStringLiteral("invalid key ***, ***")},
+        {"no key given", QStringLiteral("plain sk-ant-KEY-1234567890"), std::nullopt,
+         QStringLiteral("plain sk-ant-KEY-1234567890")},
+        {"other secrets are scrubbed", QStringLiteral("Authorization: Bearer abc.def.ghi"), key,
+         Tarnwick::Core::SecretScrubber::Scrub(QStringLiteral("Authorization: Bearer abc.def.ghi"))},
+        {"long bodies are cut", thousand, key, QString(400, QLatin1Char('x')) + QStringLiteral("...")},
+        {"exactly 400 is not cut", QString(400, QLatin1Char('y')), key, QString(400, QLatin1Char('y'))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProviderHttp::ErrorMessage(c.body, c.key), c.expected);
+    }
+    EXPECT_NE(ProviderHttp::ErrorMessage(QStringLiteral("Authorization: Bearer abc.def.ghi"), key),
+              QStringLiteral("Authorization: Bearer abc.def.ghi"));
+}
+
+TEST(ProviderHttpTests, TurnsGroupCallsAndResultsOnly)
+{
+    using R = AssistantRole;
+    struct Case
+    {
+        std::vector<R> roles;
+        const char *turns;
+    };
+    const std::vector<Case> cases = {
+        {{R::User, R::Assistant, R::Action, R::Action, R::Result, R::Result, R::Assistant}, "U A XX RR A"},
+        {{R::Action, R::Result, R::Action, R::Result}, "X R X R"},
+        {{R::User, R::User, R::Assistant, R::Assistant}, "U U A A"},
+        {{}, ""},
+    };
+    for (const Case &c : cases) {
+        std::vector<AssistantMessage> messages;
+        for (R role : c.roles)
+            messages.push_back(Entry(role));
+        EXPECT_EQ(Roles(ProviderHttp::Turns(messages)), QString::fromLatin1(c.turns));
+    }
+}
+
+TEST(ProviderHttpTests, WriteJsonWritesJsonAsAValueAndAnythingElseAsAnEmptyObject)
+{
+    EXPECT_EQ(Written(QStringLiteral(R"({"type": "object"})")), QStringLiteral(R"({"type": "object"})"));
+    EXPECT_EQ(Written(QStringLiteral("[1,2]")), QStringLiteral("[1,2]"));
+    EXPECT_EQ(Written(std::nullopt), QStringLiteral("{}"));
+    EXPECT_EQ(Written(QStringLiteral("  ")), QStringLiteral("{}"));
+    EXPECT_EQ(Written(QStringLiteral("{not json")), QStringLiteral("{}"));
+    EXPECT_EQ(Written(QStringLiteral(R"({"a":1} trailing)")), QStringLiteral("{}"));
+}
+
+class ProviderFailureTests : public ProviderFixture
+{
+};
+
+TEST_F(ProviderFailureTests, FailureStatusesBecomeSentencesForBothProviders)
+{
+    const QString key = QStringLiteral("sk-live-0123456789abcdef");
+    struct Case
+    {
+        int status;
+        std::string body;
+        QString expected; // after the provider's name
+    };
+    const std::vector<Case> cases = {
+        {401, R"({"error":{"message":"invalid x-api-key"}})",
+         QStringLiteral(" refused the key: invalid x-api-key Check it, and save it again.")},
+        {403, R"({"error":{"message":"no access to model"}})",
+         QStringLiteral(" would not allow this with the key: no access to model Check the key's permissions, and save it again if you change them.")},
+        {429, R"({"error":{"message":"slow down"}})", QStringLiteral(" is rate limiting this key. Wait a moment and ask again.")},
+        {500, "", QStringLiteral(" said 500: ")},
+        {529, "Overloaded", QStringLiteral(" said 529: Overloaded")},
+    };
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const auto provider = Make(which, Client());
+        const AssistantSettings settings = Settings(which, QStringLiteral("model-x"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(settings.ProviderName().toStdString() + " " + std::to_string(c.status));
+            fake.Answer(PathOf(which), c.status, c.body, c.body.starts_with("{") ? "application/json" : "text/plain");
+            try {
+                Await(provider->AskAsync(settings, key, QStringLiteral("system"), {}, {}, {}, {}));
+                ADD_FAILURE() << "no failure";
+            } catch (const AssistantException &e) {
+                EXPECT_EQ(e.Message(), settings.ProviderName() + c.expected);
+            }
+        }
+        // A redirect is a failure like any other, and the key never goes to the other address.
+        FakeAssistantProviders other;
+        fake.AnswerRedirect(PathOf(which), other.BaseUrl().toStdString());
+        try {
+            Await(provider->AskAsync(settings, key, QStringLiteral("system"), {}, {}, {}, {}));
+            ADD_FAILURE() << "no failure";
+        } catch (const AssistantException &e) {
+            EXPECT_TRUE(e.Message().startsWith(settings.ProviderName() + QStringLiteral(" said 307: "))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(other.RequestCount(), 0u);
+        // The model lists fail the same way.
+        fake.Answer(FakeAssistantProviders::Models, 401, R"({"error":{"message":"bad"}})");
+        EXPECT_THROW(Await(provider->ListModelsAsync(settings, key, {})), AssistantException);
+    }
+}
+
+TEST_F(ProviderFailureTests, TheKeyReachesNoLogLineAndNoErrorText)
+{
+    const auto path = Tarnwick::Core::DiagnosticLog::TurnOn(QDir(DataFolder()).filePath(QStringLiteral("logs")));
+    ASSERT_TRUE(path);
+    const QString key = QStringLiteral("sk-proj-VerySecretKeyValue42");
+    QStringList texts;
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const auto provider = Make(which, Client());
+        const AssistantSettings settings = Settings(which, QStringLiteral("gpt-5"));
+        for (int status : {400, 401, 403}) {
+            fake.AnswerEchoingKey(PathOf(which), status);
+            try {
+                Await(provider->AskAsync(settings, key, QStringLiteral("system"), {}, {}, {}, {}));
+            } catch (const AssistantException &e) {
+                texts << e.Message();
+            }
+        }
+        // An error event that repeats the key.
+        const std::string event = which == AssistantProvider::OpenAI
+            ? FakeAssistantProviders::OpenAIEvent(R"({"error":{"message":"key sk-proj-VerySecretKeyValue42 revoked"}})")
+            : FakeAssistantProviders::AnthropicEvent("error", R"({"type":"error","error":{"message":"key sk-proj-VerySecretKeyValue42 revoked"}})");
+        fake.AnswerStream(PathOf(which), {{event, {}}});
+        try {
+            Await(provider->AskAsync(settings, key, QStringLiteral("system"), {}, {}, {}, {}));
+        } catch (const AssistantException &e) {
+            texts << e.Message();
+        }
+        fake.AnswerEchoingKey(FakeAssistantProviders::Models, 401);
+        try {
+            Await(provider->ListModelsAsync(settings, key, {}));
+        } catch (const AssistantException &e) {
+            texts << e.Message();
+        }
+    }
+    Tarnwick::Core::DiagnosticLog::TurnOff();
+
+    ASSERT_EQ(texts.size(), 10);
+    for (const QString &text : texts) {
+        EXPECT_FALSE(text.contains(QStringLiteral("VerySecretKeyValue42"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("***"))) << text.toStdString();
+    }
+    QFile log(*path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("POST 127.0.0.1/v1/messages 401 in ")));
+    EXPECT_TRUE(written.contains(QStringLiteral("GET 127.0.0.1/v1/models 401 in ")));
+    EXPECT_FALSE(written.contains(QStringLiteral("VerySecretKeyValue42")));
+    // The key travelled only in its header.
+    for (const FakeRequest &request : fake.Requests()) {
+        EXPECT_EQ(request.body.find("VerySecretKeyValue42"), std::string::npos);
+        EXPECT_EQ(request.query.find("VerySecretKeyValue42"), std::string::npos);
+    }
+}
+
+TEST_F(ProviderFailureTests, UnreachableAddressesPassTheTransportFailureOn)
+{
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const auto provider = Make(which, Client());
+        AssistantSettings settings = Settings(which, QStringLiteral("m"));
+        settings.Endpoint = QString::fromStdString(FakeAssistantProviders::ClosedBase());
+        EXPECT_THROW(Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), {}, {}, {}, {})),
+                     Tarnwick::Core::Http::HttpRequestException);
+        EXPECT_THROW(Await(provider->ListModelsAsync(settings, QStringLiteral("k"), {})),
+                     Tarnwick::Core::Http::HttpRequestException);
+    }
+}

@@ -1,0 +1,355 @@
+#include "DialogsWindowFixture.h"
+
+#include "Tarnwick.KeyVault.Desktop/Services/KeyVaultWindows.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/FindViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/RecentChangesViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/RulesCheckViewModel.h"
+
+#include "Tarnwick.Core/Async/Spawn.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTest>
+
+namespace Tarnwick::Testing {
+
+namespace {
+
+using KeyVault::Desktop::CopyToVaultsViewModel;
+using KeyVault::Desktop::FindViewModel;
+using KeyVault::Desktop::KeyVaultServices;
+using KeyVault::Desktop::KeyVaultWindows;
+using KeyVault::Desktop::RecentChangesViewModel;
+using KeyVault::Desktop::RulesCheckViewModel;
+using Vault::ValueCell;
+using Vault::ValueState;
+
+
+class MultiVaultWindowTest : public DialogsWindowTest
+{
+public:
+    std::vector<Vault::VaultInfo> Vaults() const
+    {
+        return {Listed(QStringLiteral("kv-alpha")), TestVault(), Listed(QStringLiteral("kv-beta"), "eastus"),
+                Listed(QStringLiteral("kv-legacy-with-a-long-name"), "northeurope")};
+    }
+
+    void States(std::vector<ValueCell> cells)
+    {
+        vault->states.push_back([cells] {
+            return Vault::ValueDriftReport(std::vector<Vault::VaultReference>(cells.size()),
+                                           {Vault::ValueDriftRow{QStringLiteral("ApiBaseUrl"), cells, false}},
+                                           std::vector<std::optional<QString>>(cells.size()));
+        });
+    }
+
+    void Changes(int count, std::optional<QString> note = std::nullopt)
+    {
+        vault->changes.push_back([count, note] {
+            std::vector<Vault::VaultChange> changes;
+            const QStringList who = {QStringLiteral("ada@contoso.example"), QStringLiteral("ops-pipeline (app)")};
+            const QStringList operations = {QStringLiteral("SecretSet"), QStringLiteral("SecretUpdate"),
+                                            QStringLiteral("SecretDelete"), QStringLiteral("SecretRecover")};
+            for (int i = 0; i < count; ++i)
+                changes.push_back({QDateTime(QDate(2026, 12, 10), QTime(12, 0), Qt::UTC).addSecs(-3600 * i),
+                                   who[i % who.size()], operations[i % operations.size()],
+                                   i == 2 ? QStringLiteral("a-very-long-secret-name-that-is-cut-with-an-ellipsis-in-its-column")
+                                          : QStringLiteral("Secret-%1").arg(i)});
+            return Vault::VaultChanges{{}, 7, changes, note};
+        });
+    }
+
+    KeyVaultWindows Opener(QPointer<QQuickWindow> &owner)
+    {
+        return KeyVaultWindows([&owner]() -> QWindow * { return owner.data(); },
+                               [this](const QString &file, QObject *viewModel) { return MakeWindow(file, viewModel); });
+    }
+
+    // A tab's view in a plain window of the given size.
+    QQuickWindow *Host(const QString &file, QObject *viewModel, QSize size)
+    {
+        QQmlComponent hostComponent(&Engine());
+        hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/TabHost.qml")));
+        m_host.reset(hostComponent.create());
+        auto *window = qobject_cast<QQuickWindow *>(m_host.get());
+        EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
+        if (!window)
+            return nullptr;
+        window->resize(size);
+        QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/") + file));
+        auto *item = qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}}));
+        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
+        if (!item)
+            return nullptr;
+        item->setParent(window->contentItem());
+        item->setParentItem(window->contentItem());
+        item->setSize(QSizeF(size));
+        window->show();
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        Pump();
+        return window;
+    }
+
+    void TearDown() override
+    {
+        m_host.reset();
+        DialogsWindowTest::TearDown();
+    }
+
+private:
+    std::unique_ptr<QObject> m_host;
+};
+
+TEST_F(MultiVaultWindowTest, TheCopyDialogShowsTheLettersCopiesTheTickedAndClosesOnEscape)
+{
+    auto *model = Keep(std::make_unique<CopyToVaultsViewModel>(TestVault(), QStringLiteral("ApiBaseUrl"), Vaults(), *services));
+    States({{ValueState::Present, 0}, {ValueState::Present, 1}, {ValueState::Missing, -1}, {ValueState::Unreadable, -1}});
+    Await(model->LoadAsync());
+    QQuickWindow *window = ShowWindow(QStringLiteral("Views/CopyToVaultsWindow.qml"), model);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), "Copy to other vaults");
+    EXPECT_EQ(window->width(), 680);
+    EXPECT_LE(window->height(), 760);
+    EXPECT_EQ(Find(window, QStringLiteral("sourceStateText"))->property("text").toString(), "A");
+    QList<QQuickItem *> states = FindAll(window, QStringLiteral("stateText"));
+    ASSERT_EQ(states.size(), 3);
+    EXPECT_EQ(states[0]->property("text").toString(), "B");
+    EXPECT_EQ(states[1]->property("text").toString(), "-");
+    EXPECT_EQ(states[2]->property("text").toString(), "?");
+    EXPECT_FALSE(Find(window, QStringLiteral("errorText"))->isVisible());
+    EXPECT_FALSE(Find(window, QStringLiteral("statusText"))->isVisible());
+
+    // Nothing ticked: the refusal shows in the dialog.
+    Click(Find(window, QStringLiteral("copyButton")));
+    EXPECT_TRUE(Find(window, QStringLiteral("errorText"))->isVisible());
+    EXPECT_EQ(Find(window, QStringLiteral("errorText"))->property("text").toString(), "Tick at least one vault to copy to.");
+
+    const QList<QQuickItem *> checks = FindAll(window, QStringLiteral("targetCheck"));
+    ASSERT_EQ(checks.size(), 3);
+    Click(checks[0]);
+    Click(checks[1]);
+    EXPECT_TRUE(model->Targets()[0]->IsChecked());
+    EXPECT_TRUE(model->Targets()[1]->IsChecked());
+    vault->copies.push_back([this] {
+        return std::vector<Vault::SecretWriteResult>{
+            {KeyVaultServices::ToReference(Listed(QStringLiteral("kv-alpha"))), Vault::SecretWriteOutcome::Written,
+             QStringLiteral("v2"), std::nullopt},
+            {KeyVaultServices::ToReference(Listed(QStringLiteral("kv-beta"))), Vault::SecretWriteOutcome::Failed,
+             std::nullopt, QStringLiteral("The caller is not authorized to perform action on resource.")}};
+    });
+    States({{ValueState::Present, 0}, {ValueState::Present, 0}, {ValueState::Missing, -1}, {ValueState::Unreadable, -1}});
+    Click(Find(window, QStringLiteral("copyButton")));
+    ASSERT_TRUE(WaitUntil([&] { return model->Status().has_value() && !model->IsBusy(); }));
+    Pump();
+    EXPECT_FALSE(Find(window, QStringLiteral("errorText"))->isVisible());
+    EXPECT_EQ(Find(window, QStringLiteral("statusText"))->property("text").toString(),
+              "Copied ApiBaseUrl to 1 vault, 0 already the same, 1 failed.");
+    const QList<QQuickItem *> results = FindAll(window, QStringLiteral("resultText"));
+    EXPECT_EQ(results[0]->property("text").toString(), "copied");
+    EXPECT_EQ(results[1]->property("text").toString(), "failed: The caller is not authorized to perform action on resource.");
+    EXPECT_EQ(FindAll(window, QStringLiteral("stateText"))[0]->property("text").toString(), "A");
+    SaveScreenshots(window, QStringLiteral("copy-to-vaults"));
+
+    Key(window, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+}
+
+TEST_F(MultiVaultWindowTest, TheCopyOpenerShowsItModalAndKeepsTheViewModelUntilItsReadEnds)
+{
+    auto *ownerModel = Keep(std::make_unique<RecentChangesViewModel>(TestVault(), *services));
+    QPointer<QQuickWindow> owner = ShowWindow(QStringLiteral("Views/RecentChangesWindow.qml"), ownerModel);
+    KeyVaultWindows opener = Opener(owner);
+
+    vault->hold = true;
+    States({{ValueState::Present, 0}, {ValueState::Present, 0}, {ValueState::Present, 0}, {ValueState::Present, 0}});
+    bool ended = false;
+    Core::Async::spawn([](KeyVaultWindows &windows, KeyVaultServices &hub, std::vector<Vault::VaultInfo> vaults,
+                          bool *done) -> QCoro::Task<void> {
+        co_await windows.OpenCopyAsync(hub, TestVault(), QStringLiteral("ApiBaseUrl"), vaults);
+        *done = true;
+    }(opener, *services, Vaults(), &ended));
+    ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
+    QQuickWindow *dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QWindow *shown : QGuiApplication::topLevelWindows())
+            if (shown->isVisible() && shown->title() == QStringLiteral("Copy to other vaults"))
+                dialog = qobject_cast<QQuickWindow *>(shown);
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->modality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->transientParent(), owner.data());
+    QPointer<QObject> viewModel = dialog->property("viewModel").value<QObject *>();
+    ASSERT_TRUE(viewModel);
+    EXPECT_TRUE(Find(dialog, QStringLiteral("busyNote"))->property("shown").toBool());
+
+    dialog->close();
+    ASSERT_TRUE(WaitUntil([&] { return ended; }));
+    Pump();
+    EXPECT_TRUE(viewModel); // the read still runs against it
+    vault->ReleaseAll();
+    ASSERT_TRUE(WaitUntil([&] { return viewModel.isNull(); }));
+}
+
+TEST_F(MultiVaultWindowTest, RecentChangesShowsTheBusyNoteThenTheRowsFilteredByTyping)
+{
+    auto *model = Keep(std::make_unique<RecentChangesViewModel>(TestVault(), *services));
+    QQuickWindow *window = ShowWindow(QStringLiteral("Views/RecentChangesWindow.qml"), model);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), "Recent changes: kv-orders");
+    EXPECT_EQ(window->width(), 1000);
+    EXPECT_EQ(window->height(), 600);
+
+    vault->hold = true;
+    Changes(6);
+    Core::Async::spawn(model->LoadAsync());
+    ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
+    Pump();
+    EXPECT_TRUE(Find(window, QStringLiteral("busyNote"))->isVisible());
+    EXPECT_FALSE(Find(window, QStringLiteral("changeList"))->isVisible());
+    EXPECT_FALSE(Find(window, QStringLiteral("summaryText"))->isVisible());
+    vault->ReleaseAll();
+    ASSERT_TRUE(WaitUntil([&] { return !model->IsLoading(); }));
+    vault->hold = false;
+    Pump();
+    EXPECT_FALSE(Find(window, QStringLiteral("busyNote"))->isVisible());
+    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(), "6 of 6 changes in the last 7 days.");
+    EXPECT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("historyLink")).size() == 6; }));
+    SaveScreenshots(window, QStringLiteral("recent-changes"));
+
+    Click(Find(window, QStringLiteral("filterBox")));
+    Type(window, QStringLiteral("OPS"));
+    EXPECT_EQ(model->Filter(), "OPS");
+    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(), "3 of 6 changes in the last 7 days.");
+
+    Click(FindAll(window, QStringLiteral("historyLink"))[0]);
+    ASSERT_EQ(windows.opened.size(), 1u);
+    EXPECT_EQ(windows.opened[0].name, "Secret-1");
+
+    // A vault without audit logs: the note stands in the summary line.
+    Changes(0, QStringLiteral("This vault does not send audit logs to Log Analytics, so its changes cannot be listed."));
+    Click(Find(window, QStringLiteral("refreshButton")));
+    ASSERT_TRUE(WaitUntil([&] { return model->Changes().empty() && !model->IsLoading(); }));
+    Pump();
+    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(),
+              "This vault does not send audit logs to Log Analytics, so its changes cannot be listed.");
+}
+
+TEST_F(MultiVaultWindowTest, TheRecentChangesOpenerOwnsTheWindowAndKeepsTheViewModelUntilItsLoadEnds)
+{
+    auto *ownerModel = Keep(std::make_unique<RecentChangesViewModel>(TestVault(), *services));
+    QPointer<QQuickWindow> owner = ShowWindow(QStringLiteral("Views/RecentChangesWindow.qml"), ownerModel);
+    KeyVaultWindows opener = Opener(owner);
+
+    vault->hold = true;
+    Changes(2);
+    opener.OpenChanges(*services, TestVault());
+    ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
+    QPointer<QQuickWindow> window;
+    for (QWindow *shown : QGuiApplication::topLevelWindows())
+        if (shown != owner && shown->isVisible() && shown->title() == QStringLiteral("Recent changes: kv-orders"))
+            window = qobject_cast<QQuickWindow *>(shown);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->transientParent(), owner.data());
+    EXPECT_EQ(window->modality(), Qt::NonModal);
+    QPointer<QObject> viewModel = window->property("viewModel").value<QObject *>();
+    ASSERT_TRUE(viewModel);
+
+    window->close();
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }));
+    Pump();
+    EXPECT_TRUE(viewModel);
+    vault->ReleaseAll();
+    ASSERT_TRUE(WaitUntil([&] { return viewModel.isNull(); }));
+}
+
+TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
+{
+    std::vector<std::pair<QString, QString>> opened;
+    auto *model = Keep(std::make_unique<FindViewModel>(
+        *services, [this] { return Vaults(); },
+        [&opened](const Vault::VaultInfo &vault, const QString &filter) { opened.emplace_back(vault.Name, filter); }));
+    QQuickWindow *window = Host(QStringLiteral("Views/FindView.qml"), model, QSize(1100, 560));
+    ASSERT_NE(window, nullptr);
+
+    vault->finds.push_back([this] {
+        std::vector<Vault::SecretMatch> matches;
+        for (const Vault::VaultInfo &listed : Vaults())
+            matches.push_back({listed.Name, listed.VaultUri, listed.Location, QStringLiteral("ConnectionStrings--Main")});
+        return Vault::SecretSearchResult{matches, {QStringLiteral("kv-locked: The vault's firewall blocks your network.")}};
+    });
+    auto *box = Find(window, QStringLiteral("FindText"));
+    Click(box);
+    Type(window, QStringLiteral(" ConnectionStrings:Main "));
+    Key(window, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return model->Summary().has_value(); }));
+    Pump();
+    EXPECT_EQ(vault->calls.back().name, "ConnectionStrings:Main");
+    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(), "4 matches in 4 vaults.");
+    EXPECT_TRUE(Find(window, QStringLiteral("problemsText"))->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("copyButton")).size() == 4; }));
+
+    vault->values.push_back([] { return Vault::RevealedSecret{QStringLiteral("ConnectionStrings--Main"), QStringLiteral("Server=x"), {}, {}}; });
+    Click(FindAll(window, QStringLiteral("copyButton"))[2]);
+    ASSERT_TRUE(WaitUntil([&] { return model->Status().has_value(); }));
+    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Server=x")});
+    EXPECT_EQ(*model->Status(), "Copied ConnectionStrings--Main from kv-beta. It is kept out of clipboard history.");
+    Click(FindAll(window, QStringLiteral("openButton"))[0]);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, "kv-alpha");
+    SaveScreenshots(window, QStringLiteral("find"));
+}
+
+TEST_F(MultiVaultWindowTest, TheRulesCheckViewTicksChecksAndListsProblemsThenUncheckedValues)
+{
+    std::vector<std::pair<QString, QString>> opened;
+    auto *model = Keep(std::make_unique<RulesCheckViewModel>(
+        *services, [this] { return Vaults(); },
+        [&opened](const Vault::VaultInfo &vault, const QString &filter) { opened.emplace_back(vault.Name, filter); }));
+    model->SyncChoices();
+    QQuickWindow *window = Host(QStringLiteral("Views/RulesCheckView.qml"), model, QSize(1200, 560));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Find(window, QStringLiteral("rulesFileText"))->property("text").toString(),
+              "No rules file is set. Choose one in Settings.");
+    EXPECT_FALSE(Find(window, QStringLiteral("summaryText"))->isVisible());
+
+    Click(Find(window, QStringLiteral("checkButton")));
+    EXPECT_EQ(Find(window, QStringLiteral("errorText"))->property("text").toString(),
+              "Choose a tarnwick.json rules file in Settings first.");
+    UseRulesFile(R"({"vault": {"secrets": {"ApiKey": {"required": true}}}})");
+
+    ASSERT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("choice:kv-beta")).size() == 1; }));
+    Click(FindAll(window, QStringLiteral("choice:kv-orders")).value(0));
+    Click(FindAll(window, QStringLiteral("choice:kv-beta")).value(0));
+    EXPECT_TRUE(model->Choices()[1]->IsChecked());
+    vault->ruleChecks.push_back([] {
+        return Vault::RuleCheckReport{
+            {},
+            {{QStringLiteral("kv-orders"), QStringLiteral("ApiKey"), QStringLiteral("ApiKey is required but missing.")}},
+            {{QStringLiteral("kv-beta"), QStringLiteral("Sql--Password"),
+              QStringLiteral("The value could not be read: Operation get is not allowed on a disabled secret.")}},
+            7};
+    });
+    Click(Find(window, QStringLiteral("checkButton")));
+    ASSERT_TRUE(WaitUntil([&] { return model->Summary().has_value(); }));
+    Pump();
+    EXPECT_EQ(vault->calls.back().vaults.size(), 2u);
+    EXPECT_FALSE(Find(window, QStringLiteral("errorText"))->isVisible());
+    EXPECT_EQ(Find(window, QStringLiteral("rulesFileText"))->property("text").toString(), *settings->Current().RulesFile);
+    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(),
+              "1 problem and 1 not checked in 2 vaults. 7 values checked.");
+    EXPECT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("openButton")).size() == 2; }));
+    const QList<QQuickItem *> messages = FindAll(window, QStringLiteral("messageText"));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_NE(messages[0]->property("color"), messages[1]->property("color"));
+    Click(FindAll(window, QStringLiteral("openButton"))[1]);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::pair<QString, QString>{"kv-beta", "Sql--Password"}));
+    SaveScreenshots(window, QStringLiteral("rules-check"));
+}
+
+} // namespace
+
+} // namespace Tarnwick::Testing
