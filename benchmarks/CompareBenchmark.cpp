@@ -69,23 +69,6 @@ public:
     }
 };
 
-class SignedIn final : public Core::ISignInService
-{
-public:
-    QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode, std::stop_token) override
-    {
-        co_return std::make_shared<Testing::StubCredential>();
-    }
-    QCoro::Task<Core::SignInAccount> SignInAsync(std::stop_token) override { co_return Account(); }
-    QCoro::Task<std::optional<Core::SignInAccount>> GetAccountAsync(std::stop_token) override
-    {
-        std::optional<Core::SignInAccount> account = Account();
-        co_return account;
-    }
-    bool SignOut() override { return false; }
-    static Core::SignInAccount Account() { return {QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")}; }
-};
-
 double ResidentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -202,7 +185,7 @@ int main(int argc, char **argv)
     // The hub as the application makes it, over the fakes.
     QTemporaryDir data;
     Desktop::SettingsStore settings(data.filePath(QStringLiteral("desktop.json")));
-    SignedIn signIn;
+    Testing::SignedIn signIn;
     NoPhotos photos;
     Desktop::AccountViewModel account(signIn, settings, photos);
     Testing::Await(account.RefreshAsync());

@@ -281,8 +281,8 @@ TEST_F(CompareViewTest, TheTickListWritesTheChoicesAndShowsNameAndRegion)
     listed = {a, b};
     model->SyncChoices();
     Pump();
-    ASSERT_NE(Search(view.data(), QStringLiteral("choice:kv-b")), nullptr);
-    Click(Search(view.data(), QStringLiteral("choice:kv-b")));
+    ASSERT_NE(Search(view.data(), QStringLiteral("compareChoice:kv-b")), nullptr);
+    Click(Search(view.data(), QStringLiteral("compareChoice:kv-b")));
     EXPECT_FALSE(model->Choices()[0]->IsChecked());
     EXPECT_TRUE(model->Choices()[1]->IsChecked());
 
@@ -296,8 +296,8 @@ TEST_F(CompareViewTest, TheTickListWritesTheChoicesAndShowsNameAndRegion)
     // A new sync keeps the tick, and the new box shows it.
     model->SyncChoices();
     Pump();
-    EXPECT_TRUE(Search(view.data(), QStringLiteral("choice:kv-b"))->property("checked").toBool());
-    EXPECT_FALSE(Search(view.data(), QStringLiteral("choice:kv-a"))->property("checked").toBool());
+    EXPECT_TRUE(Search(view.data(), QStringLiteral("compareChoice:kv-b"))->property("checked").toBool());
+    EXPECT_FALSE(Search(view.data(), QStringLiteral("compareChoice:kv-a"))->property("checked").toBool());
 }
 
 } // namespace

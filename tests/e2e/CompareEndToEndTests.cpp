@@ -109,7 +109,7 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
     EXPECT_TRUE(Shows("compareTab"));
     Frame();
     for (const QString vault : {"kv-payments-prod", "kv-payments-dev", "KV-Identity"})
-        Click(InWindow(QStringLiteral("choice:") + vault));
+        Click(InWindow(QStringLiteral("compareChoice:") + vault));
     ASSERT_EQ(Compare().ChoicesModel()->CheckedVaults().size(), 3u);
 
     // By name: what each vault holds.

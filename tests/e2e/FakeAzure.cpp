@@ -136,11 +136,24 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
         rows.push_back(VaultRow(seed.name, seed.location, vault->VaultUri()));
         vaults.push_back(std::move(vault));
     }
-    // Many more vaults for the list's own measurements: they share the first vault's address.
+    // More vaults: the first ones are vaults of their own, so that the screens across vaults meet
+    // distinct vaults (the same names in each, one value differing between them); past those,
+    // for the list's own measurements, they share the first vault's address.
     static const char *regions[] = {"westeurope", "northeurope", "eastus", "westus2", "uksouth", "australiaeast"};
+    constexpr int OwnExtraVaults = 25;
     for (int i = 0; i < extraVaults && !vaults.empty(); ++i) {
-        rows.push_back(VaultRow(QStringLiteral("kv-team%1-%2").arg(i % 37).arg(i), QString::fromLatin1(regions[i % 6]),
-                                vaults.front()->VaultUri()));
+        const QString name = QStringLiteral("kv-team%1-%2").arg(i % 37).arg(i);
+        const QString region = QString::fromLatin1(regions[i % 6]);
+        if (i >= OwnExtraVaults) {
+            rows.push_back(VaultRow(name, region, vaults.front()->VaultUri()));
+            continue;
+        }
+        auto vault = std::make_unique<FakeKeyVault>(name.toStdString(), identity.user.homeTenant);
+        for (int k = 0; k < 3 + i % 5; ++k)
+            vault->AddSecret("secret-" + std::to_string(k + 1), "value-" + std::to_string(k + 1));
+        vault->AddSecret("connection-string", "Server=db" + std::to_string(i % 3) + ";");
+        rows.push_back(VaultRow(name, region, vault->VaultUri()));
+        vaults.push_back(std::move(vault));
     }
     resourceManager.SetRows(std::move(rows));
     for (const AppSeed &app : StandardApps()) {

@@ -67,6 +67,8 @@ public:
     // The Resource Manager id of a seeded app.
     static std::string AppId(const AppSeed &app);
 
+    // The first 25 extra vaults are vaults of their own; any further ones share the first
+    // vault's address.
     explicit FakeAzure(std::vector<VaultSeed> seeds = StandardVaults(), int extraVaults = 0);
     ~FakeAzure();
 

@@ -80,7 +80,7 @@ Item {
             y: button.height
             // Wide enough for a whole user name and tenant id; past the widest a window can
             // sensibly hold, the lines elide and the details' tool tip shows them whole.
-            width: Math.min(menu.widest, Math.max(260, details.implicitWidth + leftPadding + rightPadding))
+            width: Math.min(menu.widest, Math.max(260, Math.max(accountLabel.implicitWidth, tenantLabel.implicitWidth) + 16 + leftPadding + rightPadding))
             readonly property int widest: Math.min(640, (root.Window.window ? root.Window.window.width : 640) - 24)
             padding: 1
             // The menu takes the keyboard: arrows move between its items, Escape closes it.
@@ -94,8 +94,13 @@ Item {
             }
 
             function pressables() {
-                return [signInItem, cancelSignInItem, updateItem, settingsItem, signOutItem]
-                    .filter(item => item.visible && item.enabled);
+                const all = [signInItem, cancelSignInItem, updateItem, settingsItem, signOutItem];
+                const shown = [];
+                for (let i = 0; i < all.length; ++i) {
+                    if (all[i].visible && all[i].enabled)
+                        shown.push(all[i]);
+                }
+                return shown;
             }
 
             // Enter presses the focused item as Space does.
@@ -115,7 +120,8 @@ Item {
                 items[next].forceActiveFocus(Qt.TabFocusReason);
             }
 
-            contentItem: Column {
+            Column {
+                width: menu.availableWidth
                 Keys.onUpPressed: menu.moveFocus(-1)
                 Keys.onDownPressed: menu.moveFocus(1)
                 Keys.onReturnPressed: menu.pressFocused()
@@ -125,7 +131,7 @@ Item {
                 Item {
                     objectName: "accountDetailsArea"
                     width: menu.availableWidth
-                    height: details.height
+                    height: details.height + 12
                     visible: root.account.isSignedIn
                     HoverHandler {
                         id: detailsHover
@@ -134,36 +140,34 @@ Item {
                     ToolTip.text: root.account.accountText + (root.account.tenantText !== null ? "\n" + root.account.tenantText : "")
                     ToolTip.delay: 600
 
-                    MenuItem {
+                    // Who is signed in: shown, not pressed, in the disabled colours.
+                    Column {
                         id: details
                         objectName: "accountDetails"
-                        width: parent.width
+                        x: 8
+                        y: 6
+                        width: parent.width - 16
+                        spacing: 2
                         enabled: false
-                        visible: root.account.isSignedIn
-                        contentItem: Column {
-                            spacing: 2
-                            Label {
-                                textFormat: Text.PlainText
-                                id: accountLabel
-                                objectName: "accountLine"
-                                width: parent.width
-                                elide: Text.ElideRight
-                                text: root.account.accountText
-                                font.weight: Font.DemiBold
-                            }
-                            Label {
-                                textFormat: Text.PlainText
-                                id: tenantLabel
-                                objectName: "tenantLine"
-                                width: parent.width
-                                elide: Text.ElideRight
-                                visible: root.account.tenantText !== null
-                                text: root.account.tenantText ?? ""
-                                font.pixelSize: 12
-                            }
+                        Label {
+                            textFormat: Text.PlainText
+                            id: accountLabel
+                            objectName: "accountLine"
+                            width: parent.width
+                            elide: Text.ElideRight
+                            text: root.account.accountText
+                            font.weight: Font.DemiBold
                         }
-                        // What the lines need side by side with the item's own padding.
-                        implicitWidth: Math.max(accountLabel.implicitWidth, tenantLabel.implicitWidth) + leftPadding + rightPadding
+                        Label {
+                            textFormat: Text.PlainText
+                            id: tenantLabel
+                            objectName: "tenantLine"
+                            width: parent.width
+                            elide: Text.ElideRight
+                            visible: root.account.tenantText !== null
+                            text: root.account.tenantText ?? ""
+                            font.pixelSize: 12
+                        }
                     }
                 }
                 MenuSeparator {

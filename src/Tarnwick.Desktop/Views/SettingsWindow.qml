@@ -31,7 +31,15 @@ DialogWindow {
             title: "Choose a tarnwick.json rules file"
             fileMode: FileDialog.OpenFile
             nameFilters: ["Rules file (*.json)"]
-            onAccepted: window.viewModel.pickRulesFile(selectedFile)
+        }
+    }
+
+    Connections {
+        target: picker.item as FileDialog
+        function onAccepted() {
+            const dialog = picker.item as FileDialog;
+            if (dialog)
+                window.viewModel.pickRulesFile(dialog.selectedFile);
         }
     }
 

@@ -11,6 +11,7 @@
 #include "Tarnwick.Vault/IVaultService.h"
 #include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
+#include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Async/Spawn.h"
 
 #include <QVariantMap>
@@ -204,6 +205,8 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
     const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
     // The rows are built aside and shown only when the whole comparison succeeded, so a failure
     // leaves the previous result as the user saw it.
+    std::optional<Vault::ValueDriftReport> valueReport;
+    std::optional<Vault::NameDriftReport> nameReport;
     Result result;
     try {
         const Vault::VaultRules rules = co_await Vault::RulesFileReader::LoadOptionalAsync(rulesFile);
@@ -216,43 +219,15 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
             const Vault::ValueDriftReport found = co_await service->GetValueDriftAsync(references, false);
             if (!current())
                 co_return;
-            const Vault::ValueDriftReport report = found.ApplyRules(rules);
-            qsizetype drifting = 0;
-            result.Rows.reserve(report.Rows().size());
-            std::vector<QString> texts;
-            for (const Vault::ValueDriftRow &row : report.Rows()) {
-                texts.clear();
-                for (const Vault::ValueCell &cell : row.Cells)
-                    texts.push_back(Labels::Cell(cell));
-                const bool drift = row.HasDrift();
-                drifting += drift ? 1 : 0;
-                result.Rows.push_back(new CompareRowViewModel(row.SecretName, texts, drift, row.ExpectedToDiffer, self, self));
-            }
-            result.Summary = QString::number(drifting) + QStringLiteral(" of ") +
-                             QString::number(result.Rows.size()) +
-                             QStringLiteral(" secrets are missing somewhere or differ. The same letter means the same value.");
+            valueReport = found.ApplyRules(rules);
         } else {
             const Vault::NameDriftReport found = co_await service->GetNameDriftAsync(references, false);
             if (!current())
                 co_return;
-            const Vault::NameDriftReport report = found.ApplyRules(rules);
-            result.Rows.reserve(report.Rows().size());
-            std::vector<QString> texts;
-            for (const Vault::NameDriftRow &row : report.Rows()) {
-                texts.clear();
-                for (const bool present : row.Present)
-                    texts.push_back(present ? QStringLiteral("yes") : QStringLiteral("-"));
-                result.Rows.push_back(new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, self));
-            }
-            result.Summary = QString::number(report.DriftCount()) + QStringLiteral(" of ") +
-                             QString::number(result.Rows.size()) +
-                             QStringLiteral(" secret names are not in every vault.");
+            nameReport = found.ApplyRules(rules);
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        // Rows are made only after the last suspension, so any made here belong to a live self.
-        for (CompareRowViewModel *row : result.Rows)
-            delete row;
         if (current()) {
             self->SetError(ErrorText::Short(failure));
             self->SetIsBusy(false);
@@ -262,8 +237,50 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
         }
         co_return;
     }
-    if (!current())
+
+    // Thousands of rows are made a batch per turn of the event loop, so the window keeps
+    // painting; a comparison overtaken meanwhile throws its rows away.
+    const std::size_t count = valueReport ? valueReport->Rows().size() : nameReport->Rows().size();
+    result.Rows.reserve(count);
+    qsizetype drifting = 0;
+    std::vector<QString> texts;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && i % RowsPerTurn == 0) {
+            co_await Core::Async::Delay(std::chrono::milliseconds(0));
+            if (!current()) {
+                if (self)
+                    qDeleteAll(result.Rows);
+                co_return;
+            }
+        }
+        texts.clear();
+        if (valueReport) {
+            const Vault::ValueDriftRow &row = valueReport->Rows()[i];
+            for (const Vault::ValueCell &cell : row.Cells)
+                texts.push_back(Labels::Cell(cell));
+            const bool drift = row.HasDrift();
+            drifting += drift ? 1 : 0;
+            result.Rows.push_back(new CompareRowViewModel(row.SecretName, texts, drift, row.ExpectedToDiffer, self, self));
+        } else {
+            const Vault::NameDriftRow &row = nameReport->Rows()[i];
+            for (const bool present : row.Present)
+                texts.push_back(present ? QStringLiteral("yes") : QStringLiteral("-"));
+            result.Rows.push_back(new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, self));
+        }
+    }
+    const QString of = QStringLiteral(" of ") + QString::number(count);
+    result.Summary = valueReport ? QString::number(drifting) + of +
+                                       QStringLiteral(" secrets are missing somewhere or differ. The same letter means "
+                                                      "the same value.")
+                                 : QString::number(nameReport->DriftCount()) + of +
+                                       QStringLiteral(" secret names are not in every vault.");
+    // One more turn: the rows and their first frame are the next stretch of work.
+    co_await Core::Async::Delay(std::chrono::milliseconds(0));
+    if (!current()) {
+        if (self)
+            qDeleteAll(result.Rows);
         co_return;
+    }
     self->ApplyResult(std::move(result), std::move(vaults));
     self->SetIsBusy(false);
 }

@@ -116,6 +116,8 @@ class CompareViewModel : public Tarnwick::Desktop::ViewModelBase
 
 public:
     using VaultListFunction = std::function<std::vector<Vault::VaultInfo>()>;
+    // The rows a comparison makes in one turn of the event loop.
+    static constexpr std::size_t RowsPerTurn = 1000;
 
     CompareViewModel(KeyVaultServices &services, VaultListFunction vaults, QObject *parent = nullptr);
 

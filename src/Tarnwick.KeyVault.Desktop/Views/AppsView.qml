@@ -75,12 +75,14 @@ Item {
             model: view.viewModel.apps
             ScrollBar.vertical: ScrollBar {}
 
+            // A hidden list lets go of replaced entries only when it is next shown, after their
+            // objects are gone: their bindings read null meanwhile.
             delegate: ListRow {
                 id: entry
 
                 required property AppGroupViewModel group
 
-                objectName: "app:" + group.name
+                objectName: "app:" + (group?.name ?? "")
                 width: ListView.view.width
 
                 RowLayout {
@@ -95,7 +97,7 @@ Item {
                         Label {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: entry.group.name
+                            text: entry.group?.name ?? ""
                             font.weight: 600
                             elide: Text.ElideRight
                         }
@@ -105,14 +107,14 @@ Item {
                             font.pixelSize: 12
                             // The slot names matter more than one line: a crowded row wraps them.
                             wrapMode: Text.Wrap
-                            text: entry.group.description
+                            text: entry.group?.description ?? ""
                         }
                         MutedLabel {
                             objectName: "placement"
                             Layout.fillWidth: true
                             font.pixelSize: 12
                             elide: Text.ElideRight
-                            text: entry.group.placement
+                            text: entry.group?.placement ?? ""
                         }
                         Label {
                             textFormat: Text.PlainText
@@ -120,15 +122,15 @@ Item {
                             Layout.fillWidth: true
                             Layout.topMargin: 4
                             wrapMode: Text.Wrap
-                            visible: entry.group.result !== null
-                            text: entry.group.result ?? ""
-                            color: entry.group.resultIsError ? Theme.errorText : Theme.foreground
+                            visible: (entry.group?.result ?? null) !== null
+                            text: entry.group?.result ?? ""
+                            color: entry.group?.resultIsError ? Theme.errorText : Theme.foreground
                         }
                         BusyNote {
                             objectName: "restartBusy"
                             Layout.fillWidth: true
                             Layout.topMargin: 4
-                            shown: entry.group.isRestarting
+                            shown: entry.group?.isRestarting ?? false
                         }
                     }
 
@@ -136,26 +138,26 @@ Item {
                         objectName: "targets"
                         Layout.alignment: Qt.AlignTop
                         spacing: 6
-                        enabled: !entry.group.isRestarting
+                        enabled: !(entry.group?.isRestarting ?? true)
 
                         Repeater {
-                            model: entry.group.targets
+                            model: entry.group?.targets ?? null
 
                             delegate: Button {
                                 id: button
 
                                 required property RestartTargetViewModel target
 
-                                objectName: "restart:" + target.label
+                                objectName: "restart:" + (target?.label ?? "")
                                 leftPadding: 10
                                 rightPadding: 10
                                 topPadding: 3
                                 bottomPadding: 3
-                                text: target.buttonText
-                                enabled: target.restartCommand.canExecute
-                                onClicked: target.restartCommand.execute()
-                                ToolTip.visible: button.hovered && button.target.tip.length > 0
-                                ToolTip.text: button.target.tip
+                                text: target?.buttonText ?? ""
+                                enabled: target?.restartCommand.canExecute ?? false
+                                onClicked: target?.restartCommand.execute()
+                                ToolTip.visible: button.hovered && (button.target?.tip ?? "").length > 0
+                                ToolTip.text: button.target?.tip ?? ""
                             }
                         }
                     }

@@ -48,7 +48,7 @@ Item {
 
                     required property VaultChoiceViewModel choice
 
-                    objectName: "choice:" + choice.name
+                    objectName: "compareChoice:" + choice.name
                     width: ListView.view.width
                     // The text places the box at the left and names it for assistive tools;
                     // the content below shows it with the region.

@@ -13,8 +13,11 @@ Item {
     // The search box, which the main window focuses for Ctrl+F and Vault > Find in all vaults.
     readonly property alias findText: findText
 
-    // The row layout's columns, shared by the header and every row.
+    // The row layout's columns, shared by the header and every row. The name, vault and region
+    // columns give way down to their least widths in a narrow window; equal hints in the header and
+    // the rows keep them aligned.
     readonly property var columnWidths: [-1, 260, 180, 212]
+    readonly property var leastWidths: [80, 120, 90]
 
     ColumnLayout {
         anchors.fill: parent
@@ -66,14 +69,22 @@ Item {
             spacing: 12
             ColumnLabel {
                 Layout.fillWidth: true
+                Layout.minimumWidth: view.leastWidths[0]
+                Layout.preferredWidth: view.leastWidths[0]
                 text: "SECRET"
             }
             ColumnLabel {
+                Layout.fillWidth: true
+                Layout.minimumWidth: view.leastWidths[1]
                 Layout.preferredWidth: view.columnWidths[1]
+                Layout.maximumWidth: view.columnWidths[1]
                 text: "VAULT"
             }
             ColumnLabel {
+                Layout.fillWidth: true
+                Layout.minimumWidth: view.leastWidths[2]
                 Layout.preferredWidth: view.columnWidths[2]
+                Layout.maximumWidth: view.columnWidths[2]
                 text: "REGION"
             }
             Item {
@@ -117,6 +128,8 @@ Item {
                         Label {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
+                            Layout.minimumWidth: 80
+                            Layout.preferredWidth: 80
                             Layout.alignment: Qt.AlignVCenter
                             elide: Text.ElideRight
                             text: rowView.row.secretName
@@ -128,13 +141,19 @@ Item {
                         }
                         Label {
                             textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 120
                             Layout.preferredWidth: 260
+                            Layout.maximumWidth: 260
                             Layout.alignment: Qt.AlignVCenter
                             elide: Text.ElideRight
                             text: rowView.row.vaultName
                         }
                         MutedLabel {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 90
                             Layout.preferredWidth: 180
+                            Layout.maximumWidth: 180
                             Layout.alignment: Qt.AlignVCenter
                             elide: Text.ElideRight
                             text: rowView.row.region

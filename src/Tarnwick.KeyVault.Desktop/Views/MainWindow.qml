@@ -319,10 +319,12 @@ TarnwickWindow {
                             delegate: ItemDelegate {
                                 id: line
 
+                                // A hidden list lets go of replaced lines only when it is next shown,
+                                // after the lines' objects are gone: their texts read null meanwhile.
                                 required property VaultItemViewModel item
                                 required property int index
 
-                                objectName: "vault:" + item.name
+                                objectName: "vault:" + (item?.name ?? "")
                                 width: ListView.view.width
                                 highlighted: ListView.isCurrentItem
                                 topPadding: 2
@@ -343,14 +345,14 @@ TarnwickWindow {
                                     Label {
                                         textFormat: Text.PlainText
                                         width: parent.width
-                                        text: line.item.name
+                                        text: line.item?.name ?? ""
                                         font.weight: 600
                                         elide: Text.ElideRight
                                         color: line.highlighted ? Theme.accentText : Theme.foreground
                                     }
                                     MutedLabel {
                                         width: parent.width
-                                        text: line.item.description
+                                        text: line.item?.description ?? ""
                                         font.pixelSize: 12
                                         elide: Text.ElideRight
                                         color: line.highlighted ? Theme.accentText : Theme.baseMedium

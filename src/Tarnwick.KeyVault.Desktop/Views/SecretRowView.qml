@@ -137,8 +137,12 @@ Item {
                 id: tagPart
                 active: line.row?.hasTag ?? false
                 visible: active
-                sourceComponent: RowTag {
-                    row: line.row
+                sourceComponent: RowTag {}
+                Binding {
+                    when: tagPart.item !== null
+                    target: tagPart.item
+                    property: "row"
+                    value: line.row
                 }
             }
         }
@@ -173,14 +177,24 @@ Item {
                     : line.row?.isReading ? readingComponent
                     : line.row?.isShown ? valueComponent
                     : line.row?.isUnavailable ? unavailableComponent : null
+                Binding {
+                    when: statePart.item !== null
+                    target: statePart.item
+                    property: "row"
+                    value: line.row
+                }
             }
             Loader {
                 id: errorPart
                 width: valueCell.width
                 active: (line.row?.error ?? null) !== null
                 visible: active
-                sourceComponent: RowError {
-                    row: line.row
+                sourceComponent: RowError {}
+                Binding {
+                    when: errorPart.item !== null
+                    target: errorPart.item
+                    property: "row"
+                    value: line.row
                 }
             }
         }
@@ -240,27 +254,19 @@ Item {
 
     Component {
         id: readingComponent
-        ReadingPart {
-            row: line.row
-        }
+        ReadingPart {}
     }
     Component {
         id: valueComponent
-        ValueText {
-            row: line.row
-        }
+        ValueText {}
     }
     Component {
         id: unavailableComponent
-        RowUnavailable {
-            row: line.row
-        }
+        RowUnavailable {}
     }
     Component {
         id: editorComponent
-        EditorPart {
-            row: line.row
-        }
+        EditorPart {}
     }
 
     // The badge after the name.
