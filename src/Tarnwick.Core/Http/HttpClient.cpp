@@ -297,7 +297,12 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
                 for (const auto &pair : reply->rawHeaderPairs())
                     answer.headers.append(pair);
                 attempt->headers = std::move(answer);
-                reply->abort();
+                // On the next turn: aborting inside this signal makes Qt report the end twice.
+                QPointer<QNetworkReply> later(reply);
+                Async::Post([later] {
+                    if (later && !later->isFinished())
+                        later->abort();
+                });
             });
         } else if (limit) {
             QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limit] {
