@@ -297,11 +297,12 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
                 for (const auto &pair : reply->rawHeaderPairs())
                     answer.headers.append(pair);
                 attempt->headers = std::move(answer);
-                // On the next turn: aborting inside this signal makes Qt report the end twice.
+                // Dropped on the next turn, without an abort: Qt may report an aborted reply's end
+                // twice. Deleting it closes its connection and resumes the wait (destroyed).
                 QPointer<QNetworkReply> later(reply);
                 Async::Post([later] {
                     if (later && !later->isFinished())
-                        later->abort();
+                        delete later.data();
                 });
             });
         } else if (limit) {
@@ -336,10 +337,14 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
         onStop.reset();
         timer.stop();
 
-        if (!guard) // the manager went away with the client
+        if (!guard && !attempt->headers) // the manager went away with the client
             throw OperationCanceled();
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(guard.data(), [](QNetworkReply *r) {
+            if (r)
+                r->deleteLater();
+        });
+        if (guard)
+            QObject::disconnect(reply, nullptr, nullptr, nullptr);
 
         if (attempt->canceled || stop.stop_requested())
             throw OperationCanceled();
@@ -350,7 +355,8 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
                 QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
 
         HttpResponse response;
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QVariant statusAttribute =
+            attempt->headers ? QVariant() : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (attempt->headers) {
             response = std::move(*attempt->headers);
         } else if (!statusAttribute.isValid()) {
