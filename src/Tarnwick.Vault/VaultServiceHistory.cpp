@@ -46,6 +46,35 @@ void SortNewestFirst(std::vector<SecretProperties> &versions)
     });
 }
 
+// Key Vault's times are whole seconds, so versions written within one second tie, and the
+// listing's order need not put the current one first: only the vault knows which one is. Its
+// current version is read (the value is wiped unused) only when the newest time is shared.
+QCoro::Task<std::vector<SecretProperties>> CurrentFirstAsync(ClientPtr client, QString name,
+                                                             std::vector<SecretProperties> versions,
+                                                             std::stop_token stop)
+{
+    if (versions.size() < 2 || !versions[0].CreatedOn || versions[1].CreatedOn != versions[0].CreatedOn)
+        co_return versions;
+    QString current;
+    try {
+        KeyVaultSecret secret = co_await client->GetSecretAsync(name, QString(), stop);
+        WipeText(secret.Value);
+        current = secret.Properties.Version;
+    } catch (const KeyVaultRequestException &failure) {
+        // Not ours to read, disabled, or gone since the listing: the listing's order stands.
+        if (failure.Status() != 403 && failure.Status() != 404)
+            throw;
+    }
+    const auto newest = versions[0].CreatedOn;
+    const auto tiedEnd = std::find_if(versions.begin(), versions.end(),
+                                      [&](const SecretProperties &v) { return v.CreatedOn != newest; });
+    const auto found = std::find_if(versions.begin(), tiedEnd,
+                                    [&](const SecretProperties &v) { return !current.isEmpty() && v.Version == current; });
+    if (found != tiedEnd)
+        std::rotate(versions.begin(), found, found + 1);
+    co_return versions;
+}
+
 QCoro::Task<SecretFingerprint> ReadVersionFingerprintAsync(ClientPtr client, QString name, SecretProperties version,
                                                            KeyPtr key, GatePtr gate, std::stop_token stop)
 {
@@ -116,6 +145,7 @@ QCoro::Task<SecretHistory> VaultService::GetSecretHistoryAsync(VaultReference va
     auto client = MakeClient(frame, vault.VaultUri);
     auto versions = co_await GetVersionsAsync(client, name, stop);
     SortNewestFirst(versions);
+    versions = co_await CurrentFirstAsync(client, name, std::move(versions), stop);
 
     std::vector<ValueCell> cells;
     if (letters && !versions.empty())

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 using namespace Tarnwick::Core;
 using Tarnwick::Testing::Await;
 using Tarnwick::Testing::FakeAzureResourceManager;
+using Tarnwick::Testing::FakeResponse;
 using Tarnwick::Testing::FakeWebApp;
 using Tarnwick::Testing::TestCa;
 using Tarnwick::Testing::ScriptedTransport;
@@ -523,6 +524,23 @@ TEST_F(WebAppServiceOverHttps, RestartsASlotAndWaitsUntilItIsHealthy)
     EXPECT_EQ(report.Health->Attempts, 3);
     EXPECT_GE(report.Health->Elapsed, 30ms);
     EXPECT_EQ(app.Probes(), 3u);
+}
+
+TEST_F(WebAppServiceOverHttps, TheStatusDecidesWithoutTheBodyBeingRead)
+{
+    AddShop("/health");
+    WebAppService service = Service();
+    const WebAppInfo shop = Listed(service, QStringLiteral("shop"));
+    // A large page, and one whose connection drops part-way through its body.
+    for (auto answer : {FakeResponse(200, std::string(2 * 1024 * 1024, 'x'), {}, "text/html"),
+                        FakeResponse::Cut(200, 100'000, 10)}) {
+        app.Script("GET", FakeWebApp::HealthPath, answer);
+        const auto report = Await(service.RestartAndCheckAsync(shop, std::nullopt, false, 0ms, 10ms, 10s, std::nullopt, {}));
+        ASSERT_TRUE(report.Health);
+        EXPECT_TRUE(report.Health->Healthy);
+        EXPECT_EQ(report.Health->StatusCode, 200);
+        EXPECT_EQ(report.Health->Attempts, 1);
+    }
 }
 
 TEST_F(WebAppServiceOverHttps, HungProbeCountsAsTimedOut)

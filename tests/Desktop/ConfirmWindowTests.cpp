@@ -37,6 +37,25 @@ TEST_F(ConfirmWindowTest, ShowsTheQuestionAndTheDetail)
     SaveScreenshots(window, QStringLiteral("confirm-window"));
 }
 
+TEST_F(ConfirmWindowTest, MarkupInTheQuestionIsShownAsText)
+{
+    auto *window = ShowWindow(QStringLiteral("Views/ConfirmWindow.qml"),
+                              {{QStringLiteral("question"), QStringLiteral("Delete secret <b>x</b>?")},
+                               {QStringLiteral("detail"), QStringLiteral("<i>x</i>")}});
+    ASSERT_NE(window, nullptr);
+    auto *question = Find(window, QStringLiteral("questionText"));
+    auto *detail = Find(window, QStringLiteral("detailText"));
+    // As rich text, the tags would take no room and the lines would have the text's few letters.
+    question->setProperty("wrapMode", 0);
+    detail->setProperty("wrapMode", 0);
+    const qreal questionWidth = question->implicitWidth();
+    const qreal detailWidth = detail->implicitWidth();
+    question->setProperty("text", QStringLiteral("Delete secret x?"));
+    detail->setProperty("text", QStringLiteral("x"));
+    EXPECT_GT(questionWidth, question->implicitWidth() + 10);
+    EXPECT_GT(detailWidth, 3 * detail->implicitWidth());
+}
+
 // No is the default and the cancel answer; a focused Yes takes Enter for itself.
 TEST_F(ConfirmWindowTest, KeysAnswer)
 {

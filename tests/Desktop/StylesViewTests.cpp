@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 using namespace Tarnwick::Desktop;
 using Tarnwick::Testing::Pump;
@@ -276,6 +277,48 @@ TEST_F(StylesTest, ControlOutlinesStandOutInBothThemes)
         EXPECT_GT(Contrast(fill("accentOff"), fill("accentOn")), 1.5) << fill("accentOff").name().toStdString();
     }
     SaveScreenshots(window, QStringLiteral("control-outlines"));
+}
+
+// Texts from servers, files and the sign-in reach these labels: markup in them is shown as the
+// characters it is made of, never rendered (nor an image in it fetched).
+TEST_F(StylesTest, MarkupInATextIsShownAsText)
+{
+    const char *labels = R"(
+import QtQuick
+import Tarnwick.Desktop
+
+Column {
+    property string markup: "<b>Bold</b>"
+    property string plain: "Bold"
+    ErrorLabel { objectName: "ErrorLabel"; text: parent.markup }
+    ErrorLabel { objectName: "ErrorLabel.plain"; text: parent.plain }
+    MutedLabel { objectName: "MutedLabel"; text: parent.markup }
+    MutedLabel { objectName: "MutedLabel.plain"; text: parent.plain }
+    HeadingLabel { objectName: "HeadingLabel"; text: parent.markup }
+    HeadingLabel { objectName: "HeadingLabel.plain"; text: parent.plain }
+    ColumnLabel { objectName: "ColumnLabel"; text: parent.markup }
+    ColumnLabel { objectName: "ColumnLabel.plain"; text: parent.plain }
+    ValueLabel { objectName: "ValueLabel"; text: parent.markup }
+    ValueLabel { objectName: "ValueLabel.plain"; text: parent.plain }
+    SelectableLabel { objectName: "SelectableLabel"; text: parent.markup }
+    SelectableLabel { objectName: "SelectableLabel.plain"; text: parent.plain }
+    Tag { objectName: "Tag"; text: parent.markup }
+    Tag { objectName: "Tag.plain"; text: parent.plain }
+}
+)";
+    QQmlComponent component(&Engine());
+    component.setData(labels, QUrl(QStringLiteral("qrc:/tarnwick-tests/Labels.qml")));
+    std::unique_ptr<QObject> column(component.create());
+    ASSERT_NE(column, nullptr) << component.errorString().toStdString();
+    for (const char *name : {"ErrorLabel", "MutedLabel", "HeadingLabel", "ColumnLabel", "ValueLabel", "SelectableLabel", "Tag"}) {
+        SCOPED_TRACE(name);
+        auto *markup = column->findChild<QQuickItem *>(QString::fromLatin1(name));
+        auto *plain = column->findChild<QQuickItem *>(QString::fromLatin1(name) + QStringLiteral(".plain"));
+        ASSERT_NE(markup, nullptr);
+        ASSERT_NE(plain, nullptr);
+        // "<b>Bold</b>" takes nearly three times the room of "Bold" when its tags are shown.
+        EXPECT_GT(markup->implicitWidth(), 2 * plain->implicitWidth());
+    }
 }
 
 TEST_F(StylesTest, ARowLightsUnderThePointer)

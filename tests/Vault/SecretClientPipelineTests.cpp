@@ -2,6 +2,7 @@
 // transport, so every request and every wait is exact.
 #include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
+#include "Tarnwick.Core/Identity/TokenCache.h"
 #include "Tarnwick.Vault/KeyVault/SecretClient.h"
 #include "support/ScriptedTransport.h"
 #include "support/StubCredential.h"
@@ -90,6 +91,9 @@ TEST(KeyVaultChallengeTest, ReadsScopeAndTenantFromEitherForm)
          QStringList{"https://vault.azure.net/.default"}, "t3"},
         {R"(Bearer resource="https://vault.azure.net")", QStringList{"https://vault.azure.net/.default"}, ""},
         {R"(Bearer authorization="https://login.microsoftonline.com/tid")", std::nullopt, ""},
+        // One token is for one scope.
+        {R"(Bearer authorization="https://login.microsoftonline.com/tid", scope="https://vault.azure.net/.default https://graph.microsoft.com/.default")",
+         std::nullopt, ""},
         {R"(Basic realm="vault")", std::nullopt, ""},
         {"", std::nullopt, ""},
     };
@@ -171,6 +175,42 @@ TEST_F(SecretClientPipelineTest, TokenRefusedLaterLearnsTheChallengeAgainOnce)
         EXPECT_EQ(e.Status(), 401);
     }
     EXPECT_EQ(transport->Remaining(), 0u);
+}
+
+// Hands out a new token on each request, as a sign-in service would after a refusal.
+class NumberingCredential final : public Core::TokenCredential
+{
+public:
+    QCoro::Task<Core::AccessToken> GetTokenAsync(Core::TokenRequestContext, std::stop_token) override
+    {
+        ++asked;
+        co_return Core::AccessToken{QStringLiteral("t%1").arg(asked), QDateTime::currentDateTimeUtc().addSecs(3600)};
+    }
+    int asked = 0;
+};
+
+TEST_F(SecretClientPipelineTest, ATokenRefusedWhileInDateIsReplacedOnceByAFreshOne)
+{
+    KnowChallenge();
+    auto inner = std::make_shared<NumberingCredential>();
+    auto cached = std::make_shared<Core::TokenCache>(inner);
+    transport->Then(200, Bundle("db", "v1", "x"));
+    Await(SecretClient(VaultUrl, cached, options).GetSecretAsync("db", {}, {}));
+
+    // The vault now refuses t1 with the same challenge: a new client asks past the caches once.
+    transport->Then(401, {}, {{"WWW-Authenticate", Challenge}});
+    transport->Then(200, Bundle("db", "v1", "x"));
+    Await(SecretClient(VaultUrl, cached, options).GetSecretAsync("db", {}, {}));
+    ASSERT_EQ(transport->Requests().size(), 3u);
+    EXPECT_EQ(transport->Requests()[1].Header("Authorization"), QByteArray("Bearer t1"));
+    EXPECT_EQ(transport->Requests()[2].Header("Authorization"), QByteArray("Bearer t2"));
+    EXPECT_EQ(inner->asked, 2);
+
+    // The fresh token is kept for whoever asks next.
+    transport->Then(200, Bundle("db", "v1", "x"));
+    Await(SecretClient(VaultUrl, cached, options).GetSecretAsync("db", {}, {}));
+    EXPECT_EQ(transport->Requests()[3].Header("Authorization"), QByteArray("Bearer t2"));
+    EXPECT_EQ(inner->asked, 2);
 }
 
 TEST_F(SecretClientPipelineTest, ChallengeForAResourceTheHostIsNotUnderFailsWithoutAToken)

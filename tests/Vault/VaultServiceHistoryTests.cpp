@@ -134,6 +134,27 @@ TEST_F(SecretHistoryTest, VersionsComeNewestFirstWithThoseWithoutACreationTimeLa
     EXPECT_EQ(AuditRequests(), 0u);
 }
 
+TEST_F(SecretHistoryTest, VersionsOfTheSameSecondPutTheVaultsCurrentVersionFirst)
+{
+    // Listed oldest first, the current one last; both written in the same second.
+    Secret("db", {{.version = "v0", .value = "a", .createdOn = At(11, 0)},
+                  {.version = "v1", .value = "a", .createdOn = At(12, 0)},
+                  {.version = "v2", .value = "b", .createdOn = At(12, 0)}});
+    auto service = MakeAuditedService();
+
+    const auto history = Await(service->GetSecretHistoryAsync(vault, "db", true, false, std::nullopt));
+    EXPECT_EQ(VersionIds(history), (std::vector<QString>{"v2", "v1", "v0"}));
+    EXPECT_TRUE(history.Versions[0].IsCurrent);
+    EXPECT_FALSE(history.Versions[1].IsCurrent);
+    EXPECT_EQ(history.Versions[0].Value, (ValueCell{ValueState::Present, 0}));
+    EXPECT_EQ(history.Versions[1].Value, (ValueCell{ValueState::Present, 1}));
+
+    // When the current version cannot be read, the listing's order stands.
+    Vault().secrets.back().enabled = false;
+    const auto unread = Await(service->GetSecretHistoryAsync(vault, "db", false, false, std::nullopt));
+    EXPECT_EQ(VersionIds(unread), (std::vector<QString>{"v1", "v2", "v0"}));
+}
+
 TEST_F(SecretHistoryTest, LettersGroupEqualValuesNewestFirstWithoutReadingDisabledVersions)
 {
     world->latency = std::chrono::milliseconds(5);

@@ -21,9 +21,6 @@ namespace {
 
 constexpr const char *SiteApiVersion = "api-version=2023-12-01";
 
-// Enough for any health page; a body beyond it is not worth holding in memory.
-constexpr qint64 ProbeBodyLimit = 1024 * 1024;
-
 // Same-host redirects (a trailing slash, a moved path) are followed this far.
 constexpr int ProbeRedirects = 5;
 
@@ -56,7 +53,8 @@ QCoro::Task<Http::HttpResponse> ProbeAsync(std::shared_ptr<Http::IHttpTransport>
     for (int hop = 0;; ++hop) {
         Http::HttpRequest request;
         request.url = address;
-        request.maxResponseBytes = ProbeBodyLimit;
+        // The status decides: a health page's body, however long or slow, is never read.
+        request.headersOnly = true;
         Http::HttpResponse response = co_await probe->SendAsync(std::move(request), stop);
         if (!IsRedirect(response.status) || hop >= ProbeRedirects)
             co_return response;

@@ -227,7 +227,7 @@ private:
 
 struct Attempt
 {
-    HttpResponse response;
+    std::optional<HttpResponse> headers; // a headers-only answer, taken as soon as it arrived
     bool canceled = false;
     bool timedOut = false;
     bool tooLarge = false;
@@ -286,7 +286,26 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
         });
         timer.start(std::max<qint64>(deadline.remainingTime(), 0));
 
-        if (limit) {
+        if (request.headersOnly) {
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt] {
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (attempt->headers || !status.isValid())
+                    return;
+                HttpResponse answer;
+                answer.status = status.toInt();
+                answer.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+                for (const auto &pair : reply->rawHeaderPairs())
+                    answer.headers.append(pair);
+                attempt->headers = std::move(answer);
+                // Dropped on the next turn, without an abort: Qt may report an aborted reply's end
+                // twice. Deleting it closes its connection and resumes the wait (destroyed).
+                QPointer<QNetworkReply> later(reply);
+                Async::Post([later] {
+                    if (later && !later->isFinished())
+                        delete later.data();
+                });
+            });
+        } else if (limit) {
             QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limit] {
                 bool ok = false;
                 const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
@@ -318,10 +337,14 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
         onStop.reset();
         timer.stop();
 
-        if (!guard) // the manager went away with the client
+        if (!guard && !attempt->headers) // the manager went away with the client
             throw OperationCanceled();
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(guard.data(), [](QNetworkReply *r) {
+            if (r)
+                r->deleteLater();
+        });
+        if (guard)
+            QObject::disconnect(reply, nullptr, nullptr, nullptr);
 
         if (attempt->canceled || stop.stop_requested())
             throw OperationCanceled();
@@ -331,29 +354,34 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
             throw HttpResponseTooLargeException(
                 QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
 
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusAttribute.isValid()) {
+        HttpResponse response;
+        const QVariant statusAttribute =
+            attempt->headers ? QVariant() : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (attempt->headers) {
+            response = std::move(*attempt->headers);
+        } else if (!statusAttribute.isValid()) {
             // No HTTP answer at all: a transport failure.
             throw HttpRequestException(reply->errorString());
         }
 
-        if (IsBroken(*reply))
-            throw HttpRequestException(reply->errorString());
+        if (!attempt->headers) {
+            if (IsBroken(*reply))
+                throw HttpRequestException(reply->errorString());
 
-        body += reply->readAll();
-        // The last bytes can come with the end of the reply rather than through readyRead.
-        if (limit && body.size() > *limit)
-            throw HttpResponseTooLargeException(
-                QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
+            body += reply->readAll();
+            // The last bytes can come with the end of the reply rather than through readyRead.
+            if (limit && body.size() > *limit)
+                throw HttpResponseTooLargeException(
+                    QStringLiteral("The answer from %1 was larger than %2 bytes.").arg(request.url.host()).arg(*limit));
 
-        HttpResponse response;
-        response.status = statusAttribute.toInt();
-        response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+            response.status = statusAttribute.toInt();
+            response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+            for (const auto &pair : reply->rawHeaderPairs())
+                response.headers.append(pair);
+            response.body = std::move(body);
+        }
         if (response.reasonPhrase.isEmpty())
             response.reasonPhrase = ReasonPhrase(response.status);
-        for (const auto &pair : reply->rawHeaderPairs())
-            response.headers.append(pair);
-        response.body = std::move(body);
         response.url = request.url;
 
         if (!IsRedirect(response.status) || redirects >= request.maxRedirects)

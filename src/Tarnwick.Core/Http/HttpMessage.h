@@ -31,6 +31,10 @@ struct HttpRequest
     // Stop reading and fail once the answer's body passes this many bytes (declared or not).
     std::optional<qint64> maxResponseBytes;
 
+    // The answer is complete once its status and headers have arrived: the body is not read
+    // (the response's body stays empty) and the connection is dropped.
+    bool headersOnly = false;
+
     std::optional<QByteArray> Header(QByteArrayView name) const { return FindHeader(headers, name); }
     void SetHeader(const QByteArray &name, const QByteArray &value) { Http::SetHeader(headers, name, value); }
 };

@@ -76,7 +76,7 @@ QCoro::Task<AccessToken> TokenCache::GetTokenAsync(TokenRequestContext context, 
     const Key key{context.Scopes, context.TenantId};
 
     if (auto it = state->tokens.find(key); it != state->tokens.end()) {
-        if (Fresh(it->second, state->clock()))
+        if (!context.ForceRefresh && Fresh(it->second, state->clock()))
             co_return AccessToken(it->second); // a copy: QCoro moves from a returned lvalue
         state->tokens.erase(it);
     }

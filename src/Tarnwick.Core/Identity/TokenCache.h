@@ -17,6 +17,9 @@ namespace Tarnwick::Core {
 // one fetch, so that two hundred vault reads start one sign-in request (or one az process), not
 // two hundred. Lives on the UI thread.
 //
+// A request marked ForceRefresh skips the kept token (and drops it) but may join a fetch already
+// under way, which gives a new token anyway.
+//
 // A shared fetch runs under its own cancellation: a waiter that gives up leaves alone, and the
 // fetch is cancelled only once every waiter has gone. A failed fetch is not remembered.
 class TokenCache final : public TokenCredential

@@ -15,8 +15,14 @@ struct TokenRequestContext
 {
     QStringList Scopes;
     QString TenantId;
+    // The service refused the token it was last given while it was still in date: a token kept
+    // in memory must not be handed out again. Not part of what the token is for.
+    bool ForceRefresh = false;
 
-    bool operator==(const TokenRequestContext &) const = default;
+    bool operator==(const TokenRequestContext &other) const
+    {
+        return Scopes == other.Scopes && TenantId == other.TenantId;
+    }
 };
 
 struct AccessToken

@@ -11,6 +11,7 @@ MenuItem {
     contentItem: RowLayout {
         spacing: 24
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: entry.text
             font: entry.font
@@ -18,6 +19,7 @@ MenuItem {
             elide: Text.ElideRight
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "shortcutText"
             visible: text.length > 0
             text: entry.action && entry.action.shortcut ? String(entry.action.shortcut) : ""

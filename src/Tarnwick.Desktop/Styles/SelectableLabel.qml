@@ -8,6 +8,7 @@ TextEdit {
     property bool value: false
 
     readOnly: true
+    textFormat: TextEdit.PlainText
     selectByMouse: true
     color: muted ? Theme.baseMedium : Theme.foreground
     selectionColor: Theme.accent

@@ -26,6 +26,7 @@ Control {
     }
     contentItem: Label {
         text: tag.text
+        textFormat: Text.PlainText
         font.pixelSize: 11
         color: tag.amber ? Theme.tagTextOnAmber : (tag.green || tag.red) ? Theme.tagTextOnColour : Theme.foreground
     }

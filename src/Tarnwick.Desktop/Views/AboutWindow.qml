@@ -24,6 +24,7 @@ DialogWindow {
         text: window.viewModel.versionText
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "noteText"
         width: parent.width
         topPadding: 4

@@ -150,6 +150,7 @@ Item {
                         spacing: 2
                         enabled: false
                         Label {
+                            textFormat: Text.PlainText
                             id: accountLabel
                             objectName: "accountLine"
                             width: parent.width
@@ -158,6 +159,7 @@ Item {
                             font.weight: Font.DemiBold
                         }
                         Label {
+                            textFormat: Text.PlainText
                             id: tenantLabel
                             objectName: "tenantLine"
                             width: parent.width

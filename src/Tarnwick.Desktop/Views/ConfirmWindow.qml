@@ -17,6 +17,7 @@ DialogWindow {
     cancelButton: noButton
 
     Label {
+        textFormat: Text.PlainText
         objectName: "questionText"
         width: parent.width
         text: window.question

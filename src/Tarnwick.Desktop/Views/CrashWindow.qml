@@ -20,6 +20,7 @@ DialogWindow {
         text: window.viewModel.heading
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "noteText"
         width: parent.width
         wrapMode: Text.Wrap

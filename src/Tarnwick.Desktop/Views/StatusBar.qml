@@ -31,6 +31,7 @@ StatusBarFrame {
             Layout.alignment: Qt.AlignVCenter
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "doingText"
             text: status.doingText
             visible: status.busy

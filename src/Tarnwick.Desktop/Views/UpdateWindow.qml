@@ -17,6 +17,7 @@ DialogWindow {
     onVisibleChanged: visible ? viewModel.startCheck() : viewModel.cancelCheck()
 
     Label {
+        textFormat: Text.PlainText
         objectName: "updateText"
         width: parent.width
         wrapMode: Text.Wrap

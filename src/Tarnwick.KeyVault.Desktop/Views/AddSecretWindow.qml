@@ -174,6 +174,7 @@ DialogWindow {
         spacing: 10
         visible: window.viewModel.status !== null
         Label {
+            textFormat: Text.PlainText
             objectName: "statusText"
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(400, implicitWidth)

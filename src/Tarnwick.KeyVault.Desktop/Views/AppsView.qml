@@ -95,6 +95,7 @@ Item {
                         spacing: 2
 
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: entry.group?.name ?? ""
                             font.weight: 600
@@ -116,6 +117,7 @@ Item {
                             text: entry.group?.placement ?? ""
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "result"
                             Layout.fillWidth: true
                             Layout.topMargin: 4

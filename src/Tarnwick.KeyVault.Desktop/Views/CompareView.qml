@@ -62,6 +62,7 @@ Item {
                         leftPadding: choiceBox.indicator.width + choiceBox.spacing
 
                         Label {
+                            textFormat: Text.PlainText
                             width: parent.width - parent.leftPadding
                             text: choiceBox.choice.name
                             elide: Text.ElideRight
@@ -134,6 +135,7 @@ Item {
                 }
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "compareSummary"
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
@@ -159,6 +161,7 @@ Item {
                             spacing: 10
 
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "tickedText"
                                 Layout.alignment: Qt.AlignVCenter
                                 text: view.viewModel.tickedCount + " ticked. Copy from"
@@ -310,6 +313,7 @@ Item {
                                 spacing: 0
 
                                 Label {
+                                    textFormat: Text.PlainText
                                     id: nameLabel
 
                                     Layout.maximumWidth: 200
@@ -349,6 +353,7 @@ Item {
                                         model: line.row?.cells ?? []
 
                                         Label {
+                                            textFormat: Text.PlainText
                                             required property var modelData
 
                                             objectName: "cell"

@@ -33,6 +33,7 @@ DialogWindow {
                 text: "State in the source vault:"
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "sourceStateText"
                 font.weight: 600
                 text: window.viewModel.sourceState
@@ -96,6 +97,7 @@ DialogWindow {
                     onToggled: rowView.row.isChecked = checked
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "stateText"
                     Layout.preferredWidth: 80
                     Layout.alignment: Qt.AlignVCenter
@@ -129,6 +131,7 @@ DialogWindow {
             shown: window.viewModel.isBusy
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "statusText"
             width: parent.width
             wrapMode: Text.Wrap

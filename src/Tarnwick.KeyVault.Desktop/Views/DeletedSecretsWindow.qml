@@ -110,6 +110,7 @@ TarnwickWindow {
                         width: parent.width
                         spacing: 12
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignVCenter
                             elide: Text.ElideRight
@@ -154,6 +155,7 @@ TarnwickWindow {
                 text: window.viewModel.error ?? ""
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "statusText"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap

@@ -126,6 +126,7 @@ Item {
                         width: parent.width
                         spacing: 12
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.minimumWidth: 80
                             Layout.preferredWidth: 80
@@ -139,6 +140,7 @@ Item {
                             ToolTip.text: rowView.row.secretName
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.minimumWidth: 120
                             Layout.preferredWidth: 260

@@ -174,6 +174,7 @@ TarnwickWindow {
                             text: rowView.row.created
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.preferredWidth: 72
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 4
@@ -185,6 +186,7 @@ TarnwickWindow {
                             Layout.topMargin: 4
                             spacing: 10
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "letterText"
                                 Layout.minimumWidth: 24
                                 Layout.alignment: Qt.AlignTop
@@ -215,6 +217,7 @@ TarnwickWindow {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.preferredWidth: 220
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 4
@@ -273,6 +276,7 @@ TarnwickWindow {
                 text: window.viewModel.error ?? ""
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "statusText"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap

@@ -390,6 +390,7 @@ TarnwickWindow {
                                     bottomPadding: 2
 
                                     Label {
+                                        textFormat: Text.PlainText
                                         width: parent.width
                                         text: line.item?.name ?? ""
                                         font.weight: 600

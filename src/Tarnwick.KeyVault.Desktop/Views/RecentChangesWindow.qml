@@ -145,6 +145,7 @@ TarnwickWindow {
                             text: rowView.row.when
                         }
                         Label {
+                            textFormat: Text.PlainText
                             id: nameText
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignVCenter
@@ -157,6 +158,7 @@ TarnwickWindow {
                             ToolTip.text: rowView.row.secretName
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.preferredWidth: 150
                             Layout.alignment: Qt.AlignVCenter
                             elide: Text.ElideRight

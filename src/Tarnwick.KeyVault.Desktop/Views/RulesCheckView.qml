@@ -54,6 +54,7 @@ Item {
                         leftPadding: choiceBox.indicator.width + choiceBox.spacing
                         spacing: 0
                         Label {
+                            textFormat: Text.PlainText
                             text: choiceBox.choice.name
                         }
                         MutedLabel {
@@ -105,6 +106,7 @@ Item {
                     text: "Lists every required secret that is missing and every value that breaks an allowed or pattern rule. Values are checked inside Tarnwick and never shown."
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "summaryText"
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
@@ -173,12 +175,14 @@ Item {
                             width: parent.width
                             spacing: 12
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.preferredWidth: 220
                                 Layout.alignment: Qt.AlignVCenter
                                 elide: Text.ElideRight
                                 text: rowView.row.vaultName
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.preferredWidth: 260
                                 Layout.alignment: Qt.AlignVCenter
                                 elide: Text.ElideRight
@@ -190,6 +194,7 @@ Item {
                                 ToolTip.text: rowView.row.secretName
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "messageText"
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignVCenter

@@ -183,6 +183,7 @@ Item {
                     running: parent.visible
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: busy.text
                 }
             }
@@ -237,6 +238,7 @@ Item {
                 spacing: 10
                 visible: view.viewModel.status !== null
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "editorStatus"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter

@@ -99,7 +99,10 @@ QCoro::Task<QString> ChallengeAuthenticationPolicy::TokenAsync(KeyVaultChallenge
     const bool renewedMeanwhile = now && known && now->Token != known->Token;
     if (now && Fresh(*now) && (!fresh || renewedMeanwhile))
         co_return now->Token;
-    Core::AccessToken token = co_await credential->GetTokenAsync(context, stop);
+    // A token refused while in date must not come back from a cache behind the credential.
+    Core::TokenRequestContext asked = context;
+    asked.ForceRefresh = fresh;
+    Core::AccessToken token = co_await credential->GetTokenAsync(asked, stop);
     tokens->Store(context, token);
     co_return token.Token;
 }

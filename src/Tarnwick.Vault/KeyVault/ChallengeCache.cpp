@@ -35,6 +35,11 @@ std::optional<KeyVaultChallenge> KeyVaultChallenge::Parse(const QByteArray &head
         challenge.TenantId = segments.first();
 
     const QString scope = values.value(QStringLiteral("scope")).trimmed();
+    // One token is asked for one scope: a list of scopes would have the credential grant the
+    // vault a token for services it has no business with.
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    if (scope.contains(space))
+        return std::nullopt;
     QString resource = values.value(QStringLiteral("resource")).trimmed();
     if (!scope.isEmpty()) {
         challenge.Scopes = {scope};
