@@ -28,6 +28,8 @@
 #include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
 
+#include "ScreenMeasures.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -50,6 +52,8 @@
 void qml_register_types_Tarnwick_KeyVault_Desktop();
 
 using namespace Tarnwick;
+using Tarnwick::Benchmarks::ResidentMegabytes;
+using Tarnwick::Benchmarks::UntilFramed;
 using Tarnwick::Testing::FakeKeyVault;
 using Tarnwick::Testing::NoDialogs;
 using Tarnwick::Testing::NoPhotos;
@@ -69,28 +73,6 @@ public:
     }
 };
 
-double ResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Runs the event loop until the window has shown a new frame; answers the clock's reading then.
-double UntilFramed(QQuickWindow &window, const QElapsedTimer &clock)
-{
-    bool framed = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
-    window.update();
-    Testing::WaitUntil([&framed] { return framed; }, std::chrono::seconds(10));
-    QObject::disconnect(connection);
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
 
 // The longest gap between two beats of a 10 ms timer on the UI thread.
 class Heartbeat

@@ -21,6 +21,8 @@
 #include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
 
+#include "ScreenMeasures.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -38,6 +40,8 @@
 void qml_register_types_Tarnwick_KeyVault_Desktop();
 
 using namespace Tarnwick;
+using Tarnwick::Benchmarks::ResidentMegabytes;
+using Tarnwick::Benchmarks::UntilFramed;
 using Tarnwick::Testing::NoDialogs;
 using Tarnwick::Testing::NoPhotos;
 using Tarnwick::Testing::NoWindows;
@@ -82,28 +86,6 @@ public:
     QCoro::Task<Vault::VaultChanges> GetVaultChangesAsync(Vault::VaultReference, int, std::optional<QString>, std::stop_token) override { throw NotHere(); }
 };
 
-double ResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Runs the event loop until the window has shown a new frame.
-double UntilFramed(QQuickWindow &window, const QElapsedTimer &clock)
-{
-    bool framed = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
-    window.update();
-    Testing::WaitUntil([&framed] { return framed; }, std::chrono::seconds(10));
-    QObject::disconnect(connection);
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
 
 } // namespace
 
