@@ -65,7 +65,8 @@ Item {
                             textFormat: Text.PlainText
                             width: parent.width - parent.leftPadding
                             text: choiceBox.choice.name
-                            elide: Text.ElideRight
+                            // Vault names often differ only at their ends (kv-payments-dev, -prod).
+                            elide: Text.ElideMiddle
                         }
                         MutedLabel {
                             width: parent.width - parent.leftPadding
