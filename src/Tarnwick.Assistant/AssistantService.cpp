@@ -59,8 +59,8 @@ QCoro::Task<T> Worded(QCoro::Task<T> work, AssistantSettings settings, std::stop
 } // namespace
 
 AssistantService::AssistantService(std::shared_ptr<IAssistantProvider> provider, AssistantSettingsStore store,
-                                   AssistantSecrets secrets)
-    : m_provider(std::move(provider)), m_store(std::move(store)), m_secrets(std::move(secrets))
+                                   AssistantSecrets secrets, std::shared_ptr<Core::Http::IHttpStreamTransport> http)
+    : m_provider(std::move(provider)), m_store(std::move(store)), m_secrets(std::move(secrets)), m_http(std::move(http))
 {
 }
 
@@ -181,7 +181,7 @@ std::vector<AssistantMessage> AssistantService::Messages(const AssistantRequest 
 
 std::shared_ptr<IAssistantProvider> AssistantService::ProviderOf(AssistantProvider provider) const
 {
-    return m_provider ? m_provider : ProviderFor(provider);
+    return m_provider ? m_provider : ProviderFor(provider, m_http);
 }
 
 QCoro::Task<AssistantReply> AssistantService::AskAsync(AssistantRequest request, AssistantTextCallback onText,

@@ -6,6 +6,8 @@
 #include "AssistantSettingsStore.h"
 #include "IAssistantProvider.h"
 
+#include "Tarnwick.Core/Http/HttpStream.h"
+
 #include <QString>
 
 #include <memory>
@@ -23,9 +25,10 @@ class AssistantService
 public:
     static constexpr int HistoryWindow = 20;
 
-    // `provider` answers every request when given; otherwise each call makes its own client.
+    // `provider` answers every request when given; otherwise each call makes a client of the
+    // saved provider over `http` (none: the process's shared client over the system's roots).
     AssistantService(std::shared_ptr<IAssistantProvider> provider, AssistantSettingsStore store,
-                     AssistantSecrets secrets);
+                     AssistantSecrets secrets, std::shared_ptr<Core::Http::IHttpStreamTransport> http = nullptr);
 
     const std::shared_ptr<IAssistantProvider> &Provider() const { return m_provider; }
     const AssistantSettingsStore &Store() const { return m_store; }
@@ -51,7 +54,8 @@ public:
     // the CONTEXT entry with the request's images.
     static std::vector<AssistantMessage> Messages(const AssistantRequest &request);
 
-    static std::shared_ptr<IAssistantProvider> ProviderFor(AssistantProvider provider);
+    static std::shared_ptr<IAssistantProvider> ProviderFor(AssistantProvider provider,
+                                                           std::shared_ptr<Core::Http::IHttpStreamTransport> http);
 
     static const QString &SystemPrompt();
     static const QString &ContinueText();
@@ -62,6 +66,7 @@ private:
     std::shared_ptr<IAssistantProvider> m_provider;
     AssistantSettingsStore m_store;
     AssistantSecrets m_secrets;
+    std::shared_ptr<Core::Http::IHttpStreamTransport> m_http;
 };
 
 } // namespace Tarnwick::Assistant

@@ -76,6 +76,17 @@ TEST_F(AssistantViewsTest, TheSetUpCardShowsUntilAKeyIsSaved)
     EXPECT_FALSE(Find(Host(), QStringLiteral("dockButton"))->isVisible());
     SaveScreenshots(Host(), QStringLiteral("assistant-set-up"));
 
+    // The card's button opens the settings over the panel's window; cancelled, the dialog's view
+    // model goes and the card stays.
+    Click(Find(Host(), QStringLiteral("setUpButton")));
+    QQuickWindow *dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = ShowingWindow(QStringLiteral("AI Assistant"))) != nullptr; }));
+    QPointer<QObject> dialogModel = dialog->property("viewModel").value<QObject *>();
+    ASSERT_FALSE(dialogModel.isNull());
+    Key(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !ShowingWindow(QStringLiteral("AI Assistant")) && dialogModel.isNull(); }));
+    EXPECT_TRUE(Find(Host(), QStringLiteral("setUpCard"))->isVisible());
+
     SetUpKey();
     vm->Refresh();
     Pump();
@@ -121,7 +132,17 @@ TEST_F(AssistantViewsTest, AnAnswerWithCodeAndAnActionWaitingForRunOrSkip)
     EXPECT_TRUE(Find(Host(), QStringLiteral("stopButton"))->isVisible());
     EXPECT_FALSE(Find(Host(), QStringLiteral("askButton"))->isVisible());
     SaveScreenshots(Host(), QStringLiteral("assistant-answer-and-action"));
-    vm->Pending()->RunCommand()->Execute();
+    // Run, pressed in the conversation's list.
+    QQuickItem *run = nullptr;
+    std::function<void(QQuickItem *)> search = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("runButton") && item->isVisible())
+            run = item;
+        for (QQuickItem *child : item->childItems())
+            search(child);
+    };
+    search(Host()->contentItem());
+    ASSERT_NE(run, nullptr);
+    Click(run);
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy(); }));
     EXPECT_EQ(vm->Messages().At(3)->Result(), QStringLiteral("Done."));
 }

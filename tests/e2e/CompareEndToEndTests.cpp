@@ -58,19 +58,7 @@ protected:
 
     QQuickItem *InRow(const QString &row, const QString &name) const
     {
-        QQuickItem *line = InWindow(QStringLiteral("compareRow:") + row);
-        if (!line)
-            return nullptr;
-        std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
-            if (item->objectName() == name)
-                return item;
-            for (QQuickItem *child : item->childItems()) {
-                if (QQuickItem *found = search(child))
-                    return found;
-            }
-            return nullptr;
-        };
-        return search(line);
+        return Under(InWindow(QStringLiteral("compareRow:") + row), name);
     }
 
     // Lets the window lay out and draw what changed, so list delegates sit where they show.

@@ -20,17 +20,6 @@ namespace {
 
 const QString Canary = QStringLiteral("canary-7f3a9c-never-logged");
 
-QQuickItem *Search(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = Search(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 class EditorEndToEndTest : public MainWindowTest
 {
 protected:
@@ -53,7 +42,7 @@ protected:
                     QQuickItem *root = quick->contentItem();
                     while (root->parentItem())
                         root = root->parentItem();
-                    found = Search(root, name);
+                    found = Under(root, name);
                     if (found && found->isVisible())
                         return true;
                 }
@@ -71,37 +60,6 @@ protected:
         QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
         Pump();
     }
-
-    SecretRowViewModel *Row(const QString &name)
-    {
-        VaultEditorViewModel *editor = app->Main().Editor();
-        if (!editor)
-            return nullptr;
-        for (SecretRowViewModel *row : editor->AllRows()) {
-            if (row->Name() == name)
-                return row;
-        }
-        return nullptr;
-    }
-
-    QQuickItem *InRow(const QString &row, const QString &name)
-    {
-        auto *line = Find(QStringLiteral("row:") + row);
-        if (!line)
-            return nullptr;
-        std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
-            if (item->objectName() == name)
-                return item;
-            for (QQuickItem *child : item->childItems()) {
-                if (QQuickItem *found = search(child))
-                    return found;
-            }
-            return nullptr;
-        };
-        QQuickItem *found = search(line);
-        EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in " << row.toStdString();
-        return found;
-    }
 };
 
 TEST_F(EditorEndToEndTest, ShowDeleteAndUndoWithoutTheValueReachingTheLogs)
@@ -113,30 +71,30 @@ TEST_F(EditorEndToEndTest, ShowDeleteAndUndoWithoutTheValueReachingTheLogs)
     vault.AddSecret("canary-secret", Canary.toStdString());
     SignInThroughThePanel();
     Click(Find("vault:KV-Identity"));
-    ASSERT_TRUE(WaitUntil([&] { return Row("canary-secret") && !app->Main().Editor()->IsLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return EditorRow("canary-secret") && !app->Main().Editor()->IsLoading(); }));
     Pump();
     EXPECT_EQ(TextOf("editorFooter"), "Showing 2 of 2 secrets.");
 
     // Show a value, then hide it.
-    Click(InRow("canary-secret", "eyeButton"));
-    ASSERT_TRUE(WaitUntil([&] { return Row("canary-secret")->IsShown(); }));
+    Click(InEditorRow("canary-secret", "eyeButton"));
+    ASSERT_TRUE(WaitUntil([&] { return EditorRow("canary-secret")->IsShown(); }));
     Pump();
-    EXPECT_EQ(InRow("canary-secret", "rowValueText")->property("text").toString(), Canary);
+    EXPECT_EQ(InEditorRow("canary-secret", "rowValueText")->property("text").toString(), Canary);
     SaveScreenshots("vault-editor-e2e-shown");
-    Click(InRow("canary-secret", "eyeButton"));
-    EXPECT_TRUE(Row("canary-secret")->IsHidden());
+    Click(InEditorRow("canary-secret", "eyeButton"));
+    EXPECT_TRUE(EditorRow("canary-secret")->IsHidden());
 
     // Delete, Yes, then Undo.
-    Click(InRow("canary-secret", "moreButton"));
+    Click(InEditorRow("canary-secret", "moreButton"));
     Click(Find("moreDelete"));
     Answer("yesButton");
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor()->CanUndoDelete(); }));
-    EXPECT_EQ(Row("canary-secret"), nullptr);
+    EXPECT_EQ(EditorRow("canary-secret"), nullptr);
     EXPECT_TRUE(Shows("undoLink"));
     Click(Find("undoLink"));
     ASSERT_TRUE(WaitUntil([&] {
         return app->Main().Editor()->Status() == std::optional<QString>("Recovered canary-secret with all its versions.") &&
-               Row("canary-secret") != nullptr && !app->Main().Editor()->IsLoading();
+               EditorRow("canary-secret") != nullptr && !app->Main().Editor()->IsLoading();
     }));
     EXPECT_EQ(vault.PurgeAttempts(), 0);
     Pump();
@@ -153,21 +111,21 @@ TEST_F(EditorEndToEndTest, EditAndSaveThenReplaceThroughTheConfirmationWindow)
     FakeKeyVault &vault = *azure->vaults[2];
     vault.AddSecret("canary-secret", Canary.toStdString());
     Click(Find("vault:KV-Identity"));
-    ASSERT_TRUE(WaitUntil([&] { return Row("secret-1") && !app->Main().Editor()->IsLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return EditorRow("secret-1") && !app->Main().Editor()->IsLoading(); }));
     Pump();
     // Edit and save: Ctrl+Enter, Yes.
-    Click(InRow("secret-1", "editButton"));
-    ASSERT_TRUE(WaitUntil([&] { return Row("secret-1")->IsEditing(); }));
+    Click(InEditorRow("secret-1", "editButton"));
+    ASSERT_TRUE(WaitUntil([&] { return EditorRow("secret-1")->IsEditing(); }));
     ASSERT_TRUE(WaitUntil([&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "editBox"; }));
     Type("-edited");
     Key(Qt::Key_Return, Qt::ControlModifier);
     Answer("yesButton");
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor()->Status().has_value(); }));
     EXPECT_TRUE(app->Main().Editor()->Status()->startsWith("Saved secret-1 as a new version."));
-    EXPECT_TRUE(Row("secret-1")->IsHidden());
+    EXPECT_TRUE(EditorRow("secret-1")->IsHidden());
 
     // Replace without reading from the flyout, Enter, Yes.
-    Click(InRow("canary-secret", "moreButton"));
+    Click(InEditorRow("canary-secret", "moreButton"));
     Click(Find("moreReplace"));
     ASSERT_TRUE(WaitUntil([&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "replaceBox"; }));
     Type("replaced");
@@ -176,9 +134,9 @@ TEST_F(EditorEndToEndTest, EditAndSaveThenReplaceThroughTheConfirmationWindow)
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor()->Status()->startsWith("Saved canary-secret"); }));
 
     // The written values as Key Vault has them.
-    Click(InRow("secret-1", "eyeButton"));
-    ASSERT_TRUE(WaitUntil([&] { return Row("secret-1")->IsShown(); }));
-    EXPECT_EQ(Row("secret-1")->Value(), std::optional<QString>("value-1-edited"));
+    Click(InEditorRow("secret-1", "eyeButton"));
+    ASSERT_TRUE(WaitUntil([&] { return EditorRow("secret-1")->IsShown(); }));
+    EXPECT_EQ(EditorRow("secret-1")->Value(), std::optional<QString>("value-1-edited"));
 
 }
 

@@ -204,6 +204,7 @@ KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
         return true;
     };
     environment.TokenCacheStorage = tokens;
+    environment.AssistantKeys = assistantKeys;
     environment.KeyVaultPollInterval = std::chrono::milliseconds(50);
     // Restarts need not wait minutes for the fake app's health.
     environment.HealthFirstWait = std::chrono::milliseconds(0);

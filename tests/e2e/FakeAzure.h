@@ -1,11 +1,14 @@
 #pragma once
 
+#include "fakes/FakeAssistantProviders.h"
 #include "fakes/FakeAzureResourceManager.h"
 #include "fakes/FakeGraphPhotos.h"
 #include "fakes/FakeIdentityProvider.h"
 #include "fakes/FakeKeyVault.h"
 #include "fakes/FakeLogAnalytics.h"
 #include "fakes/FakeWebApp.h"
+
+#include "support/MemorySecretStore.h"
 
 #include "Tarnwick.KeyVault.Desktop/App/KeyVaultEnvironment.h"
 
@@ -34,8 +37,8 @@ private:
 // The Azure the application meets in the end-to-end harness, all on loopback HTTPS trusted
 // through the test authority: the identity provider (with a browser that signs in at once),
 // Resource Graph listing the vaults, several Key Vault vaults with secrets, the first vault's
-// audit logs in a Log Analytics workspace, and the profile photo. One temporary data folder per
-// world.
+// audit logs in a Log Analytics workspace, and the profile photo; besides Azure, the AI providers
+// the assistant asks (answering what a test queues). One temporary data folder per world.
 class FakeAzure
 {
 public:
@@ -84,8 +87,11 @@ public:
     FakeLogAnalytics logs;
     FakeWebApp webApp;
     std::vector<std::unique_ptr<FakeKeyVault>> vaults;
+    FakeAssistantProviders assistant;
     FakeBrowser browser;
     std::shared_ptr<MemoryTokenCacheStorage> tokens = std::make_shared<MemoryTokenCacheStorage>();
+    // The assistant's key, kept in memory like the refresh token.
+    std::shared_ptr<MemorySecretStore> assistantKeys = std::make_shared<MemorySecretStore>();
 
 private:
     QTemporaryDir m_data;

@@ -23,6 +23,20 @@ int main(int argc, char **argv)
     std::printf("Fake Azure is up: identity %s, Resource Manager %s, Graph %s, %d vaults.\n",
                 qPrintable(azure.identity.BaseUrl()), qPrintable(azure.resourceManager.BaseUrl()),
                 qPrintable(azure.photos.BaseUrl()), static_cast<int>(azure.vaults.size()));
+    // Each question to the assistant over Anthropic reads the open vault's names, then answers.
+    for (int i = 0; i < 20; ++i) {
+        azure.assistant.AnswerStream(Tarnwick::Testing::FakeAssistantProviders::Messages,
+                                     Tarnwick::Testing::FakeAssistantProviders::AnthropicAnswer(
+                                         {"Let me read the vault."}, {{"list_secrets", R"({"vault":"kv-payments-prod"})"}}));
+        azure.assistant.AnswerStream(Tarnwick::Testing::FakeAssistantProviders::Messages,
+                                     Tarnwick::Testing::FakeAssistantProviders::AnthropicAnswer(
+                                         {"The fake provider answers in pieces, with `inline code` and a block:\n\n",
+                                          "```bash\naz keyvault secret list --vault-name kv-payments-prod\n```\n",
+                                          "That is all it knows."},
+                                         {}, std::chrono::milliseconds(300)));
+    }
+    std::printf("AI provider (Anthropic, any key): endpoint %s, 20 questions answered.\n",
+                qPrintable(azure.assistant.BaseUrl()));
     std::printf("Data folder: %s\n", qPrintable(azure.DataFolder()));
     std::printf("Press \"Sign in with browser\": the fake browser signs in as %s at once.\n",
                 azure.identity.user.username.c_str());

@@ -277,6 +277,36 @@ QQuickItem *MainWindowTest::In(QQuickWindow *window, const QString &name)
     return found.isEmpty() ? nullptr : found.front();
 }
 
+QQuickItem *MainWindowTest::Under(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = Under(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+KeyVault::Desktop::SecretRowViewModel *MainWindowTest::EditorRow(const QString &secret) const
+{
+    KeyVault::Desktop::VaultEditorViewModel *editor = app->Main().Editor();
+    if (!editor)
+        return nullptr;
+    for (KeyVault::Desktop::SecretRowViewModel *row : editor->AllRows()) {
+        if (row->Name() == secret)
+            return row;
+    }
+    return nullptr;
+}
+
+QQuickItem *MainWindowTest::InEditorRow(const QString &secret, const QString &name) const
+{
+    QQuickItem *found = Under(ShownIn(Window(), QStringLiteral("row:") + secret), name);
+    EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in " << secret.toStdString();
+    return found;
+}
+
 void MainWindowTest::Confirm(bool yes)
 {
     QQuickWindow *question = nullptr;

@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+namespace Tarnwick::KeyVault::Desktop {
+class SecretRowViewModel;
+}
+
 namespace Tarnwick::Testing {
 
 // The real application over the fake Azure, its main window offscreen in the Fusion style. Any
@@ -67,6 +71,11 @@ protected:
     // The first item of that name that is on show: tabs that are not selected hold items of the
     // same names (the Compare and Rules check tick lists, say).
     static QQuickItem *ShownIn(QQuickWindow *window, const QString &name);
+    // The first item of that name in the item's subtree, the item itself included; or null.
+    static QQuickItem *Under(QQuickItem *item, const QString &name);
+    // The open editor's row of that secret, or null; an item of that name in its line.
+    KeyVault::Desktop::SecretRowViewModel *EditorRow(const QString &secret) const;
+    QQuickItem *InEditorRow(const QString &secret, const QString &name) const;
     // Answers the confirmation that is showing.
     void Confirm(bool yes);
     // Every file under the data folder holds no trace of the text.

@@ -141,6 +141,52 @@ std::string FakeAssistantProviders::AnthropicEvent(const std::string &name, cons
     return "event: " + name + "\ndata: " + json + "\n\n";
 }
 
+std::vector<StreamPiece> FakeAssistantProviders::AnthropicAnswer(const std::vector<std::string> &text,
+                                                                 const std::vector<ToolCall> &calls,
+                                                                 std::chrono::milliseconds pause)
+{
+    using nlohmann::json;
+    std::vector<StreamPiece> pieces;
+    const auto event = [&pieces](const std::string &name, const json &data, std::chrono::milliseconds delay = {}) {
+        pieces.push_back({AnthropicEvent(name, data.dump()), delay});
+    };
+    event("message_start", {{"type", "message_start"},
+                            {"message",
+                             {{"id", "msg_fake"},
+                              {"model", "claude-fake"},
+                              {"role", "assistant"},
+                              {"usage", {{"input_tokens", 100}, {"output_tokens", 1}}}}}});
+    int index = 0;
+    if (!text.empty()) {
+        event("content_block_start",
+              {{"type", "content_block_start"}, {"index", index}, {"content_block", {{"type", "text"}, {"text", ""}}}});
+        for (const std::string &piece : text) {
+            event("content_block_delta",
+                  {{"type", "content_block_delta"}, {"index", index}, {"delta", {{"type", "text_delta"}, {"text", piece}}}},
+                  pause);
+        }
+        event("content_block_stop", {{"type", "content_block_stop"}, {"index", index}});
+        ++index;
+    }
+    for (const ToolCall &call : calls) {
+        event("content_block_start",
+              {{"type", "content_block_start"},
+               {"index", index},
+               {"content_block",
+                {{"type", "tool_use"}, {"id", "toolu_" + std::to_string(index)}, {"name", call.name}, {"input", json::object()}}}});
+        event("content_block_delta", {{"type", "content_block_delta"},
+                                      {"index", index},
+                                      {"delta", {{"type", "input_json_delta"}, {"partial_json", call.arguments}}}});
+        event("content_block_stop", {{"type", "content_block_stop"}, {"index", index}});
+        ++index;
+    }
+    event("message_delta", {{"type", "message_delta"},
+                            {"delta", {{"stop_reason", calls.empty() ? "end_turn" : "tool_use"}, {"stop_sequence", nullptr}}},
+                            {"usage", {{"output_tokens", 42}}}});
+    event("message_stop", {{"type", "message_stop"}});
+    return pieces;
+}
+
 std::string FakeAssistantProviders::OpenAIEvent(const std::string &data)
 {
     return "data: " + data + "\n\n";

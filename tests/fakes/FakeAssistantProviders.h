@@ -58,6 +58,18 @@ public:
     static std::string AnthropicEvent(const std::string &name, const std::string &json);
     // One event of OpenAI's stream: "data: TEXT" and a blank line.
     static std::string OpenAIEvent(const std::string &data);
+    // An action the model asks for: its name and its arguments as JSON text.
+    struct ToolCall
+    {
+        std::string name;
+        std::string arguments;
+    };
+    // A whole Anthropic answer as the model streams it: the start, one text block sent in the
+    // given pieces with `pause` before each, then one block per call, and the stop
+    // ("tool_use" when there are calls, else "end_turn").
+    static std::vector<StreamPiece> AnthropicAnswer(const std::vector<std::string> &text,
+                                                    const std::vector<ToolCall> &calls = {},
+                                                    std::chrono::milliseconds pause = {});
     // The bytes cut at the given offsets into pieces without pauses.
     static std::vector<StreamPiece> Cut(const std::string &bytes, const std::vector<size_t> &offsets);
     // An address on 127.0.0.1 where nothing listens.

@@ -144,6 +144,13 @@ AssistantSettingsViewModel *AssistantViewModel::createSettings(QObject *owner)
     return new AssistantSettingsViewModel(m_service, owner ? owner : this);
 }
 
+void AssistantViewModel::SettingsClosed(AssistantSettingsViewModel *settings)
+{
+    if (settings)
+        settings->deleteLater();
+    Refresh();
+}
+
 void AssistantViewModel::AttachmentsChanged()
 {
     Announce(&AssistantViewModel::hasAttachedChanged);

@@ -33,9 +33,8 @@ Pane {
             if (window.visible)
                 return;
             window.destroy();
-            model.deleteLater();
             if (panel.assistant)
-                panel.assistant.refresh();
+                panel.assistant.settingsClosed(model);
             question.forceActiveFocus();
         });
         window.show();

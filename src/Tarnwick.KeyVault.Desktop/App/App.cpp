@@ -15,6 +15,9 @@
 #include "Tarnwick.Desktop/Views/QmlModule.h"
 #include "Tarnwick.Desktop/Views/WindowPresenter.h"
 
+#include "Tarnwick.Assistant/AssistantService.h"
+#include "Tarnwick.Assistant/Providers/ProviderHttp.h"
+
 #include "Tarnwick.Vault/KeyVault/SecretClient.h"
 #include "Tarnwick.Vault/VaultService.h"
 
@@ -27,6 +30,7 @@
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Identity/SignInService.h"
 #include "Tarnwick.Core/Platform/ClipboardWriter.h"
+#include "Tarnwick.Core/Platform/OsSecretStore.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
 
 #include <QDir>
@@ -191,10 +195,20 @@ void App::Start()
     m_windows = std::make_unique<KeyVaultWindows>(owner, [engine](const QString &file, QObject *viewModel) {
         return MakeWindow(*engine, file, {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
     });
-    // 12. The assistant's service is made here once the assistant exists.
+    // 12. The assistant's service over assistant.json, the provider's key in the protected store
+    //    and a provider client of its own that trusts the environment's roots. Nothing is read
+    //    or sent until the first use.
+    std::shared_ptr<Core::ISecretStore> assistantKeys = environment.AssistantKeys;
+    if (!assistantKeys)
+        assistantKeys = std::make_shared<Core::OsSecretStore>();
+    auto assistant = std::make_shared<const Assistant::AssistantService>(
+        nullptr, Assistant::AssistantSettingsStore(data.filePath(QStringLiteral("assistant.json"))),
+        Assistant::AssistantSecrets(std::move(assistantKeys)),
+        MakeHttpClient(environment, Assistant::Providers::ProviderHttp::Timeout));
     // 13. The hub.
     m_services = std::make_unique<KeyVaultServices>(std::move(vaultServices), std::move(webAppServices), *m_account,
                                                     *m_settings, *m_dialogs, std::move(clipboard), *m_windows);
+    m_services->SetAssistant(std::move(assistant));
     // 14. The main view model.
     m_main = std::make_unique<MainViewModel>(
         *m_services, AppsViewModel::Timings{environment.HealthFirstWait, environment.HealthProbeInterval});

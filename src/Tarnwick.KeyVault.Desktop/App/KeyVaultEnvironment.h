@@ -4,6 +4,7 @@
 #include "Tarnwick.Core/Identity/InteractiveBrowserCredential.h"
 #include "Tarnwick.Core/Identity/PersistentTokenCache.h"
 #include "Tarnwick.Core/Platform/ClipboardWriter.h"
+#include "Tarnwick.Core/Platform/ISecretStore.h"
 
 #include <QList>
 #include <QSslCertificate>
@@ -30,7 +31,8 @@ struct KeyVaultEnvironment
     // that resource's host. Off only for vaults that cannot have such a name (loopback fakes).
     bool VerifyKeyVaultChallengeResource = true;
 
-    // The roots that TLS trusts for every Azure request; none: the system's.
+    // The roots that TLS trusts for every request to Azure and to the AI providers; none: the
+    // system's.
     std::optional<QList<QSslCertificate>> TrustedRoots;
 
     // Opens the sign-in page; empty: the desktop's handler for web addresses.
@@ -39,6 +41,9 @@ struct KeyVaultEnvironment
     std::function<bool(const QString &)> Clipboard = &Core::ClipboardWriter::SetText;
     // Where the browser sign-in keeps its refresh token; empty: the sign-in's own keyring item.
     std::shared_ptr<Core::ITokenCacheStorage> TokenCacheStorage;
+
+    // Where the assistant keeps the AI provider's key; empty: the system's protected store.
+    std::shared_ptr<Core::ISecretStore> AssistantKeys;
 
     // How often a Key Vault delete or recovery is polled until it shows.
     std::chrono::milliseconds KeyVaultPollInterval = std::chrono::seconds(2);
