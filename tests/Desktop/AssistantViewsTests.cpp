@@ -8,8 +8,12 @@
 #include "Tarnwick.Desktop/Views/AssistantAttach.h"
 #include "Tarnwick.Desktop/Views/AssistantDockWidth.h"
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -58,6 +62,20 @@ protected:
     std::vector<QString> copied;
     std::unique_ptr<Desktop::AssistantSettingsViewModel> settingsModel;
 };
+
+// The visible items of that name, list delegates included.
+QList<QQuickItem *> Shown(QQuickWindow *window, const QString &name)
+{
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == name && item->isVisible())
+            found.push_back(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return found;
+}
 
 } // namespace
 
@@ -133,16 +151,9 @@ TEST_F(AssistantViewsTest, AnAnswerWithCodeAndAnActionWaitingForRunOrSkip)
     EXPECT_FALSE(Find(Host(), QStringLiteral("askButton"))->isVisible());
     SaveScreenshots(Host(), QStringLiteral("assistant-answer-and-action"));
     // Run, pressed in the conversation's list.
-    QQuickItem *run = nullptr;
-    std::function<void(QQuickItem *)> search = [&](QQuickItem *item) {
-        if (item->objectName() == QLatin1String("runButton") && item->isVisible())
-            run = item;
-        for (QQuickItem *child : item->childItems())
-            search(child);
-    };
-    search(Host()->contentItem());
-    ASSERT_NE(run, nullptr);
-    Click(run);
+    const QList<QQuickItem *> run = Shown(Host(), QStringLiteral("runButton"));
+    ASSERT_EQ(run.size(), 1);
+    Click(run.front());
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy(); }));
     EXPECT_EQ(vm->Messages().At(3)->Result(), QStringLiteral("Done."));
 }
@@ -230,6 +241,60 @@ TEST_F(AssistantViewsTest, DroppedFilesStopAtTheFirstRefused)
     Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(big.fileName())});
     EXPECT_EQ(vm->Error(), QStringLiteral("An image can be up to 4 MB; this one is 4 MB."));
     EXPECT_EQ(vm->Attached().Count(), 1);
+}
+
+TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
+{
+    SetUpKey();
+    auto vm = Make();
+    ShowView(QStringLiteral("Views/AssistantPanel.qml"), {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}},
+             QSize(420, 640));
+    auto *question = Find(Host(), QStringLiteral("question"));
+    question->forceActiveFocus();
+    Pump();
+
+    // Ctrl+V with a bitmap on the clipboard attaches it as a PNG; with text, the text is pasted.
+    QImage shot(8, 6, QImage::Format_RGB32);
+    shot.fill(Qt::darkCyan);
+    QGuiApplication::clipboard()->setImage(shot);
+    QTest::keyClick(Host(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return vm->Attached().Count() == 1; }));
+    EXPECT_EQ(vm->Input(), QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("what is this?"));
+    QTest::keyClick(Host(), Qt::Key_V, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(vm->Input(), QStringLiteral("what is this?"));
+    EXPECT_EQ(vm->Attached().Count(), 1);
+
+    // Dropping: image files by their addresses, else the bitmap itself.
+    const auto drop = [&](QMimeData &data) {
+        const QPointF centre(Host()->width() / 2.0, Host()->height() / 2.0);
+        QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Host(), &enter);
+        QDragMoveEvent move(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Host(), &move);
+        QDropEvent dropped(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Host(), &dropped);
+        Pump();
+    };
+    QFile png(QDir(DataFolder()).filePath(QStringLiteral("dropped.png")));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(shot.save(&png, "PNG"));
+    png.close();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(png.fileName())});
+    drop(files);
+    EXPECT_EQ(vm->Attached().Count(), 2);
+    QMimeData bitmap;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    shot.save(&buffer, "PNG");
+    bitmap.setData(QStringLiteral("image/png"), bytes);
+    drop(bitmap);
+    EXPECT_EQ(vm->Attached().Count(), 3);
+    EXPECT_EQ(vm->Error(), std::nullopt);
+    EXPECT_EQ(Shown(Host(), QStringLiteral("removeImageButton")).size(), 3);
 }
 
 TEST_F(AssistantViewsTest, PoppingOutAndDockingBack)

@@ -37,9 +37,9 @@ public:
     // Dropped or picked files, one after another, stopping at the first that is not attached.
     Q_INVOKABLE static void attachFiles(Tarnwick::Desktop::AssistantViewModel *assistant, const QList<QUrl> &files);
     // A dropped bitmap, when the drop holds no files.
+    Q_INVOKABLE static void attachImage(Tarnwick::Desktop::AssistantViewModel *assistant, const QByteArray &image);
     // Prose as rich text: the text escaped, inline code spans in the monospace family on `tint`.
     Q_INVOKABLE static QString prose(const QString &text, const QColor &tint);
-    Q_INVOKABLE static void attachImage(Tarnwick::Desktop::AssistantViewModel *assistant, const QByteArray &image);
 };
 
 } // namespace Tarnwick::Desktop
