@@ -104,7 +104,11 @@ Pane {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 2
+                // Fills, so that the column keeps the buttons at the right end while the Using
+                // line is hidden.
                 Label {
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
                     text: "Tarnwick AI Assistant"
                     font.weight: Font.DemiBold
                 }

@@ -90,11 +90,23 @@ DialogWindow {
                 Layout.fillWidth: true
                 editable: true
                 model: window.viewModel.models
-                editText: window.viewModel.model
+                // The box resets its text whenever its list changes, which a binding of editText
+                // would not survive: the view model's model is put back after every change.
+                function showModel() {
+                    if (modelBox.editText !== window.viewModel.model)
+                        modelBox.editText = window.viewModel.model;
+                }
+                Component.onCompleted: showModel()
+                onModelChanged: Qt.callLater(modelBox.showModel)
                 onActivated: index => window.viewModel.model = window.viewModel.models[index]
                 onEditTextChanged: if (modelBox.activeFocus && editText !== window.viewModel.model) window.viewModel.model = editText
+                Connections {
+                    target: window.viewModel
+                    function onModelChanged() { modelBox.showModel(); }
+                }
                 Label {
                     x: 8
+                    z: 1
                     anchors.verticalCenter: parent.verticalCenter
                     visible: modelBox.editText.length === 0
                     color: Theme.disabledText
