@@ -314,6 +314,17 @@ TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
     EXPECT_EQ(vm->Attached().Count(), 3);
     EXPECT_EQ(vm->Error(), std::nullopt);
     EXPECT_EQ(Shown(Host(), QStringLiteral("removeImageButton")).size(), 3);
+
+    // The image button's picker: the path typed into its location line (Ctrl+L), then Enter.
+    Click(Find(Host(), QStringLiteral("imageButton")));
+    ASSERT_TRUE(WaitUntil([&] { return FindObject(Host(), QStringLiteral("imagePicker")) != nullptr; }));
+    Pump(20);
+    QTest::keyClick(Host(), Qt::Key_L, Qt::ControlModifier);
+    Pump();
+    for (QChar c : png.fileName())
+        QTest::keyClick(Host(), c.toLatin1());
+    QTest::keyClick(Host(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return vm->Attached().Count() == 4; }));
 }
 
 TEST_F(AssistantViewsTest, PoppingOutAndDockingBack)
