@@ -222,6 +222,9 @@ TEST(AssistantDockWidth, ReadStrictlyAndSavedRounded)
     EXPECT_EQ(AssistantDockWidth::Dragged(400, -500, 600), 300);
     EXPECT_EQ(AssistantDockWidth::Dragged(400, 200, 1200), 300);
     EXPECT_EQ(AssistantDockWidth::Dragged(400, -1000, 0), 1400);
+    // A window that keeps more room for the rest of its content.
+    EXPECT_EQ(AssistantDockWidth::Dragged(2000, 0, 1200, 720), 480);
+    EXPECT_EQ(AssistantDockWidth::Dragged(400, 0, 1000, 720), 300);
 }
 
 TEST(AssistantAttach, MediaTypesByExtension)

@@ -258,7 +258,9 @@ TEST_F(SettingsWindowTest, BrowseNeverOpensAPickerThatCannotBeMade)
         if (entry != QStringLiteral("folderlistmodel"))
             QFile::link(system.filePath(QStringLiteral("Qt/labs/") + entry), QDir(mirror.path()).filePath(QStringLiteral("Qt/labs/") + entry));
     }
-    Engine().setImportPathList({mirror.path(), QStringLiteral("qrc:/qt-project.org/imports"), QStringLiteral("qrc:/qt/qml")});
+    // Not the resources of modules already loaded: a picker made by another test in this process
+    // leaves the module's qmldir there.
+    Engine().setImportPathList({mirror.path(), QStringLiteral("qrc:/qt/qml")});
     auto *window = Open();
     ASSERT_NE(window, nullptr);
     auto *browse = Find(window, QStringLiteral("browseButton"));

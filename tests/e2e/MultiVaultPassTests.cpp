@@ -5,6 +5,7 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <cstdio>
@@ -26,16 +27,17 @@ bool InsideFlickable(const QQuickItem *item)
     return false;
 }
 
-// Controls of the page that end past the window's edges: cut off where a user cannot reach them.
-// Rows of a list may lie below its fold; they only need to fit across.
-void CollectClipped(const QQuickItem *item, const QSizeF &window, QStringList &clipped)
+// Controls that end past the edges of their area (the window, or the part of it left beside the
+// assistant's dock): cut off or covered where a user cannot reach them. Rows of a list may lie
+// below its fold; they only need to fit across.
+void CollectClipped(const QQuickItem *item, const QRectF &area, QStringList &clipped)
 {
     if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
         return;
     if (item->inherits("QQuickControl")) {
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        const bool across = box.left() < -0.5 || box.right() > window.width() + 0.5;
-        const bool down = !InsideFlickable(item) && box.bottom() > window.height() + 0.5;
+        const bool across = box.left() < area.left() - 0.5 || box.right() > area.right() + 0.5;
+        const bool down = !InsideFlickable(item) && box.bottom() > area.bottom() + 0.5;
         if (across || down) {
             clipped << QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
                            .arg(item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
@@ -48,7 +50,7 @@ void CollectClipped(const QQuickItem *item, const QSizeF &window, QStringList &c
         }
     }
     for (const QQuickItem *child : item->childItems())
-        CollectClipped(child, window, clipped);
+        CollectClipped(child, area, clipped);
 }
 
 // Every tab of the main window as a new user meets it over thirty vaults, at the usual and the
@@ -104,12 +106,57 @@ TEST_F(MultiVaultPassTest, EveryTabOverThirtyVaultsInBothThemesOnDesktop)
                         size.height(), static_cast<long long>(paintMs), static_cast<long long>(readyMs));
 
             QStringList clipped;
-            CollectClipped(Window()->contentItem(), QSizeF(Window()->width(), Window()->height()), clipped);
+            CollectClipped(Window()->contentItem(), QRectF(0, 0, Window()->width(), Window()->height()), clipped);
             EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("\n")).toStdString();
 
             QString name = tab.toLower();
             name.replace(QLatin1Char(' '), QLatin1Char('-'));
             SaveScreenshots(QStringLiteral("pass-%1-%2").arg(size.width()).arg(name), [&] { Settle(tab); });
+        }
+    }
+}
+
+// The docked assistant takes its room beside the tabs without squeezing them: a small window grows
+// to hold both, a wide one keeps the dock's width, and a narrower one narrows the dock first.
+TEST_F(MultiVaultPassTest, TheDockedAssistantLeavesEveryTabWholeOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    Click(Find(QStringLiteral("vault:kv-payments-prod")));
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
+    Window()->resize(720, 600);
+    ASSERT_TRUE(WaitUntil([&] { return Window()->width() == 720; }));
+    Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(Shows(QStringLiteral("assistantDock")));
+    auto *dock = Find(QStringLiteral("assistantDock"));
+    EXPECT_EQ(Window()->minimumWidth(), 1020);
+    // Without a window manager nothing holds the window to its new minimum; do as one would.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        Window()->resize(Window()->minimumWidth(), 600);
+
+    struct Case
+    {
+        int asked;
+        int width; // the window's width once the window manager has placed it
+        double dock;
+    };
+    for (const Case &c : {Case{720, 1020, 300}, Case{1280, 1280, 400}, Case{1100, 1100, 380}}) {
+        SCOPED_TRACE(c.asked);
+        if (c.asked != 720)
+            Window()->resize(c.asked, 600);
+        ASSERT_TRUE(WaitUntil([&] { return Window()->width() == c.width && dock->width() == c.dock; }))
+            << Window()->width() << " " << dock->width();
+        Pump(10);
+        for (const QString &tab : Tabs) {
+            SCOPED_TRACE(tab.toStdString());
+            Click(Find(QStringLiteral("tab:") + tab));
+            Settle(tab);
+            const QRectF beside(0, 0, dock->mapToScene(QPointF(0, 0)).x(), Window()->height());
+            EXPECT_GE(beside.width(), 720);
+            QStringList clipped;
+            CollectClipped(Find(QStringLiteral("tabs")), beside, clipped);
+            CollectClipped(dock, QRectF(0, 0, Window()->width(), Window()->height()), clipped);
+            EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("\n")).toStdString();
         }
     }
 }

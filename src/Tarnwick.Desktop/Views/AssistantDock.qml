@@ -12,6 +12,14 @@ Item {
     // The width before popping out.
     property real dockedWidth: AssistantDockWidth.defaultWidth
     property AssistantWindow popOut: null
+    // The room the window keeps for the rest of its content: the dock gives way to it, and is
+    // never dragged into it.
+    property real roomKept: AssistantDockWidth.roomKept
+    // The width to lay the dock out at: the chosen width, less what the rest of the window needs
+    // (but the smallest width at least); none while popped out.
+    readonly property real shownWidth: dock.implicitWidth > 0
+        ? AssistantDockWidth.dragged(dock.implicitWidth, 0, dock.Window.window ? dock.Window.window.width : 0, dock.roomKept)
+        : 0
 
     implicitWidth: AssistantDockWidth.load()
 
@@ -90,7 +98,7 @@ Item {
                     property real startWidth: 0
                     onActiveChanged: {
                         if (active) {
-                            startWidth = dock.implicitWidth;
+                            startWidth = dock.shownWidth;
                         } else {
                             AssistantDockWidth.save(dock.implicitWidth);
                         }
@@ -99,7 +107,7 @@ Item {
                         if (!active)
                             return;
                         const host = dock.Window.window;
-                        dock.implicitWidth = AssistantDockWidth.dragged(startWidth, translation.x, host ? host.width : 0);
+                        dock.implicitWidth = AssistantDockWidth.dragged(startWidth, translation.x, host ? host.width : 0, dock.roomKept);
                     }
                 }
             }

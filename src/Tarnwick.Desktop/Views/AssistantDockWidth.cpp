@@ -49,11 +49,11 @@ void AssistantDockWidth::Save(const QString &path, double width)
     }
 }
 
-double AssistantDockWidth::Dragged(double width, double movement, double windowWidth)
+double AssistantDockWidth::Dragged(double width, double movement, double windowWidth, double roomKept)
 {
     double next = std::max(Smallest, width - movement);
     if (windowWidth > 0)
-        next = std::min(next, std::max(Smallest, windowWidth - RoomKept));
+        next = std::min(next, std::max(Smallest, windowWidth - roomKept));
     return next;
 }
 

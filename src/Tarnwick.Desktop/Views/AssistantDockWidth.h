@@ -30,15 +30,15 @@ public:
     static double Load(const QString &path);
     // Rounded half to even; a failure to write is ignored.
     static void Save(const QString &path, double width);
-    // The width a drag step gives: never below 300, never above the window less 360 (but 300 at
-    // least); without a window no upper bound.
-    static double Dragged(double width, double movement, double windowWidth);
+    // The width a drag step gives: never below 300, never above the window less the room kept
+    // for the rest of it (but 300 at least); without a window no upper bound.
+    static double Dragged(double width, double movement, double windowWidth, double roomKept = RoomKept);
 
     Q_INVOKABLE double load() const { return Load(File()); }
     Q_INVOKABLE void save(double width) const { Save(File(), width); }
-    Q_INVOKABLE double dragged(double width, double movement, double windowWidth) const
+    Q_INVOKABLE double dragged(double width, double movement, double windowWidth, double roomKept) const
     {
-        return Dragged(width, movement, windowWidth);
+        return Dragged(width, movement, windowWidth, roomKept);
     }
 
 private:

@@ -96,13 +96,17 @@ DialogWindow {
                     if (modelBox.editText !== window.viewModel.model)
                         modelBox.editText = window.viewModel.model;
                 }
+                readonly property string chosen: window.viewModel.model
                 Component.onCompleted: showModel()
-                onModelChanged: Qt.callLater(modelBox.showModel)
+                onChosenChanged: showModel()
+                // After the box has taken its new list in.
+                onModelChanged: showLater.restart()
                 onActivated: index => window.viewModel.model = window.viewModel.models[index]
                 onEditTextChanged: if (modelBox.activeFocus && editText !== window.viewModel.model) window.viewModel.model = editText
-                Connections {
-                    target: window.viewModel
-                    function onModelChanged() { modelBox.showModel(); }
+                Timer {
+                    id: showLater
+                    interval: 0
+                    onTriggered: modelBox.showModel()
                 }
                 Label {
                     x: 8

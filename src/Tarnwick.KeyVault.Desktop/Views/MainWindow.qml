@@ -20,7 +20,10 @@ TarnwickWindow {
     title: "Tarnwick Key Vault"
     width: 1280
     height: 780
-    minimumWidth: 720
+    // The smallest width at which every tab shows whole; the docked assistant adds its own
+    // smallest width, so that opening it never squeezes the tabs below theirs.
+    readonly property int contentMinimumWidth: 720
+    minimumWidth: contentMinimumWidth + (assistantDock.visible && assistantDock.shownWidth > 0 ? AssistantDockWidth.smallest : 0)
     minimumHeight: 420
 
     Component.onCompleted: {
@@ -215,7 +218,8 @@ TarnwickWindow {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
-        width: visible ? implicitWidth : 0
+        width: visible ? shownWidth : 0
+        roomKept: window.contentMinimumWidth
         assistant: window.viewModel.assistant
         visible: window.viewModel.showAssistant
     }
