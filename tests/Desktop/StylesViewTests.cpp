@@ -84,7 +84,7 @@ TarnwickWindow {
                 AccentButton { text: "Accent" }
             }
             TabBar {
-                TabHeader { text: "Vaults" }
+                TabHeader { objectName: "vaultsTab"; text: "Vaults" }
                 TabHeader { text: "Compare" }
             }
         }
@@ -277,6 +277,26 @@ TEST_F(StylesTest, ControlOutlinesStandOutInBothThemes)
         EXPECT_GT(Contrast(fill("accentOff"), fill("accentOn")), 1.5) << fill("accentOff").name().toStdString();
     }
     SaveScreenshots(window, QStringLiteral("control-outlines"));
+}
+
+// Tab headers show where the keyboard is, in both themes.
+TEST_F(StylesTest, ATabHeaderShowsTheKeyboardFocus)
+{
+    auto *window = OpenGallery();
+    ASSERT_NE(window, nullptr);
+    auto *tab = Find(window, QStringLiteral("vaultsTab"));
+    for (const auto variant : {ThemeSwitcher::Variant::Light, ThemeSwitcher::Variant::Dark}) {
+        SetTheme(variant);
+        tab->setFocus(false);
+        window->contentItem()->forceActiveFocus();
+        Pump();
+        const QPointF inside(4, tab->height() / 2);
+        const QColor before = At(window->grabWindow(), tab, inside);
+        tab->forceActiveFocus(Qt::TabFocusReason);
+        Pump();
+        const QColor focused = At(window->grabWindow(), tab, inside);
+        EXPECT_GE(Contrast(focused, before), 3.0) << before.name().toStdString() << " " << focused.name().toStdString();
+    }
 }
 
 // Texts from servers, files and the sign-in reach these labels: markup in them is shown as the
