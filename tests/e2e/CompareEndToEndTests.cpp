@@ -61,17 +61,6 @@ protected:
         return Under(InWindow(QStringLiteral("compareRow:") + row), name);
     }
 
-    // Lets the window lay out and draw what changed, so list delegates sit where they show.
-    void Frame()
-    {
-        bool framed = false;
-        const auto connection = QObject::connect(Window(), &QQuickWindow::frameSwapped, [&framed] { framed = true; });
-        Window()->update();
-        EXPECT_TRUE(WaitUntil([&framed] { return framed; }));
-        QObject::disconnect(connection);
-        Pump();
-    }
-
     void WaitCompared()
     {
         ASSERT_TRUE(WaitUntil([&] { return !Compare().IsBusy() && !Compare().CompareCommand()->IsRunning(); },

@@ -146,9 +146,22 @@ QString MainWindowTest::TextOf(const QString &name) const
     return found ? found->property("text").toString() : QString();
 }
 
+void MainWindowTest::Frame(QQuickWindow *window)
+{
+    if (!window)
+        window = Window();
+    bool framed = false;
+    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
+    window->update();
+    EXPECT_TRUE(WaitUntil([&framed] { return framed; }));
+    QObject::disconnect(connection);
+    Pump();
+}
+
 void MainWindowTest::Click(QQuickItem *item)
 {
     ASSERT_NE(item, nullptr);
+    Frame(item->window());
     ASSERT_TRUE(item->isVisible());
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);

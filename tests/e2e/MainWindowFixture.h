@@ -45,6 +45,10 @@ protected:
     bool Shows(const QString &name) const;
     QString TextOf(const QString &name) const;
 
+    // Lets the window lay out and draw what changed, so that list delegates sit where they show
+    // and take the pointer (a list places new delegates only when it lays out for a frame).
+    void Frame(QQuickWindow *window = nullptr);
+    // Clicks the item's centre once its window has drawn what changed.
     void Click(QQuickItem *item);
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void Type(const QString &text);

@@ -75,6 +75,8 @@ protected:
             EXPECT_TRUE(WaitUntil([&] { return apps->IsLoaded() && !apps->IsLoading(); }));
         }
         Pump(10);
+        // Geometry is settled once the window has laid out for a frame.
+        Frame();
     }
 };
 

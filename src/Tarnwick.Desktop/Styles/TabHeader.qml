@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tarnwick.Desktop
 
 // A tab's header, with a focus frame inside it while the keyboard is on it (Fusion draws none
 // for tab buttons).

@@ -43,38 +43,8 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
-                delegate: CheckBox {
-                    id: choiceBox
-
-                    required property VaultChoiceViewModel choice
-
-                    objectName: "compareChoice:" + choice.name
-                    width: ListView.view.width
-                    // The text places the box at the left and names it for assistive tools;
-                    // the content below shows it with the region.
-                    text: choice.name
-                    topPadding: 2
-                    bottomPadding: 2
-                    checked: choice.isChecked
-                    onToggled: choiceBox.choice.isChecked = checked
-
-                    contentItem: Column {
-                        leftPadding: choiceBox.indicator.width + choiceBox.spacing
-
-                        Label {
-                            textFormat: Text.PlainText
-                            width: parent.width - parent.leftPadding
-                            text: choiceBox.choice.name
-                            // Vault names often differ only at their ends (kv-payments-dev, -prod).
-                            elide: Text.ElideMiddle
-                        }
-                        MutedLabel {
-                            width: parent.width - parent.leftPadding
-                            text: choiceBox.choice.region
-                            font.pixelSize: 12
-                            elide: Text.ElideRight
-                        }
-                    }
+                delegate: VaultTick {
+                    namePrefix: "compareChoice:"
                 }
             }
 

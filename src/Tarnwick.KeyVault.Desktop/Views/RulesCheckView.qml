@@ -33,36 +33,10 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
                 model: view.viewModel.choices
                 ScrollBar.vertical: ScrollBar {}
 
-                delegate: CheckBox {
-                    id: choiceBox
-
-                    required property VaultChoiceViewModel choice
-
-                    objectName: "choice:" + choice.name
-                    width: ListView.view.width
-                    // The text places the box at the start and names it; the two lines show instead.
-                    text: choice.name
-                    topPadding: 2
-                    bottomPadding: 2
-                    checked: choice.isChecked
-                    onToggled: choice.isChecked = checked
-                    contentItem: Column {
-                        leftPadding: choiceBox.indicator.width + choiceBox.spacing
-                        spacing: 0
-                        Label {
-                            textFormat: Text.PlainText
-                            text: choiceBox.choice.name
-                        }
-                        MutedLabel {
-                            font.pixelSize: 12
-                            text: choiceBox.choice.region
-                        }
-                    }
-                }
+                delegate: VaultTick {}
             }
             AccentButton {
                 objectName: "checkButton"
