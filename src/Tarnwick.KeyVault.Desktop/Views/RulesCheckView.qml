@@ -33,6 +33,7 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
                 model: view.viewModel.choices
                 ScrollBar.vertical: ScrollBar {}
 
