@@ -14,12 +14,12 @@ QImage ImageBytes::Convert(const QVariant &value)
     return QImage::fromData(bytes);
 }
 
-BytesImage::BytesImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+BytesPicture::BytesPicture(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
 }
 
-void BytesImage::SetBytes(const QByteArray &bytes)
+void BytesPicture::SetBytes(const QByteArray &bytes)
 {
     if (bytes == m_bytes)
         return;
@@ -29,15 +29,21 @@ void BytesImage::SetBytes(const QByteArray &bytes)
     update();
 }
 
-void BytesImage::paint(QPainter *painter)
+QRectF BytesPicture::Placed(Qt::AspectRatioMode mode) const
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
+        return {};
+    const QSizeF placed = QSizeF(m_image.size()).scaled(size(), mode);
+    return QRectF((width() - placed.width()) / 2, (height() - placed.height()) / 2, placed.width(), placed.height());
+}
+
+void BytesImage::paint(QPainter *painter)
+{
+    const QRectF target = Placed(Qt::KeepAspectRatio);
+    if (target.isEmpty())
         return;
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF fitted = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatio);
-    const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
-                        fitted.height());
-    painter->drawImage(target, m_image);
+    painter->drawImage(target, Image());
 }
 
 } // namespace Tarnwick::Desktop
