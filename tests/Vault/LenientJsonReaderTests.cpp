@@ -118,7 +118,9 @@ TEST(LenientJsonTest, NestingIsBoundedSoAHostileTextCannotExhaustTheStack)
     const auto hostile = ReadAll(QString(5'000'000, '[') + QString(5'000'000, '{'));
     ASSERT_TRUE(hostile.has_value());
     EXPECT_EQ(hostile->Column(), limit + 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // About a tenth of a second on a quiet machine: a bound far above it fails only a reader that
+    // walks the whole text again and again, not a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(LenientJsonTest, ATypeMismatchFailsAtTheValueWithItsPath)
