@@ -4,8 +4,11 @@
 
 #include "Tarnwick.KeyVault.Desktop/App/App.h"
 
+#include "Tarnwick.Assistant/AssistantSettingsStore.h"
+
 #include "Tarnwick.Desktop/Crash/DesktopApplication.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QQuickWindow>
 
@@ -35,7 +38,12 @@ int main(int argc, char **argv)
                                           "That is all it knows."},
                                          {}, std::chrono::milliseconds(300)));
     }
-    std::printf("AI provider (Anthropic, any key): endpoint %s, 20 questions answered.\n",
+    // The assistant starts pointed at the fake, so that a key typed by hand goes nowhere else.
+    Tarnwick::Assistant::AssistantSettingsStore(QDir(azure.DataFolder()).filePath(QStringLiteral("assistant.json")))
+        .Save({Tarnwick::Assistant::AssistantProvider::Anthropic, azure.assistant.BaseUrl(),
+               QString::fromLatin1(Tarnwick::Assistant::AssistantSettings::DefaultAnthropicModel)});
+    std::printf("AI provider (Anthropic, any key): endpoint %s, already in the assistant's settings; 20 questions "
+                "answered.\n",
                 qPrintable(azure.assistant.BaseUrl()));
     std::printf("Data folder: %s\n", qPrintable(azure.DataFolder()));
     std::printf("Press \"Sign in with browser\": the fake browser signs in as %s at once.\n",
