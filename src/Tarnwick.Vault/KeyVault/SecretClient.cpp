@@ -163,10 +163,14 @@ using Pipeline = std::shared_ptr<const SecretPipeline>;
 
 // Every item of every page, following next links through empty pages until none is given. A
 // link may only lead to the vault itself (another address would get the listing's next request,
-// and its items would join the vault's), and a link seen before would page in a circle.
-QCoro::Task<std::vector<nlohmann::json>> ListAsync(Pipeline pipeline, QUrl first, std::stop_token stop)
+// and its items would join the vault's), and a link seen before would page in a circle. Each
+// page's items are converted as the page arrives: converting a long listing at its end would
+// hold the UI thread for one long turn, and many vaults' listings tend to end together.
+template<typename Item>
+QCoro::Task<std::vector<Item>> ListAsync(Pipeline pipeline, QUrl first, Item (*convert)(const nlohmann::json &),
+                                         std::stop_token stop)
 {
-    std::vector<nlohmann::json> items;
+    std::vector<Item> items;
     QUrl link = first;
     QSet<QString> seen;
     while (link.isValid() && !link.isEmpty()) {
@@ -186,8 +190,8 @@ QCoro::Task<std::vector<nlohmann::json>> ListAsync(Pipeline pipeline, QUrl first
         SecretPipeline::ThrowIfFailed(response);
         auto page = SecretPipeline::Parse(response);
         if (const auto value = page.find("value"); value != page.end() && value->is_array()) {
-            for (auto &item : *value)
-                items.push_back(std::move(item));
+            for (const auto &item : *value)
+                items.push_back(convert(item));
         }
         const auto next = page.find("nextLink");
         if (next == page.end() || !next->is_string() || next->get<std::string>().empty())
@@ -250,11 +254,8 @@ SecretClient::~SecretClient() = default;
 QCoro::Task<std::vector<SecretProperties>> SecretClient::GetPropertiesOfSecretsAsync(std::stop_token stop)
 {
     const Pipeline pipeline = m_pipeline;
-    const auto items = co_await ListAsync(pipeline, pipeline->Address(QStringLiteral("/secrets")), stop);
-    std::vector<SecretProperties> result;
-    result.reserve(items.size());
-    for (const auto &item : items)
-        result.push_back(SecretJson::Properties(item));
+    const QUrl first = pipeline->Address(QStringLiteral("/secrets"));
+    std::vector<SecretProperties> result = co_await ListAsync(pipeline, first, &SecretJson::Properties, stop);
     co_return result;
 }
 
@@ -263,12 +264,8 @@ QCoro::Task<std::vector<SecretProperties>> SecretClient::GetPropertiesOfSecretVe
 {
     RequireName(name);
     const Pipeline pipeline = m_pipeline;
-    const auto items = co_await ListAsync(
-        pipeline, pipeline->Address(QStringLiteral("/secrets/") + Encoded(name) + QStringLiteral("/versions")), stop);
-    std::vector<SecretProperties> result;
-    result.reserve(items.size());
-    for (const auto &item : items)
-        result.push_back(SecretJson::Properties(item));
+    const QUrl first = pipeline->Address(QStringLiteral("/secrets/") + Encoded(name) + QStringLiteral("/versions"));
+    std::vector<SecretProperties> result = co_await ListAsync(pipeline, first, &SecretJson::Properties, stop);
     co_return result;
 }
 
@@ -328,11 +325,8 @@ QCoro::Task<DeletedSecret> SecretClient::DeleteSecretAndWaitAsync(QString name, 
 QCoro::Task<std::vector<DeletedSecret>> SecretClient::GetDeletedSecretsAsync(std::stop_token stop)
 {
     const Pipeline pipeline = m_pipeline;
-    const auto items = co_await ListAsync(pipeline, pipeline->Address(QStringLiteral("/deletedsecrets")), stop);
-    std::vector<DeletedSecret> result;
-    result.reserve(items.size());
-    for (const auto &item : items)
-        result.push_back(SecretJson::Deleted(item));
+    const QUrl first = pipeline->Address(QStringLiteral("/deletedsecrets"));
+    std::vector<DeletedSecret> result = co_await ListAsync(pipeline, first, &SecretJson::Deleted, stop);
     co_return result;
 }
 
