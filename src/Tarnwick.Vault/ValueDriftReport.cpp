@@ -48,36 +48,32 @@ ValueDriftReport ValueDriftReport::Build(std::vector<VaultReference> vaults,
 {
     if (fingerprints.size() != vaults.size() || errors.size() != vaults.size())
         throw std::invalid_argument("There must be one set of fingerprints and one error entry per vault.");
-    std::vector<QString> names;
-    for (const auto &map : fingerprints) {
-        for (const auto &entry : map.Entries())
-            names.push_back(entry.first);
-    }
-    names = SecretNames::Distinct(names);
-    SecretNames::Sort(names);
-    std::vector<ValueDriftRow> rows;
-    rows.reserve(names.size());
-    for (const auto &name : names)
-        rows.push_back(BuildRow(name, fingerprints));
-    return ValueDriftReport(std::move(vaults), std::move(rows), std::move(errors));
+    Builder builder(fingerprints);
+    builder.BuildRows(builder.Count());
+    return ValueDriftReport(std::move(vaults), builder.TakeRows(), std::move(errors));
 }
 
-ValueDriftRow ValueDriftReport::BuildRow(const QString &name, const std::vector<FingerprintMap> &fingerprints)
+namespace {
+
+// Groups are numbered in order of first appearance along the vaults, so the first readable value
+// is always group 0 and a value seen again reuses its first number. A row has few cells: a short
+// list of the fingerprints seen so far beats a hash.
+template<typename Entries>
+ValueDriftRow RowOf(const QString &name, std::size_t vaults, Entries entryAt)
 {
-    // Groups are numbered in order of first appearance along the vaults, so the first readable
-    // value is always group 0 and a value seen again reuses its first number.
-    QHash<QString, int> groups;
+    std::vector<const QString *> groups;
     ValueDriftRow row{name, {}, false};
-    row.Cells.reserve(fingerprints.size());
-    for (const auto &map : fingerprints) {
-        const SecretFingerprint *entry = map.Find(name);
+    row.Cells.reserve(vaults);
+    for (std::size_t v = 0; v < vaults; ++v) {
+        const SecretFingerprint *entry = entryAt(v);
         if (!entry) {
             row.Cells.push_back({ValueState::Missing, -1});
         } else if (entry->State == ValueState::Present && entry->Fingerprint) {
-            auto it = groups.constFind(*entry->Fingerprint);
-            int group = it != groups.constEnd() ? *it : static_cast<int>(groups.size());
-            if (it == groups.constEnd())
-                groups.insert(*entry->Fingerprint, group);
+            const auto seen = std::find_if(groups.begin(), groups.end(),
+                                           [&entry](const QString *fingerprint) { return *fingerprint == *entry->Fingerprint; });
+            const int group = static_cast<int>(seen - groups.begin());
+            if (seen == groups.end())
+                groups.push_back(&*entry->Fingerprint);
             row.Cells.push_back({ValueState::Present, group});
         } else {
             row.Cells.push_back({entry->State, -1});
@@ -86,18 +82,75 @@ ValueDriftRow ValueDriftReport::BuildRow(const QString &name, const std::vector<
     return row;
 }
 
-ValueDriftReport ValueDriftReport::ApplyRules(const VaultRules &rules) const
+} // namespace
+
+ValueDriftRow ValueDriftReport::BuildRow(const QString &name, const std::vector<FingerprintMap> &fingerprints)
+{
+    return RowOf(name, fingerprints.size(), [&](std::size_t v) { return fingerprints[v].Find(name); });
+}
+
+ValueDriftReport::Builder::Builder(const std::vector<FingerprintMap> &fingerprints) : m_vaultCount(fingerprints.size())
+{
+    // Folded name -> index into m_names; a map holds each folded name at most once.
+    QHash<QString, std::size_t> index;
+    std::vector<std::vector<std::size_t>> nameOf(fingerprints.size());
+    for (std::size_t v = 0; v < fingerprints.size(); ++v) {
+        const auto &entries = fingerprints[v].Entries();
+        nameOf[v].reserve(entries.size());
+        for (const auto &entry : entries) {
+            const qsizetype known = index.size();
+            std::size_t &name = index[entry.first.toCaseFolded()];
+            if (index.size() != known) {
+                name = m_names.size();
+                m_names.push_back(entry.first);
+            }
+            nameOf[v].push_back(name);
+        }
+    }
+    m_cells.assign(m_names.size() * m_vaultCount, nullptr);
+    for (std::size_t v = 0; v < fingerprints.size(); ++v) {
+        const auto &entries = fingerprints[v].Entries();
+        for (std::size_t e = 0; e < entries.size(); ++e)
+            m_cells[nameOf[v][e] * m_vaultCount + v] = &entries[e].second;
+    }
+    // Names that compare equal keep the order of first appearance, as a stable sort of the
+    // distinct names would.
+    m_order.resize(m_names.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = i;
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](std::size_t a, std::size_t b) { return SecretNames::Less(m_names[a], m_names[b]); });
+    m_rows.reserve(m_order.size());
+}
+
+void ValueDriftReport::Builder::BuildRows(std::size_t count)
+{
+    const std::size_t end = std::min(m_order.size(), m_rows.size() + count);
+    while (m_rows.size() < end) {
+        const std::size_t name = m_order[m_rows.size()];
+        const SecretFingerprint *const *cells = &m_cells[name * m_vaultCount];
+        m_rows.push_back(RowOf(m_names[name], m_vaultCount, [cells](std::size_t v) { return cells[v]; }));
+    }
+}
+
+ValueDriftReport ValueDriftReport::ApplyRules(const VaultRules &rules) const &
+{
+    return ValueDriftReport(*this).ApplyRules(rules);
+}
+
+ValueDriftReport ValueDriftReport::ApplyRules(const VaultRules &rules) &&
 {
     std::vector<ValueDriftRow> rows;
-    for (const auto &row : m_rows) {
+    rows.reserve(m_rows.size());
+    for (auto &row : m_rows) {
         if (rules.IsIgnored(row.SecretName))
             continue;
-        ValueDriftRow kept = row;
         const SecretRule *rule = rules.FindRule(row.SecretName);
-        kept.ExpectedToDiffer = rule && rule->Differs;
-        rows.push_back(std::move(kept));
+        row.ExpectedToDiffer = rule && rule->Differs;
+        rows.push_back(std::move(row));
     }
-    return ValueDriftReport(m_vaults, std::move(rows), m_errors);
+    m_rows.clear();
+    return ValueDriftReport(std::move(m_vaults), std::move(rows), std::move(m_errors));
 }
 
 } // namespace Tarnwick::Vault

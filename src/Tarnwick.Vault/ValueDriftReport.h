@@ -46,12 +46,38 @@ public:
     static ValueDriftRow BuildRow(const QString &name, const std::vector<FingerprintMap> &fingerprints);
 
     // A new report without the ignored names, each row's ExpectedToDiffer taken from its rule.
-    ValueDriftReport ApplyRules(const VaultRules &rules) const;
+    // The second form takes the rows over rather than copying them.
+    ValueDriftReport ApplyRules(const VaultRules &rules) const &;
+    ValueDriftReport ApplyRules(const VaultRules &rules) &&;
+
+    class Builder;
 
 private:
     std::vector<VaultReference> m_vaults;
     std::vector<ValueDriftRow> m_rows;
     std::vector<std::optional<QString>> m_errors;
+};
+
+// Builds a report's rows a run at a time, so a caller with many rows can let the event loop turn
+// between runs. The maps must outlive the builder. Each entry's name is folded once and every
+// entry is visited once, rather than every name looked up in every vault.
+class ValueDriftReport::Builder
+{
+public:
+    explicit Builder(const std::vector<FingerprintMap> &fingerprints);
+
+    std::size_t Count() const { return m_order.size(); }
+    bool Done() const { return m_rows.size() == m_order.size(); }
+    // Builds up to `count` more rows, in the report's order.
+    void BuildRows(std::size_t count);
+    std::vector<ValueDriftRow> TakeRows() { return std::move(m_rows); }
+
+private:
+    std::size_t m_vaultCount;
+    std::vector<QString> m_names; // first writing, in order of first appearance along the vaults
+    std::vector<std::size_t> m_order; // indexes into m_names, sorted by name
+    std::vector<const SecretFingerprint *> m_cells; // name index * vault count + vault; null where missing
+    std::vector<ValueDriftRow> m_rows;
 };
 
 } // namespace Tarnwick::Vault

@@ -5,6 +5,7 @@
 #include "SecretNames.h"
 
 #include "Tarnwick.Core/Async/AsyncGate.h"
+#include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Async/WhenAll.h"
 
 #include <QStringList>
@@ -24,6 +25,10 @@ using ServiceFrame::FramePtr;
 using ServiceFrame::MakeClient;
 using GatePtr = std::shared_ptr<AsyncGate>;
 using KeyPtr = std::shared_ptr<ComparisonKey>;
+
+// The rows of a value comparison built in one turn of the UI thread's event loop: a report of
+// thousands of names over many vaults, built in one go, would freeze the window.
+constexpr std::size_t DriftRowsPerTurn = 1000;
 
 const QString UnreadableSuffix =
     QStringLiteral(" value(s) could not be read. Check you have Get permission on secrets in this vault.");
@@ -389,14 +394,24 @@ QCoro::Task<ValueDriftReport> VaultService::GetValueDriftAsync(std::vector<Vault
     reads.reserve(vaults.size());
     for (const auto &vault : vaults)
         reads.push_back(ReadFingerprintsAsync(frame, vault.VaultUri, includeCertificates, key.key, stop));
-    const auto perVault = co_await WhenAll(std::move(reads));
+    auto perVault = co_await WhenAll(std::move(reads));
     std::vector<FingerprintMap> maps;
     std::vector<std::optional<QString>> errors;
-    for (const auto &vault : perVault) {
-        maps.push_back(vault.fingerprints);
-        errors.push_back(vault.error);
+    maps.reserve(perVault.size());
+    errors.reserve(perVault.size());
+    for (auto &vault : perVault) {
+        maps.push_back(std::move(vault.fingerprints));
+        errors.push_back(std::move(vault.error));
     }
-    co_return ValueDriftReport::Build(std::move(vaults), maps, std::move(errors));
+    ValueDriftReport::Builder builder(maps);
+    for (;;) {
+        builder.BuildRows(DriftRowsPerTurn);
+        if (builder.Done())
+            break;
+        co_await Core::Async::Delay(std::chrono::milliseconds(0), stop);
+    }
+    ValueDriftReport report(std::move(vaults), builder.TakeRows(), std::move(errors));
+    co_return report;
 }
 
 QCoro::Task<ValueDriftReport> VaultService::GetSecretStateAsync(std::vector<VaultReference> vaults, QString name,
