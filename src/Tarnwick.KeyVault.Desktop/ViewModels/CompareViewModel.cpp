@@ -216,10 +216,10 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
         for (const Vault::VaultInfo &vault : vaults)
             references.push_back(KeyVaultServices::ToReference(vault));
         if (byValue) {
-            const Vault::ValueDriftReport found = co_await service->GetValueDriftAsync(references, false);
+            Vault::ValueDriftReport found = co_await service->GetValueDriftAsync(references, false);
             if (!current())
                 co_return;
-            valueReport = found.ApplyRules(rules);
+            valueReport = std::move(found).ApplyRules(rules);
         } else {
             const Vault::NameDriftReport found = co_await service->GetNameDriftAsync(references, false);
             if (!current())
@@ -239,9 +239,11 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
     }
 
     // Thousands of rows are made a batch per turn of the event loop, so the window keeps
-    // painting; a comparison overtaken meanwhile throws its rows away.
+    // painting; a comparison overtaken meanwhile throws its rows away. The rows hang from one
+    // holder, so they go with one deletion rather than one posted event each.
     const std::size_t count = valueReport ? valueReport->Rows().size() : nameReport->Rows().size();
     result.Rows.reserve(count);
+    result.Holder = new QObject(self);
     qsizetype drifting = 0;
     std::vector<QString> texts;
     for (std::size_t i = 0; i < count; ++i) {
@@ -249,7 +251,7 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
             co_await Core::Async::Delay(std::chrono::milliseconds(0));
             if (!current()) {
                 if (self)
-                    qDeleteAll(result.Rows);
+                    delete result.Holder; // else it went with its parent
                 co_return;
             }
         }
@@ -260,12 +262,14 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
                 texts.push_back(Labels::Cell(cell));
             const bool drift = row.HasDrift();
             drifting += drift ? 1 : 0;
-            result.Rows.push_back(new CompareRowViewModel(row.SecretName, texts, drift, row.ExpectedToDiffer, self, self));
+            result.Rows.push_back(
+                new CompareRowViewModel(row.SecretName, texts, drift, row.ExpectedToDiffer, self, result.Holder));
         } else {
             const Vault::NameDriftRow &row = nameReport->Rows()[i];
             for (const bool present : row.Present)
                 texts.push_back(present ? QStringLiteral("yes") : QStringLiteral("-"));
-            result.Rows.push_back(new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, self));
+            result.Rows.push_back(
+                new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, result.Holder));
         }
     }
     const QString of = QStringLiteral(" of ") + QString::number(count);
@@ -278,7 +282,7 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
     co_await Core::Async::Delay(std::chrono::milliseconds(0));
     if (!current()) {
         if (self)
-            qDeleteAll(result.Rows);
+            delete result.Holder;
         co_return;
     }
     self->ApplyResult(std::move(result), std::move(vaults));
@@ -287,11 +291,12 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
 
 void CompareViewModel::ApplyResult(Result result, std::vector<Vault::VaultInfo> vaults)
 {
-    for (CompareRowViewModel *row : m_retiredRows)
-        row->deleteLater();
-    m_retiredRows = std::move(m_allRows);
-    for (CompareRowViewModel *row : m_retiredRows)
+    if (m_retiredHolder)
+        m_retiredHolder->deleteLater();
+    m_retiredHolder = m_holder;
+    for (CompareRowViewModel *row : m_allRows)
         row->m_owner = nullptr;
+    m_holder = result.Holder;
     m_allRows = std::move(result.Rows);
     SetSummary(std::move(result.Summary));
     m_comparedVaults = std::move(vaults);

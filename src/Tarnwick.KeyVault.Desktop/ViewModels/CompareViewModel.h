@@ -181,6 +181,7 @@ private:
     struct Result
     {
         std::vector<CompareRowViewModel *> Rows;
+        QObject *Holder = nullptr; // the parent of Rows
         QString Summary;
     };
 
@@ -204,8 +205,11 @@ private:
     KeyVaultServices &m_services;
     VaultListFunction m_vaults;
     std::vector<CompareRowViewModel *> m_allRows;
-    // The rows of the result before the shown one: a view may still lay out their removal.
-    std::vector<CompareRowViewModel *> m_retiredRows;
+    // The parent of m_allRows.
+    QObject *m_holder = nullptr;
+    // The parent of the rows of the result before the shown one: a view may still lay out
+    // their removal.
+    QObject *m_retiredHolder = nullptr;
     std::vector<Vault::VaultInfo> m_comparedVaults;
     VaultChoiceListModel *m_choices;
     QStringList m_columns;

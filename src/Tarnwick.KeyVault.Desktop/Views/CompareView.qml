@@ -248,96 +248,14 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     flickableDirection: Flickable.VerticalFlick
                     reuseItems: true
+                    // The rows are made for what shows, not for a band around it: a reset or a
+                    // filter keystroke makes or reuses only the rows of its frame.
+                    cacheBuffer: 0
                     ScrollBar.vertical: ScrollBar {}
 
-                    delegate: ListRow {
-                        id: line
-
-                        required property CompareRowViewModel row
-
-                        objectName: "compareRow:" + (line.row?.name ?? "")
+                    delegate: CompareRowView {
                         width: ListView.view.width
-
-                        RowLayout {
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            spacing: 0
-
-                            CheckBox {
-                                objectName: "rowTick"
-                                Layout.preferredWidth: 32
-                                Layout.alignment: Qt.AlignVCenter
-                                padding: 0
-                                checked: line.row?.isTicked ?? false
-                                onToggled: {
-                                    if (line.row)
-                                        line.row.isTicked = checked;
-                                }
-                                ToolTip.visible: hovered
-                                ToolTip.text: "Tick to copy this secret between vaults"
-                                ToolTip.delay: 600
-                            }
-                            RowLayout {
-                                Layout.preferredWidth: 300
-                                Layout.maximumWidth: 300
-                                Layout.alignment: Qt.AlignVCenter
-                                spacing: 0
-
-                                Label {
-                                    textFormat: Text.PlainText
-                                    id: nameLabel
-
-                                    Layout.maximumWidth: 200
-                                    text: line.row?.name ?? ""
-                                    elide: Text.ElideRight
-                                    ToolTip.visible: nameHover.hovered
-                                    ToolTip.text: nameLabel.text
-                                    ToolTip.delay: 600
-
-                                    HoverHandler {
-                                        id: nameHover
-                                    }
-                                }
-                                Tag {
-                                    objectName: "expectedTag"
-                                    visible: line.row?.expectedToDiffer ?? false
-                                    text: "expected to differ"
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: "The rules file says this value differs per vault"
-                                    ToolTip.delay: 600
-                                }
-                                Item {
-                                    Layout.fillWidth: true
-                                }
-                            }
-                            Item {
-                                id: cellsArea
-
-                                Layout.fillWidth: true
-                                Layout.alignment: Qt.AlignVCenter
-                                implicitHeight: cellRow.implicitHeight
-
-                                Row {
-                                    id: cellRow
-
-                                    Repeater {
-                                        model: line.row?.cells ?? []
-
-                                        Label {
-                                            textFormat: Text.PlainText
-                                            required property var modelData
-
-                                            objectName: "cell"
-                                            width: cellsArea.width / view.columnCount
-                                            horizontalAlignment: Text.AlignHCenter
-                                            font.weight: Font.DemiBold
-                                            text: modelData.text
-                                            color: modelData.isMarker ? Theme.baseMedium : Theme.foreground
-                                        }
-                                    }
-                                }
-                            }
-                        }
+                        columnCount: view.columnCount
                     }
                 }
             }
