@@ -91,6 +91,50 @@ TEST(ValueDriftReportTest, UnitesNamesWithoutCaseSortsThemAndKeepsTheFirstWritin
     EXPECT_THROW(ValueDriftReport::Build(vaults, maps, {std::nullopt}), std::invalid_argument);
 }
 
+TEST(ValueDriftReportTest, RowsBuiltARunAtATimeMatchEachNameLookedUpInEveryVault)
+{
+    // Names in other orders and other writings per vault, each state, shared and own values.
+    std::vector<FingerprintMap> maps(3);
+    maps[0].Set("db", {ValueState::Present, "x"});
+    maps[0].Set("Api", {ValueState::Present, "k"});
+    maps[0].Set("only-0", {ValueState::Disabled, std::nullopt});
+    maps[1].Set("API", {ValueState::Present, "j"});
+    maps[1].Set("cache", {ValueState::Unreadable, std::nullopt});
+    maps[1].Set("DB", {ValueState::Present, "y"});
+    maps[2].Set("db", {ValueState::Present, "x"});
+    maps[2].Set("api", {ValueState::Present, "k"});
+    maps[2].Set("Cache", {ValueState::Present, "z"});
+    const std::vector<QString> names{"Api", "cache", "db", "only-0"};
+
+    for (const std::size_t run : {std::size_t(1), std::size_t(3), std::size_t(100)}) {
+        SCOPED_TRACE(run);
+        ValueDriftReport::Builder builder(maps);
+        ASSERT_EQ(builder.Count(), names.size());
+        while (!builder.Done())
+            builder.BuildRows(run);
+        const std::vector<ValueDriftRow> rows = builder.TakeRows();
+        ASSERT_EQ(rows.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(rows[i].SecretName, names[i]);
+            EXPECT_EQ(rows[i], ValueDriftReport::BuildRow(names[i], maps));
+        }
+    }
+    const auto report = ValueDriftReport::Build({{"a", {}}, {"b", {}}, {"c", {}}}, maps, {{}, {}, {}});
+    EXPECT_EQ(report.Rows()[0].Cells,
+              (std::vector<ValueCell>{{ValueState::Present, 0}, {ValueState::Present, 1}, {ValueState::Present, 0}}));
+    EXPECT_EQ(report.Rows()[1].Cells,
+              (std::vector<ValueCell>{{ValueState::Missing, -1}, {ValueState::Unreadable, -1}, {ValueState::Present, 0}}));
+
+    // Taking the rows over applies the rules as copying them does.
+    const auto rules = Rules({{"API", SecretRule{.Differs = true}}}, {"only-*"});
+    const auto copied = report.ApplyRules(rules);
+    const auto taken = ValueDriftReport(report).ApplyRules(rules);
+    EXPECT_EQ(taken.Rows(), copied.Rows());
+    EXPECT_EQ(taken.Vaults(), report.Vaults());
+    EXPECT_EQ(copied.Rows().size(), 3u);
+    EXPECT_TRUE(copied.Rows()[0].ExpectedToDiffer);
+}
+
 TEST(ValueDriftReportTest, ApplyRulesDropsIgnoredRowsAndMarksExpectedDifferencesInANewReport)
 {
     std::vector<FingerprintMap> maps(2);

@@ -55,6 +55,8 @@ Item {
             width: 32
             y: (rowContent.height - height) / 2
             padding: 0
+            // No text: without a label the box is one item less per row.
+            contentItem: null
             checked: line.row?.isTicked ?? false
             onToggled: {
                 if (line.row)
