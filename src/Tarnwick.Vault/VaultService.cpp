@@ -7,6 +7,7 @@
 #include "Tarnwick.Core/Async/AsyncGate.h"
 #include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Async/WhenAll.h"
+#include "Tarnwick.Core/Errors.h"
 
 #include <QStringList>
 
@@ -159,13 +160,12 @@ struct VaultFingerprints
 
 using ServiceFrame::Fingerprinted;
 
-QCoro::Task<SecretFingerprint> ReadFingerprintAsync(ClientPtr client, SecretProperties listed, KeyPtr key, GatePtr gate,
+QCoro::Task<SecretFingerprint> ReadFingerprintAsync(ClientPtr client, SecretProperties listed, KeyPtr key,
                                                     std::stop_token stop)
 {
     // The listing already says a secret is disabled; reading it would only be refused.
     if (listed.Enabled == false)
         co_return SecretFingerprint{ValueState::Disabled, std::nullopt};
-    const auto slot = co_await gate->WaitAsync(stop);
     try {
         auto secret = co_await client->GetSecretAsync(listed.Name, QString(), stop);
         co_return Fingerprinted(*key, secret.Value);
@@ -178,22 +178,57 @@ QCoro::Task<SecretFingerprint> ReadFingerprintAsync(ClientPtr client, SecretProp
     co_return SecretFingerprint{ValueState::Unreadable, std::nullopt};
 }
 
+// One vault's reads, shared by its readers.
+struct FingerprintReads
+{
+    std::vector<SecretProperties> listed;
+    std::vector<SecretFingerprint> fingerprints;
+    std::vector<std::exception_ptr> failures;
+    std::size_t next = 0;
+};
+
+// One of a vault's ReadsPerVault readers: it takes the next secret as soon as its read ends, so
+// the vault keeps that many reads in flight without a waiting task and a turn of the event loop
+// per secret. Every secret is read, whatever failed before it, as a task per secret would.
+QCoro::Task<void> ReadNextFingerprintsAsync(ClientPtr client, std::shared_ptr<FingerprintReads> reads, KeyPtr key,
+                                            std::stop_token stop)
+{
+    while (reads->next < reads->listed.size()) {
+        const std::size_t i = reads->next++;
+        try {
+            if (stop.stop_requested())
+                throw Core::OperationCanceled();
+            SecretProperties listed = reads->listed[i];
+            reads->fingerprints[i] = co_await ReadFingerprintAsync(client, std::move(listed), key, stop);
+        } catch (...) {
+            reads->failures[i] = std::current_exception();
+        }
+    }
+}
+
 QCoro::Task<VaultFingerprints> ReadFingerprintsAsync(FramePtr frame, QUrl vaultUri, bool includeCertificates,
                                                      KeyPtr key, std::stop_token stop)
 {
     auto client = MakeClient(frame, vaultUri);
-    const auto listed = co_await GetSecretPropertiesAsync(client, includeCertificates, stop);
-    auto gate = std::make_shared<AsyncGate>(VaultService::ReadsPerVault);
-    std::vector<QCoro::Task<SecretFingerprint>> reads;
-    reads.reserve(listed.size());
-    for (const auto &secret : listed)
-        reads.push_back(ReadFingerprintAsync(client, secret, key, gate, stop));
-    const auto fingerprints = co_await WhenAll(std::move(reads));
+    auto reads = std::make_shared<FingerprintReads>();
+    reads->listed = co_await GetSecretPropertiesAsync(client, includeCertificates, stop);
+    const std::size_t count = reads->listed.size();
+    reads->fingerprints.resize(count);
+    reads->failures.resize(count);
+    std::vector<QCoro::Task<void>> readers;
+    for (int r = 0; r < VaultService::ReadsPerVault; ++r)
+        readers.push_back(ReadNextFingerprintsAsync(client, reads, key, stop));
+    co_await WhenAll(std::move(readers));
+    // The first failure in the listing's order, as when every read was a task of its own.
+    for (const std::exception_ptr &failure : reads->failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
     VaultFingerprints result;
     int unreadable = 0;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        result.fingerprints.Set(listed[i].Name, fingerprints[i]);
-        if (fingerprints[i].State == ValueState::Unreadable)
+    for (std::size_t i = 0; i < count; ++i) {
+        result.fingerprints.Set(reads->listed[i].Name, reads->fingerprints[i]);
+        if (reads->fingerprints[i].State == ValueState::Unreadable)
             ++unreadable;
     }
     if (unreadable != 0)
