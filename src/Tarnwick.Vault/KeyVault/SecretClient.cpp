@@ -163,10 +163,14 @@ using Pipeline = std::shared_ptr<const SecretPipeline>;
 
 // Every item of every page, following next links through empty pages until none is given. A
 // link may only lead to the vault itself (another address would get the listing's next request,
-// and its items would join the vault's), and a link seen before would page in a circle.
-QCoro::Task<std::vector<nlohmann::json>> ListAsync(Pipeline pipeline, QUrl first, std::stop_token stop)
+// and its items would join the vault's), and a link seen before would page in a circle. Each
+// page's items are read as the page arrives: a vault's last answer then costs no more than any
+// other, where reading all its items at the end held the event loop for one long turn.
+template<typename Item>
+QCoro::Task<std::vector<Item>> ListAsync(Pipeline pipeline, QUrl first, Item (*read)(const nlohmann::json &),
+                                         std::stop_token stop)
 {
-    std::vector<nlohmann::json> items;
+    std::vector<Item> items;
     QUrl link = first;
     QSet<QString> seen;
     while (link.isValid() && !link.isEmpty()) {
@@ -186,8 +190,8 @@ QCoro::Task<std::vector<nlohmann::json>> ListAsync(Pipeline pipeline, QUrl first
         SecretPipeline::ThrowIfFailed(response);
         auto page = SecretPipeline::Parse(response);
         if (const auto value = page.find("value"); value != page.end() && value->is_array()) {
-            for (auto &item : *value)
-                items.push_back(std::move(item));
+            for (const auto &item : *value)
+                items.push_back(read(item));
         }
         const auto next = page.find("nextLink");
         if (next == page.end() || !next->is_string() || next->get<std::string>().empty())
@@ -250,12 +254,8 @@ SecretClient::~SecretClient() = default;
 QCoro::Task<std::vector<SecretProperties>> SecretClient::GetPropertiesOfSecretsAsync(std::stop_token stop)
 {
     const Pipeline pipeline = m_pipeline;
-    const auto items = co_await ListAsync(pipeline, pipeline->Address(QStringLiteral("/secrets")), stop);
-    std::vector<SecretProperties> result;
-    result.reserve(items.size());
-    for (const auto &item : items)
-        result.push_back(SecretJson::Properties(item));
-    co_return result;
+    const QUrl first = pipeline->Address(QStringLiteral("/secrets"));
+    co_return co_await ListAsync<SecretProperties>(pipeline, first, &SecretJson::Properties, stop);
 }
 
 QCoro::Task<std::vector<SecretProperties>> SecretClient::GetPropertiesOfSecretVersionsAsync(QString name,
@@ -263,13 +263,8 @@ QCoro::Task<std::vector<SecretProperties>> SecretClient::GetPropertiesOfSecretVe
 {
     RequireName(name);
     const Pipeline pipeline = m_pipeline;
-    const auto items = co_await ListAsync(
-        pipeline, pipeline->Address(QStringLiteral("/secrets/") + Encoded(name) + QStringLiteral("/versions")), stop);
-    std::vector<SecretProperties> result;
-    result.reserve(items.size());
-    for (const auto &item : items)
-        result.push_back(SecretJson::Properties(item));
-    co_return result;
+    const QUrl first = pipeline->Address(QStringLiteral("/secrets/") + Encoded(name) + QStringLiteral("/versions"));
+    co_return co_await ListAsync<SecretProperties>(pipeline, first, &SecretJson::Properties, stop);
 }
 
 QCoro::Task<KeyVaultSecret> SecretClient::GetSecretAsync(QString name, QString version, std::stop_token stop)
@@ -328,12 +323,8 @@ QCoro::Task<DeletedSecret> SecretClient::DeleteSecretAndWaitAsync(QString name, 
 QCoro::Task<std::vector<DeletedSecret>> SecretClient::GetDeletedSecretsAsync(std::stop_token stop)
 {
     const Pipeline pipeline = m_pipeline;
-    const auto items = co_await ListAsync(pipeline, pipeline->Address(QStringLiteral("/deletedsecrets")), stop);
-    std::vector<DeletedSecret> result;
-    result.reserve(items.size());
-    for (const auto &item : items)
-        result.push_back(SecretJson::Deleted(item));
-    co_return result;
+    const QUrl first = pipeline->Address(QStringLiteral("/deletedsecrets"));
+    co_return co_await ListAsync<DeletedSecret>(pipeline, first, &SecretJson::Deleted, stop);
 }
 
 QCoro::Task<SecretProperties> SecretClient::RecoverDeletedSecretAndWaitAsync(QString name, std::stop_token stop)
