@@ -152,6 +152,13 @@ QCoro::Task<void> FindViewModel::SearchAsync()
             rows.push_back(new FindRowViewModel(self, match.SecretName, *vault, self));
             matchedVaults.insert(vault);
         }
+        // One more turn: the list making its rows over the new model is the next stretch of work.
+        co_await Core::Async::Delay(std::chrono::milliseconds(0));
+        if (!current()) {
+            if (self)
+                qDeleteAll(rows);
+            co_return;
+        }
         self->Apply(std::move(rows), static_cast<int>(matchedVaults.size()), result.Problems);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();

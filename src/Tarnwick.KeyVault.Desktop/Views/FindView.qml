@@ -126,6 +126,7 @@ Item {
                         width: parent.width
                         spacing: 12
                         Label {
+                            id: nameLabel
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.minimumWidth: 80
@@ -133,11 +134,15 @@ Item {
                             Layout.alignment: Qt.AlignVCenter
                             elide: Text.ElideRight
                             text: rowView.row.secretName
+                            // The tool tip is made when the pointer comes, not with every row.
                             HoverHandler {
-                                id: nameHover
+                                onHoveredChanged: {
+                                    if (hovered)
+                                        nameLabel.ToolTip.show(rowView.row.secretName);
+                                    else
+                                        nameLabel.ToolTip.hide();
+                                }
                             }
-                            ToolTip.visible: nameHover.hovered
-                            ToolTip.text: rowView.row.secretName
                         }
                         Label {
                             textFormat: Text.PlainText
@@ -167,18 +172,14 @@ Item {
                                 text: "Open"
                                 enabled: rowView.row.openCommand.canExecute
                                 onClicked: rowView.row.openCommand.execute()
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
-                                ToolTip.text: "Open the vault in the editor, filtered to this secret"
+                                tip: "Open the vault in the editor, filtered to this secret"
                             }
                             SmallButton {
                                 objectName: "copyButton"
                                 text: "Copy"
                                 enabled: rowView.row.copyValueCommand.canExecute
                                 onClicked: rowView.row.copyValueCommand.execute()
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
-                                ToolTip.text: "Copy the value without showing it"
+                                tip: "Copy the value without showing it"
                             }
                             Button {
                                 objectName: "historyButton"
