@@ -185,22 +185,10 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     Desktop::QmlModule::PrepareEngine(engine);
     qml_register_types_Tarnwick_KeyVault_Desktop();
-    QQmlComponent hostComponent(&engine);
-    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow { width: 1280; height: 780 }\n",
-                          QUrl(QStringLiteral("qrc:/tarnwick-bench/Host.qml")));
-    std::unique_ptr<QObject> host(hostComponent.create());
-    auto *window = qobject_cast<QQuickWindow *>(host.get());
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/FindView.qml")));
-    auto *view = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&find)}}));
-    if (!window || !view) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    auto hosted = Benchmarks::HostView(engine, QStringLiteral("FindView.qml"), &find);
+    if (!hosted)
         return 1;
-    }
-    view->setParentItem(window->contentItem());
-    window->show();
-    view->setSize(QSizeF(1280, 780));
-    Pump();
+    QQuickWindow *window = hosted->window;
 
     const int pages = (secrets + PageSize - 1) / PageSize;
     const double boundMs = double(pages) * double(latency.count());
