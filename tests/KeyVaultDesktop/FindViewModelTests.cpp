@@ -257,6 +257,44 @@ TEST_F(FindTest, CopyPutsTheValueOnTheClipboardAndSaysWhetherItIsKeptOutOfHistor
     }
 }
 
+// Searching again and again keeps only the rows the list may still reach, and never takes a row
+// whose copy is under way from under it.
+TEST_F(FindTest, RowsOfEarlierSearchesGoOnceTheListCannotReachThem)
+{
+    Answer({Match("kv-a", "Api"), Match("kv-b", "Api")});
+    Await(model->SearchAsync());
+    QPointer<FindRowViewModel> first = model->Results()[0];
+    QPointer<FindRowViewModel> copying = model->Results()[1];
+    vault->hold = true;
+    vault->values.push_back([] { return Vault::RevealedSecret{QStringLiteral("Api"), QStringLiteral("s3cret"), {}, {}}; });
+    Core::Async::spawn(copying->CopyValueCommand()->ExecuteAsync(), QStringLiteral("copy"));
+    ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
+    vault->hold = false;
+
+    Answer({Match("kv-c", "Db")});
+    Await(model->SearchAsync());
+    QPointer<FindRowViewModel> second = model->Results()[0];
+    Pump();
+    EXPECT_TRUE(first && copying) << "the list may still lay out their removal";
+
+    Answer({Match("kv-a", "Web")});
+    Await(model->SearchAsync());
+    Pump();
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(copying) << "its copy is under way";
+    EXPECT_TRUE(second);
+
+    vault->ReleaseAll();
+    ASSERT_TRUE(WaitUntil([&] { return !copying->IsCopying(); }));
+    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("s3cret")});
+    Answer({Match("kv-b", "Web")});
+    Await(model->SearchAsync());
+    Pump();
+    EXPECT_FALSE(copying);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("kv-b/Web")});
+}
+
 TEST_F(FindTest, OpenAndHistoryGoToThatVaultAndSecret)
 {
     Answer({Match("kv-b", "Db--Main")});

@@ -58,6 +58,11 @@ AsyncRelayCommand *FindRowViewModel::CopyValueCommand()
     return m_copyValueCommand;
 }
 
+bool FindRowViewModel::IsCopying() const
+{
+    return m_copyValueCommand && m_copyValueCommand->IsRunning();
+}
+
 RelayCommand *FindRowViewModel::ShowHistoryCommand()
 {
     if (!m_showHistoryCommand) {
@@ -178,8 +183,20 @@ QCoro::Task<void> FindViewModel::SearchAsync()
 
 void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems)
 {
-    // The old rows stay children of this view model: a view lays out its removals later than a
-    // deferred delete would run, and a copy from an old row may still be under way.
+    // The rows shown until now outlive this reset: the list lays out their removal later than a
+    // deferred delete would run. Those of the search before go now (every search of every name
+    // would otherwise keep thousands more), but for a row whose copy is still under way, which
+    // waits for a later search.
+    std::vector<FindRowViewModel *> stillCopying;
+    for (FindRowViewModel *row : m_retiredRows) {
+        if (row->IsCopying())
+            stillCopying.push_back(row);
+        else
+            row->deleteLater();
+    }
+    m_retiredRows = std::move(stillCopying);
+    const std::vector<FindRowViewModel *> &shown = m_results->Rows();
+    m_retiredRows.insert(m_retiredRows.end(), shown.begin(), shown.end());
     m_results->Reset(std::move(rows));
 
     const int n = m_results->Count();

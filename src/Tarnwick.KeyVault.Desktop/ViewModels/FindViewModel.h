@@ -43,6 +43,8 @@ public:
     Tarnwick::Desktop::RelayCommand *OpenCommand();
     Tarnwick::Desktop::AsyncRelayCommand *CopyValueCommand();
     Tarnwick::Desktop::RelayCommand *ShowHistoryCommand();
+    // Whether its value is being copied.
+    bool IsCopying() const;
 
 private:
     QPointer<FindViewModel> m_owner;
@@ -131,6 +133,8 @@ private:
     Tarnwick::Desktop::AsyncRelayCommand *m_searchCommand = nullptr;
     bool m_isSearching = false;
     Tarnwick::Desktop::LoadGeneration m_generation;
+    // Rows an earlier search showed, kept until the list can no longer reach them.
+    std::vector<FindRowViewModel *> m_retiredRows;
 };
 
 } // namespace Tarnwick::KeyVault::Desktop
