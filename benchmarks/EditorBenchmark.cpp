@@ -127,22 +127,10 @@ int main(int argc, char **argv)
                           QStringLiteral("westeurope"), QStringLiteral("rg"), {}, QStringLiteral("Production"), {}, {}};
     KeyVault::Desktop::VaultEditorViewModel editor(info, services, [] { return std::vector<Vault::VaultInfo>{}; });
 
-    QQmlComponent hostComponent(&engine);
-    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow { width: 1280; height: 780 }\n",
-                          QUrl(QStringLiteral("qrc:/tarnwick-bench/Host.qml")));
-    std::unique_ptr<QObject> host(hostComponent.create());
-    auto *window = qobject_cast<QQuickWindow *>(host.get());
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/VaultEditorView.qml")));
-    auto *view = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&editor)}}));
-    if (!window || !view) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    auto hosted = Benchmarks::HostView(engine, QStringLiteral("VaultEditorView.qml"), &editor);
+    if (!hosted)
         return 1;
-    }
-    view->setParentItem(window->contentItem());
-    window->show();
-    view->setSize(QSizeF(1280, 780));
-    Testing::Pump();
+    QQuickWindow *window = hosted->window;
     const double before = ResidentMegabytes();
 
     std::vector<double> applied;
@@ -186,7 +174,6 @@ int main(int argc, char **argv)
     std::printf("%-44s %7.1f MB (before the list %7.1f MB)\n", "resident memory with the list on screen", loaded, before);
     std::printf("rows shown at the end: %d\n", static_cast<int>(editor.Secrets().size()));
     // The view goes before its editor.
-    delete view;
-    host.reset();
+    hosted.reset();
     return 0;
 }

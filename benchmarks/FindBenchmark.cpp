@@ -1,8 +1,9 @@
 // Find in all vaults over 30 vaults of 500 secrets each, with an injected latency per request:
 // the Find tab's search as the user starts it (FindViewModel over the real vault service and
-// secrets client against loopback HTTPS Key Vault fakes). Reports the wall time against the
-// lower bound (each vault's pages one after another, the vaults in parallel), the requests, and
-// the longest stall of the UI thread while the search ran and its rows were made.
+// secrets client against loopback HTTPS Key Vault fakes, the Find view in an offscreen window).
+// Reports the wall time from the start to the first frame that shows the rows against the lower
+// bound (each vault's pages one after another, the vaults in parallel), the requests, and the
+// longest stall of the UI thread while the search ran and its rows were made and drawn.
 //
 //   FindBenchmark [runs] [latency-ms] [vaults] [secrets]
 
@@ -12,6 +13,7 @@
 
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
+#include "Tarnwick.Desktop/Views/QmlModule.h"
 
 #include "Tarnwick.Core/Azure/IResourceGraphService.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
@@ -23,8 +25,15 @@
 #include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
 
-#include <QCoreApplication>
+#include "ScreenMeasures.h"
+
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -33,6 +42,9 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+// The application's QML module, registered by hand as the tests do.
+void qml_register_types_Tarnwick_KeyVault_Desktop();
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
@@ -118,7 +130,10 @@ struct Run
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const auto latency = std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 20);
     const int vaultCount = argc > 3 ? std::max(1, std::atoi(argv[3])) : 30;
@@ -167,6 +182,14 @@ int main(int argc, char **argv)
         settings, dialogs, [](const QString &) { return false; }, windows);
     KeyVault::Desktop::FindViewModel find(services, [&listed] { return listed; }, [](const Vault::VaultInfo &, const QString &) {});
 
+    QQmlEngine engine;
+    Desktop::QmlModule::PrepareEngine(engine);
+    qml_register_types_Tarnwick_KeyVault_Desktop();
+    auto hosted = Benchmarks::HostView(engine, QStringLiteral("FindView.qml"), &find);
+    if (!hosted)
+        return 1;
+    QQuickWindow *window = hosted->window;
+
     const int pages = (secrets + PageSize - 1) / PageSize;
     const double boundMs = double(pages) * double(latency.count());
     // Every name (the empty text), then one name in every vault.
@@ -194,7 +217,7 @@ int main(int argc, char **argv)
             Await(find.SearchAsync(), std::chrono::minutes(2));
             Run run;
             run.text = text.isEmpty() ? QStringLiteral("(every name)") : text;
-            run.wallMs = double(timer.nsecsElapsed()) / 1e6;
+            run.wallMs = Benchmarks::UntilFramed(*window, timer);
             stalls.Stop();
             run.stallMs = stalls.LongestWall();
             run.workMs = stalls.LongestCpu();
@@ -207,8 +230,8 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("Find in all vaults through the secrets client over loopback HTTPS: %d vaults x %d secrets, "
-                "%lld ms latency, page of %d\n",
+    std::printf("Find in all vaults through the secrets client over loopback HTTPS, to the first frame of the rows "
+                "(offscreen software rendering 1280x780): %d vaults x %d secrets, %lld ms latency, page of %d\n",
                 vaultCount, secrets, static_cast<long long>(latency.count()), PageSize);
     std::printf("Lower bound (vaults in parallel): %d pages x %lld ms = %.0f ms\n", pages,
                 static_cast<long long>(latency.count()), boundMs);

@@ -4,9 +4,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace Tarnwick::Benchmarks {
 
@@ -32,6 +38,39 @@ inline double UntilFramed(QQuickWindow &window, const QElapsedTimer &clock)
     Testing::WaitUntil([&framed] { return framed; }, std::chrono::seconds(10));
     QObject::disconnect(connection);
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// One of the application's views over its view model, filling the application's window at
+// 1280x780, shown offscreen as the screen benchmarks measure it.
+struct HostedView
+{
+    std::unique_ptr<QObject> host;
+    QQuickWindow *window = nullptr;
+    std::unique_ptr<QQuickItem> view;
+};
+
+// `viewFile` is a file of the application's Views folder; empty (with the reason printed) when
+// the view cannot be made.
+inline std::optional<HostedView> HostView(QQmlEngine &engine, const QString &viewFile, QObject *viewModel)
+{
+    HostedView hosted;
+    QQmlComponent hostComponent(&engine);
+    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow { width: 1280; height: 780 }\n",
+                          QUrl(QStringLiteral("qrc:/tarnwick-bench/Host.qml")));
+    hosted.host.reset(hostComponent.create());
+    hosted.window = qobject_cast<QQuickWindow *>(hosted.host.get());
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/") + viewFile));
+    hosted.view.reset(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}})));
+    if (!hosted.window || !hosted.view) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return std::nullopt;
+    }
+    hosted.view->setParentItem(hosted.window->contentItem());
+    hosted.window->show();
+    hosted.view->setSize(QSizeF(1280, 780));
+    Testing::Pump();
+    return hosted;
 }
 
 } // namespace Tarnwick::Benchmarks

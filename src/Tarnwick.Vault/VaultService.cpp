@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace Tarnwick::Vault {
@@ -130,20 +131,63 @@ QCoro::Task<std::vector<T>> ReadEachAsync(FramePtr frame, QUrl vaultUri, std::ve
     co_return co_await WhenAll(std::move(reads));
 }
 
+// A name that matched a search, with what orders it cheaply. Key Vault's names are ASCII, and
+// for ASCII names the case-insensitive order (Qt's, which folds each character) is the byte
+// order of their lower-case form: a search of every name orders thousands of them, and folding
+// each name once beats folding it again in every comparison.
+struct FoundName
+{
+    QString name;
+    QByteArray lowered; // the lower-case bytes; empty unless the name is ASCII
+    bool ascii = true;
+};
+
+FoundName Found(const QString &name)
+{
+    FoundName found{name, QByteArray(), true};
+    found.lowered.resize(name.size());
+    char *out = found.lowered.data();
+    for (const QChar c : name) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80) {
+            found.ascii = false;
+            found.lowered.clear();
+            return found;
+        }
+        *out++ = static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+    }
+    return found;
+}
+
+int CompareFound(const FoundName &a, const FoundName &b)
+{
+    if (a.ascii && b.ascii)
+        return a.lowered.compare(b.lowered);
+    return a.name.compare(b.name, Qt::CaseInsensitive);
+}
+
 struct SearchListing
 {
     VaultInfo vault;
-    std::vector<QString> names;
+    std::vector<FoundName> found; // in the listing's order
     std::optional<QString> error;
 };
 
-QCoro::Task<SearchListing> ListForSearchAsync(FramePtr frame, VaultInfo vault, bool includeCertificates,
+// One vault's names that hold the needle, picked as soon as that vault's listing ends, so the
+// end of the search only has the matches left to order.
+QCoro::Task<SearchListing> ListForSearchAsync(FramePtr frame, VaultInfo vault, QString needle, bool includeCertificates,
                                               std::stop_token stop)
 {
     std::optional<QString> error;
     try {
-        auto names = co_await GetSecretNamesAsync(frame, vault.VaultUri, includeCertificates, stop);
-        co_return SearchListing{std::move(vault), std::move(names), std::nullopt};
+        auto client = MakeClient(frame, vault.VaultUri);
+        const auto secrets = co_await GetSecretPropertiesAsync(client, includeCertificates, stop);
+        std::vector<FoundName> found;
+        for (const auto &secret : secrets) {
+            if (needle.isEmpty() || secret.Name.contains(needle, Qt::CaseInsensitive))
+                found.push_back(Found(secret.Name));
+        }
+        co_return SearchListing{std::move(vault), std::move(found), std::nullopt};
     } catch (const KeyVaultRequestException &failure) {
         // Only Key Vault's own refusal is this vault's problem; anything else (no token, a
         // cancellation) fails the whole search.
@@ -387,24 +431,50 @@ QCoro::Task<SecretSearchResult> VaultService::FindSecretsAsync(std::vector<Vault
     std::vector<QCoro::Task<SearchListing>> listings;
     listings.reserve(vaults.size());
     for (const auto &vault : vaults)
-        listings.push_back(ListForSearchAsync(frame, vault, includeCertificates, stop));
+        listings.push_back(ListForSearchAsync(frame, vault, needle, includeCertificates, stop));
     const auto listed = co_await WhenAll(std::move(listings));
 
+    // By secret name, then by vault name, both without regard to case; ties keep the listings'
+    // order (vaults as given, each vault's names as listed). The vaults' own order is settled
+    // once, so each comparison of two matches compares one pair of names.
+    std::vector<std::size_t> vaultsByName(listed.size());
+    std::iota(vaultsByName.begin(), vaultsByName.end(), std::size_t(0));
+    std::stable_sort(vaultsByName.begin(), vaultsByName.end(), [&listed](std::size_t a, std::size_t b) {
+        return SecretNames::Less(listed[a].vault.Name, listed[b].vault.Name);
+    });
+    std::vector<std::size_t> vaultRank(listed.size());
+    for (std::size_t rank = 0; rank < vaultsByName.size(); ++rank)
+        vaultRank[vaultsByName[rank]] = rank;
+    struct Entry
+    {
+        const FoundName *name;
+        std::size_t vault;
+    };
+    std::vector<Entry> entries;
+    std::size_t count = 0;
+    for (const auto &listing : listed)
+        count += listing.found.size();
+    entries.reserve(count);
+    for (std::size_t v = 0; v < listed.size(); ++v) {
+        for (const auto &found : listed[v].found)
+            entries.push_back(Entry{&found, v});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&vaultRank](const Entry &a, const Entry &b) {
+        if (const int byName = CompareFound(*a.name, *b.name); byName != 0)
+            return byName < 0;
+        return vaultRank[a.vault] < vaultRank[b.vault];
+    });
+
     SecretSearchResult result;
+    result.Matches.reserve(entries.size());
+    for (const Entry &entry : entries) {
+        const VaultInfo &vault = listed[entry.vault].vault;
+        result.Matches.push_back(SecretMatch{vault.Name, vault.VaultUri, vault.Location, entry.name->name});
+    }
     for (const auto &listing : listed) {
-        for (const auto &name : listing.names) {
-            if (needle.isEmpty() || name.contains(needle, Qt::CaseInsensitive))
-                result.Matches.push_back(
-                    SecretMatch{listing.vault.Name, listing.vault.VaultUri, listing.vault.Location, name});
-        }
         if (listing.error)
             result.Problems.push_back(listing.vault.Name + QStringLiteral(": ") + *listing.error);
     }
-    std::stable_sort(result.Matches.begin(), result.Matches.end(), [](const SecretMatch &a, const SecretMatch &b) {
-        if (const int bySecret = a.SecretName.compare(b.SecretName, Qt::CaseInsensitive); bySecret != 0)
-            return bySecret < 0;
-        return SecretNames::Less(a.VaultName, b.VaultName);
-    });
     co_return result;
 }
 

@@ -316,9 +316,30 @@ TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
     drop(bitmap);
     EXPECT_EQ(vm->Attached().Count(), 3);
     EXPECT_EQ(vm->Error(), std::nullopt);
+    // Plain text is no drop.
+    QMimeData words;
+    words.setText(QStringLiteral("hello"));
+    drop(words);
+    EXPECT_EQ(vm->Attached().Count(), 3);
+    EXPECT_EQ(vm->Error(), std::nullopt);
     EXPECT_EQ(Shown(Host(), QStringLiteral("removeImageButton")).size(), 3);
 
-    // The image button's picker: the path typed into its location line (Ctrl+L), then Enter.
+    // Copied files: the images among them are attached, the others passed over without a word.
+    const QString diagram = QDir(DataFolder()).filePath(QStringLiteral("diagram.PNG"));
+    ASSERT_TRUE(QFile::copy(png.fileName(), diagram));
+    const QString readme = QDir(DataFolder()).filePath(QStringLiteral("readme.txt"));
+    QFile(readme).open(QIODevice::WriteOnly);
+    auto *copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(diagram), QUrl::fromLocalFile(readme)});
+    QGuiApplication::clipboard()->setMimeData(copied);
+    question->forceActiveFocus();
+    QTest::keyClick(Host(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return vm->Attached().Count() == 4; }));
+    EXPECT_EQ(vm->Error(), std::nullopt);
+
+    // The image button's picker: the path typed into its location line (Ctrl+L), then Enter. Four
+    // images are the most one question takes, so one goes first.
+    vm->RemoveImage(vm->Attached().At(0));
     Click(Find(Host(), QStringLiteral("imageButton")));
     ASSERT_TRUE(WaitUntil([&] { return FindObject(Host(), QStringLiteral("imagePicker")) != nullptr; }));
     Pump(20);
@@ -328,6 +349,7 @@ TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
         QTest::keyClick(Host(), c.toLatin1());
     QTest::keyClick(Host(), Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return vm->Attached().Count() == 4; }));
+    EXPECT_EQ(vm->Error(), std::nullopt);
 }
 
 TEST_F(AssistantViewsTest, PoppingOutAndDockingBack)

@@ -8,6 +8,7 @@
 #include "Tarnwick.Core/Errors.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 namespace Tarnwick::Testing {
 
@@ -141,6 +142,76 @@ TEST_F(FindTest, ASecondSearchDoesNotStartWhileOneRuns)
     EXPECT_EQ(Rows(), QStringList{"kv-a/Api"});
 }
 
+TEST_F(FindTest, ManyMatchesAreMadeOverSeveralTurnsAndEndInTheServicesOrder)
+{
+    // More rows than one turn makes, with a vault that left the list in between.
+    std::vector<SecretMatch> matches;
+    QStringList expected;
+    const int names = static_cast<int>(FindViewModel::RowsPerTurn);
+    for (int i = 0; i < names; ++i) {
+        const QByteArray name = "s-" + QByteArray::number(i);
+        for (const char *vaultName : {"kv-a", "kv-gone", "kv-c"})
+            matches.push_back(Match(vaultName, name.constData()));
+        expected << QStringLiteral("kv-a/") + QString::fromLatin1(name) << QStringLiteral("kv-c/") + QString::fromLatin1(name);
+    }
+    Answer(matches);
+    QSignalSpy resets(model->ResultsModel(), &QAbstractItemModel::modelReset);
+    Await(model->SearchAsync());
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model->Summary(), QString::number(2 * names) + QStringLiteral(" matches in 2 vaults."));
+    EXPECT_FALSE(model->IsSearching());
+}
+
+TEST_F(FindTest, AnOvertakenSearchAppliesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        // The older answer lands while it makes its rows, or only once the newer search waits.
+        bool whileMakingRows;
+    };
+    for (const Case &c : {Case{"answered after the newer search began", false}, Case{"overtaken while making rows", true}}) {
+        SCOPED_TRACE(c.name);
+        model = std::make_unique<FindViewModel>(*services, [this] { return listed; },
+                                                [](const Vault::VaultInfo &, const QString &) {});
+        tester = std::make_unique<QAbstractItemModelTester>(model->ResultsModel(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        vault->hold = true;
+        std::vector<SecretMatch> older;
+        for (std::size_t i = 0; i < 10 * FindViewModel::RowsPerTurn; ++i)
+            older.push_back(Match("kv-a", ("old-" + QByteArray::number(qulonglong(i))).constData()));
+        Answer(older);
+        Answer({Match("kv-b", "New")});
+        const int held = vault->HeldCount();
+        Core::Async::spawn(model->SearchAsync(), QStringLiteral("older search"));
+        ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 1; }));
+        if (c.whileMakingRows) {
+            // The older answer lands; once it has made rows, the newer search begins.
+            vault->Release(held);
+            ASSERT_TRUE(WaitUntil([&] { return !model->findChildren<FindRowViewModel *>().isEmpty(); }));
+            Core::Async::spawn(model->SearchAsync(), QStringLiteral("newer search"));
+        } else {
+            Core::Async::spawn(model->SearchAsync(), QStringLiteral("newer search"));
+            ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 2; }));
+            vault->Release(held);
+            Pump();
+        }
+        EXPECT_TRUE(Rows().isEmpty());
+        EXPECT_EQ(model->Summary(), std::nullopt);
+        EXPECT_TRUE(model->IsSearching());
+        ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 2; }));
+        vault->ReleaseAll();
+        ASSERT_TRUE(WaitUntil([&] { return !model->IsSearching(); }));
+        Pump();
+        EXPECT_EQ(Rows(), QStringList{"kv-b/New"});
+        EXPECT_EQ(model->Summary(), "1 match in 1 vault.");
+        // The overtaken search's rows went with it.
+        EXPECT_EQ(model->findChildren<FindRowViewModel *>().size(), 1);
+        vault->hold = false;
+    }
+}
+
 TEST_F(FindTest, CopyPutsTheValueOnTheClipboardAndSaysWhetherItIsKeptOutOfHistory)
 {
     Answer({Match("kv-a", "Api"), Match("kv-b", "Api")});
@@ -184,6 +255,44 @@ TEST_F(FindTest, CopyPutsTheValueOnTheClipboardAndSaysWhetherItIsKeptOutOfHistor
         // The value is nowhere in the screen's texts.
         EXPECT_FALSE(model->Status().value_or(QString()).contains(QStringLiteral("s3cret")));
     }
+}
+
+// Searching again and again keeps only the rows the list may still reach, and never takes a row
+// whose copy is under way from under it.
+TEST_F(FindTest, RowsOfEarlierSearchesGoOnceTheListCannotReachThem)
+{
+    Answer({Match("kv-a", "Api"), Match("kv-b", "Api")});
+    Await(model->SearchAsync());
+    QPointer<FindRowViewModel> first = model->Results()[0];
+    QPointer<FindRowViewModel> copying = model->Results()[1];
+    vault->hold = true;
+    vault->values.push_back([] { return Vault::RevealedSecret{QStringLiteral("Api"), QStringLiteral("s3cret"), {}, {}}; });
+    Core::Async::spawn(copying->CopyValueCommand()->ExecuteAsync(), QStringLiteral("copy"));
+    ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
+    vault->hold = false;
+
+    Answer({Match("kv-c", "Db")});
+    Await(model->SearchAsync());
+    QPointer<FindRowViewModel> second = model->Results()[0];
+    Pump();
+    EXPECT_TRUE(first && copying) << "the list may still lay out their removal";
+
+    Answer({Match("kv-a", "Web")});
+    Await(model->SearchAsync());
+    Pump();
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(copying) << "its copy is under way";
+    EXPECT_TRUE(second);
+
+    vault->ReleaseAll();
+    ASSERT_TRUE(WaitUntil([&] { return !copying->IsCopying(); }));
+    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("s3cret")});
+    Answer({Match("kv-b", "Web")});
+    Await(model->SearchAsync());
+    Pump();
+    EXPECT_FALSE(copying);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("kv-b/Web")});
 }
 
 TEST_F(FindTest, OpenAndHistoryGoToThatVaultAndSecret)

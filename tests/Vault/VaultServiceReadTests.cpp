@@ -235,6 +235,23 @@ TEST_F(SearchTest, MatchesPartOfANameWithColonsAsDoubleDashesSortedBySecretThenV
     EXPECT_EQ(everything.Matches[2].SecretName, "Other");
 }
 
+TEST_F(SearchTest, EveryNameOrdersWithoutRegardToCaseOutsideAsciiTooThenByVault)
+{
+    // Names that compare equal without regard to case (the Kelvin sign folds to k, \u00C4 to
+    // \u00E4) fall to their vaults' names; letters beyond ASCII fold before they order.
+    world->AddVault("c").Add("zeta", "1").Add("\u212A-one", "1").Add("\u00C4pfel", "1");
+    world->AddVault("b").Add("Zeta", "1").Add("k-one", "1").Add("\u00E4pfel", "1").Add("mid", "1");
+    world->AddVault("A").Add("alpha", "1").Add("\u00C4pfel", "1").Add("\u00F1", "1").Add("n", "1");
+    auto service = MakeService();
+
+    const auto found = Await(service->FindSecretsAsync({Info("c"), Info("b"), Info("A")}, "", false));
+    QStringList order;
+    for (const SecretMatch &match : found.Matches)
+        order << match.VaultName + "/" + match.SecretName;
+    EXPECT_EQ(order, QStringList({"A/alpha", "b/k-one", "c/\u212A-one", "b/mid", "A/n", "b/Zeta", "c/zeta", "A/\u00C4pfel",
+                                  "b/\u00E4pfel", "c/\u00C4pfel", "A/\u00F1"}));
+}
+
 TEST_F(SearchTest, AVaultThatRefusesItsListingBecomesAProblemAndTheOthersStillMatch)
 {
     world->AddVault("one").Add("x", "1");

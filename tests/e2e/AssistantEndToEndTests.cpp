@@ -75,6 +75,8 @@ TEST_F(AssistantEndToEndTest, SetUpAskAndRunActionsWithoutAShownValueReachingThe
     ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("AI Assistant")) == nullptr; }));
     EXPECT_EQ(azure->assistantKeys->values.size(), 1u);
     ASSERT_TRUE(WaitUntil([&] { return Shows("emptyHint") && !Shows("setUpCard"); }));
+    // The question box takes the keyboard once the dialog has closed.
+    ASSERT_TRUE(WaitUntil([&] { return Window()->activeFocusItem() == Find("question"); }));
     EXPECT_TRUE(TextOf("usingLabel").contains(QStringLiteral("Anthropic"))) << TextOf("usingLabel").toStdString();
 
     // The model first asks for two actions, then answers in four pieces a moment apart.

@@ -10,6 +10,8 @@
 
 #include "Tarnwick.Vault/IVaultService.h"
 
+#include "Tarnwick.Core/Async/Delay.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -54,6 +56,11 @@ AsyncRelayCommand *FindRowViewModel::CopyValueCommand()
                                                    {}, this);
     }
     return m_copyValueCommand;
+}
+
+bool FindRowViewModel::IsCopying() const
+{
+    return m_copyValueCommand && m_copyValueCommand->IsRunning();
 }
 
 RelayCommand *FindRowViewModel::ShowHistoryCommand()
@@ -107,52 +114,93 @@ QCoro::Task<void> FindViewModel::SearchAsync()
         SetError(QStringLiteral("There are no vaults to search yet. Sign in, or refresh the vault list."));
         co_return;
     }
+    const int generation = m_generation.Next();
+    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
     SetIsSearching(true);
     KeyVaultServices &services = m_services;
     const QString text = m_text.trimmed();
+    std::vector<FindRowViewModel *> rows;
     try {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
-        Vault::SecretSearchResult result = co_await service->FindSecretsAsync(vaults, text, false);
-        if (self)
-            self->Apply(result, vaults);
+        const Vault::SecretSearchResult result = co_await service->FindSecretsAsync(vaults, text, false);
+        if (!current())
+            co_return;
+
+        // The listed vaults by address, once: a search of every name matches each vault many
+        // times. Backwards, so that the first of two listed vaults at one address wins.
+        QHash<QString, const Vault::VaultInfo *> byAddress;
+        for (auto vault = vaults.rbegin(); vault != vaults.rend(); ++vault)
+            byAddress.insert(VaultAddress::Key(vault->VaultUri), &*vault);
+        // Each match's own address only once more: matches in name order take turns between
+        // the vaults, so the same few addresses come back on every other row.
+        QHash<QUrl, const Vault::VaultInfo *> listedAt;
+        QSet<const Vault::VaultInfo *> matchedVaults;
+        // Thousands of rows are made a batch per turn of the event loop, so the window keeps
+        // painting; a search overtaken meanwhile throws its rows away.
+        rows.reserve(result.Matches.size());
+        for (std::size_t i = 0; i < result.Matches.size(); ++i) {
+            if (i > 0 && i % RowsPerTurn == 0) {
+                co_await Core::Async::Delay(std::chrono::milliseconds(0));
+                if (!current()) {
+                    if (self)
+                        qDeleteAll(rows);
+                    co_return;
+                }
+            }
+            const Vault::SecretMatch &match = result.Matches[i];
+            auto at = listedAt.constFind(match.VaultUri);
+            if (at == listedAt.cend())
+                at = listedAt.insert(match.VaultUri, byAddress.value(VaultAddress::Key(match.VaultUri)));
+            const Vault::VaultInfo *vault = *at;
+            if (!vault)
+                continue;
+            rows.push_back(new FindRowViewModel(self, match.SecretName, *vault, self));
+            matchedVaults.insert(vault);
+        }
+        // One more turn: the list making its rows over the new model is the next stretch of work.
+        co_await Core::Async::Delay(std::chrono::milliseconds(0));
+        if (!current()) {
+            if (self)
+                qDeleteAll(rows);
+            co_return;
+        }
+        self->Apply(std::move(rows), static_cast<int>(matchedVaults.size()), result.Problems);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
+        // Rows not yet handed to the list; with the view model gone they went with it.
         if (self)
+            qDeleteAll(rows);
+        if (current()) {
             self->SetError(ErrorText::Short(failure));
+        } else {
+            // Overtaken: the newer search speaks for the screen; this failure is only logged.
+            ErrorText::Short(failure);
+        }
     }
-    if (self)
+    if (current())
         self->SetIsSearching(false);
 }
 
-void FindViewModel::Apply(const Vault::SecretSearchResult &result, const std::vector<Vault::VaultInfo> &vaults)
+void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems)
 {
-    // The listed vaults by address, once: a search of every name matches each vault many times.
-    // Backwards, so that the first of two listed vaults at one address wins.
-    QHash<QString, const Vault::VaultInfo *> byAddress;
-    for (auto vault = vaults.rbegin(); vault != vaults.rend(); ++vault)
-        byAddress.insert(VaultAddress::Key(vault->VaultUri), &*vault);
-    std::vector<FindRowViewModel *> rows;
-    rows.reserve(result.Matches.size());
-    QSet<QString> matchedVaults;
-    QUrl lastUri;
-    QString lastKey;
-    for (const Vault::SecretMatch &match : result.Matches) {
-        if (match.VaultUri != lastUri) {
-            lastUri = match.VaultUri;
-            lastKey = VaultAddress::Key(lastUri);
-        }
-        const Vault::VaultInfo *vault = byAddress.value(lastKey);
-        if (!vault)
-            continue;
-        rows.push_back(new FindRowViewModel(this, match.SecretName, *vault, this));
-        matchedVaults.insert(lastKey);
+    // The rows shown until now outlive this reset: the list lays out their removal later than a
+    // deferred delete would run. Those of the search before go now (every search of every name
+    // would otherwise keep thousands more), but for a row whose copy is still under way, which
+    // waits for a later search.
+    std::vector<FindRowViewModel *> stillCopying;
+    for (FindRowViewModel *row : m_retiredRows) {
+        if (row->IsCopying())
+            stillCopying.push_back(row);
+        else
+            row->deleteLater();
     }
-    // The old rows stay children of this view model: a view lays out its removals later than a
-    // deferred delete would run, and a copy from an old row may still be under way.
+    m_retiredRows = std::move(stillCopying);
+    const std::vector<FindRowViewModel *> &shown = m_results->Rows();
+    m_retiredRows.insert(m_retiredRows.end(), shown.begin(), shown.end());
     m_results->Reset(std::move(rows));
 
     const int n = m_results->Count();
-    const int m = static_cast<int>(matchedVaults.size());
+    const int m = vaultCount;
     SetProperty(m_summary,
                 std::optional<QString>(QString::number(n) + (n == 1 ? QStringLiteral(" match in ") : QStringLiteral(" matches in ")) +
                                        QString::number(m) + (m == 1 ? QStringLiteral(" vault.") : QStringLiteral(" vaults."))),
@@ -160,7 +208,7 @@ void FindViewModel::Apply(const Vault::SecretSearchResult &result, const std::ve
 
     QStringList names;
     QStringList details;
-    for (const QString &problem : result.Problems) {
+    for (const QString &problem : problems) {
         const qsizetype colon = problem.indexOf(QStringLiteral(": "));
         names << (colon < 0 ? problem : problem.left(colon));
         details << problem;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
@@ -42,6 +43,8 @@ public:
     Tarnwick::Desktop::RelayCommand *OpenCommand();
     Tarnwick::Desktop::AsyncRelayCommand *CopyValueCommand();
     Tarnwick::Desktop::RelayCommand *ShowHistoryCommand();
+    // Whether its value is being copied.
+    bool IsCopying() const;
 
 private:
     QPointer<FindViewModel> m_owner;
@@ -73,6 +76,8 @@ public:
     using VaultsFunction = std::function<std::vector<Vault::VaultInfo>()>;
     using OpenInEditorFunction = std::function<void(const Vault::VaultInfo &, const QString &)>;
     using ResultsListModel = Tarnwick::Desktop::VectorListModel<FindRowViewModel *>;
+    // Rows made in one turn of the event loop before it may paint again.
+    static constexpr std::size_t RowsPerTurn = 2000;
 
     FindViewModel(KeyVaultServices &services, VaultsFunction vaults, OpenInEditorFunction openInEditor,
                   QObject *parent = nullptr);
@@ -113,7 +118,7 @@ private:
     QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
     void SetError(std::optional<QString> error);
     void SetIsSearching(bool searching);
-    void Apply(const Vault::SecretSearchResult &result, const std::vector<Vault::VaultInfo> &vaults);
+    void Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems);
 
     KeyVaultServices &m_services;
     VaultsFunction m_vaults;
@@ -127,6 +132,9 @@ private:
     std::optional<QString> m_status;
     Tarnwick::Desktop::AsyncRelayCommand *m_searchCommand = nullptr;
     bool m_isSearching = false;
+    Tarnwick::Desktop::LoadGeneration m_generation;
+    // Rows an earlier search showed, kept until the list can no longer reach them.
+    std::vector<FindRowViewModel *> m_retiredRows;
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

@@ -114,18 +114,46 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick
                 model: view.viewModel.results
+                // A row's delegate holds no state of its own, so a pooled one can take another
+                // row; rows are made for what shows, not for a band around it, so the end of a
+                // search makes only the rows in view.
+                reuseItems: true
+                cacheBuffer: 0
                 ScrollBar.vertical: ScrollBar {}
 
-                delegate: ListRow {
+                // The "row" class (a line at its bottom, lit under the pointer) drawn with plain
+                // items, as the editor's rows are: a control per row costs the frame that shows
+                // a search's rows.
+                delegate: Item {
                     id: rowView
 
                     required property FindRowViewModel row
 
                     width: ListView.view.width
+                    implicitHeight: rowContent.implicitHeight + 12
+
+                    HoverHandler {
+                        id: rowHover
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        color: rowHover.hovered ? Theme.chromeMediumLow : Theme.transparent
+                        Rectangle {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: 1
+                            color: Theme.baseLow
+                        }
+                    }
                     RowLayout {
-                        width: parent.width
+                        id: rowContent
+                        x: 12
+                        y: 6
+                        width: parent.width - 24
                         spacing: 12
                         Label {
+                            id: nameLabel
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.minimumWidth: 80
@@ -133,11 +161,15 @@ Item {
                             Layout.alignment: Qt.AlignVCenter
                             elide: Text.ElideRight
                             text: rowView.row.secretName
+                            // The tool tip is made when the pointer comes, not with every row.
                             HoverHandler {
-                                id: nameHover
+                                onHoveredChanged: {
+                                    if (hovered)
+                                        nameLabel.ToolTip.show(rowView.row.secretName);
+                                    else
+                                        nameLabel.ToolTip.hide();
+                                }
                             }
-                            ToolTip.visible: nameHover.hovered
-                            ToolTip.text: rowView.row.secretName
                         }
                         Label {
                             textFormat: Text.PlainText
@@ -167,18 +199,14 @@ Item {
                                 text: "Open"
                                 enabled: rowView.row.openCommand.canExecute
                                 onClicked: rowView.row.openCommand.execute()
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
-                                ToolTip.text: "Open the vault in the editor, filtered to this secret"
+                                tip: "Open the vault in the editor, filtered to this secret"
                             }
                             SmallButton {
                                 objectName: "copyButton"
                                 text: "Copy"
                                 enabled: rowView.row.copyValueCommand.canExecute
                                 onClicked: rowView.row.copyValueCommand.execute()
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
-                                ToolTip.text: "Copy the value without showing it"
+                                tip: "Copy the value without showing it"
                             }
                             Button {
                                 objectName: "historyButton"

@@ -164,10 +164,10 @@ using Pipeline = std::shared_ptr<const SecretPipeline>;
 // Every item of every page, following next links through empty pages until none is given. A
 // link may only lead to the vault itself (another address would get the listing's next request,
 // and its items would join the vault's), and a link seen before would page in a circle. Each
-// page's items are converted as the page arrives: converting a long listing at its end would
-// hold the UI thread for one long turn, and many vaults' listings tend to end together.
+// page's items are read as the page arrives: a vault's last answer then costs no more than any
+// other, where reading all its items at the end held the event loop for one long turn.
 template<typename Item>
-QCoro::Task<std::vector<Item>> ListAsync(Pipeline pipeline, QUrl first, Item (*convert)(const nlohmann::json &),
+QCoro::Task<std::vector<Item>> ListAsync(Pipeline pipeline, QUrl first, Item (*read)(const nlohmann::json &),
                                          std::stop_token stop)
 {
     std::vector<Item> items;
@@ -191,7 +191,7 @@ QCoro::Task<std::vector<Item>> ListAsync(Pipeline pipeline, QUrl first, Item (*c
         auto page = SecretPipeline::Parse(response);
         if (const auto value = page.find("value"); value != page.end() && value->is_array()) {
             for (const auto &item : *value)
-                items.push_back(convert(item));
+                items.push_back(read(item));
         }
         const auto next = page.find("nextLink");
         if (next == page.end() || !next->is_string() || next->get<std::string>().empty())
@@ -255,8 +255,7 @@ QCoro::Task<std::vector<SecretProperties>> SecretClient::GetPropertiesOfSecretsA
 {
     const Pipeline pipeline = m_pipeline;
     const QUrl first = pipeline->Address(QStringLiteral("/secrets"));
-    std::vector<SecretProperties> result = co_await ListAsync(pipeline, first, &SecretJson::Properties, stop);
-    co_return result;
+    co_return co_await ListAsync<SecretProperties>(pipeline, first, &SecretJson::Properties, stop);
 }
 
 QCoro::Task<std::vector<SecretProperties>> SecretClient::GetPropertiesOfSecretVersionsAsync(QString name,
@@ -265,8 +264,7 @@ QCoro::Task<std::vector<SecretProperties>> SecretClient::GetPropertiesOfSecretVe
     RequireName(name);
     const Pipeline pipeline = m_pipeline;
     const QUrl first = pipeline->Address(QStringLiteral("/secrets/") + Encoded(name) + QStringLiteral("/versions"));
-    std::vector<SecretProperties> result = co_await ListAsync(pipeline, first, &SecretJson::Properties, stop);
-    co_return result;
+    co_return co_await ListAsync<SecretProperties>(pipeline, first, &SecretJson::Properties, stop);
 }
 
 QCoro::Task<KeyVaultSecret> SecretClient::GetSecretAsync(QString name, QString version, std::stop_token stop)
@@ -326,8 +324,7 @@ QCoro::Task<std::vector<DeletedSecret>> SecretClient::GetDeletedSecretsAsync(std
 {
     const Pipeline pipeline = m_pipeline;
     const QUrl first = pipeline->Address(QStringLiteral("/deletedsecrets"));
-    std::vector<DeletedSecret> result = co_await ListAsync(pipeline, first, &SecretJson::Deleted, stop);
-    co_return result;
+    co_return co_await ListAsync<DeletedSecret>(pipeline, first, &SecretJson::Deleted, stop);
 }
 
 QCoro::Task<SecretProperties> SecretClient::RecoverDeletedSecretAndWaitAsync(QString name, std::stop_token stop)
