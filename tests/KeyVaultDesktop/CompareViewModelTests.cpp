@@ -259,6 +259,28 @@ TEST_F(CompareTest, OnlyTheNewestOfOverlappingComparisonsApplies)
     EXPECT_TRUE(model->CompareCommand()->CanExecute());
 }
 
+TEST_F(CompareTest, AComparisonOvertakenWhileMakingItsRowsAppliesNothingAndFreesThem)
+{
+    List({Info("a"), Info("b")}, {"a", "b"});
+    std::vector<QString> many;
+    for (int i = 0; i < 3 * int(CompareViewModel::RowsPerTurn); ++i)
+        many.push_back(QStringLiteral("old-%1").arg(i));
+    ScriptNames({many, {}});
+    auto first = model->CompareAsync();
+    // Caught between two batches of its rows.
+    const auto made = [&] { return model->findChildren<CompareRowViewModel *>().size(); };
+    ASSERT_TRUE(WaitUntil([&] { return made() >= qsizetype(CompareViewModel::RowsPerTurn); }));
+    ASSERT_LT(made(), qsizetype(many.size()));
+
+    ScriptNames({{"new"}, {}});
+    Await(model->CompareAsync());
+    Await(std::move(first));
+    ASSERT_EQ(model->AllRows().size(), 1u);
+    EXPECT_EQ(model->AllRows()[0]->Name(), "new");
+    EXPECT_EQ(made(), 1);
+    EXPECT_FALSE(model->IsBusy());
+}
+
 TEST_F(CompareTest, TheSourceIsTheVaultThatHoldsMostTickedSecretsWithTiesKept)
 {
     List({Info("a"), Info("b"), Info("c")}, {"a", "b", "c"});
