@@ -11,8 +11,10 @@
 #include "Tarnwick.Vault/IVaultService.h"
 
 #include "Tarnwick.Core/Async/Delay.h"
+#include "Tarnwick.Core/Async/Spawn.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -181,6 +183,22 @@ QCoro::Task<void> FindViewModel::SearchAsync()
         self->SetIsSearching(false);
 }
 
+namespace {
+
+// Thousands of rows deleted in one turn of the event loop would hold the window for a tenth of a
+// second: they go a slice per turn. A row whose view model went first went with it.
+QCoro::Task<void> DeleteInSlicesAsync(std::vector<QPointer<QObject>> objects)
+{
+    constexpr std::size_t PerTurn = 500;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i > 0 && i % PerTurn == 0)
+            co_await Core::Async::Delay(std::chrono::milliseconds(0));
+        delete objects[i].data();
+    }
+}
+
+} // namespace
+
 void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems)
 {
     // The rows shown until now outlive this reset: the list lays out their removal later than a
@@ -188,13 +206,16 @@ void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, 
     // would otherwise keep thousands more), but for a row whose copy is still under way, which
     // waits for a later search.
     std::vector<FindRowViewModel *> stillCopying;
+    std::vector<QPointer<QObject>> done;
     for (FindRowViewModel *row : m_retiredRows) {
         if (row->IsCopying())
             stillCopying.push_back(row);
         else
-            row->deleteLater();
+            done.emplace_back(row);
     }
     m_retiredRows = std::move(stillCopying);
+    if (!done.empty())
+        Core::Async::spawn(DeleteInSlicesAsync(std::move(done)), QStringLiteral("Letting go of earlier search results"));
     const std::vector<FindRowViewModel *> &shown = m_results->Rows();
     m_retiredRows.insert(m_retiredRows.end(), shown.begin(), shown.end());
     m_results->Reset(std::move(rows));
