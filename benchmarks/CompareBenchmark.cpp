@@ -33,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -198,22 +197,10 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     Desktop::QmlModule::PrepareEngine(engine);
     qml_register_types_Tarnwick_KeyVault_Desktop();
-    QQmlComponent hostComponent(&engine);
-    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow { width: 1280; height: 780 }\n",
-                          QUrl(QStringLiteral("qrc:/tarnwick-bench/Host.qml")));
-    std::unique_ptr<QObject> host(hostComponent.create());
-    auto *window = qobject_cast<QQuickWindow *>(host.get());
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/CompareView.qml")));
-    auto *view = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&model)}}));
-    if (!window || !view) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    auto hosted = Benchmarks::HostView(engine, QStringLiteral("CompareView.qml"), &model);
+    if (!hosted)
         return 1;
-    }
-    view->setParentItem(window->contentItem());
-    window->show();
-    view->setSize(QSizeF(1280, 780));
-    Testing::Pump();
+    QQuickWindow *window = hosted->window;
     const double before = ResidentMegabytes();
 
     const int pages = (perVault + PageSize - 1) / PageSize;
@@ -316,7 +303,6 @@ int main(int argc, char **argv)
     report("filter keystroke with its frame", filterFramed);
     std::printf("%-44s %7.1f MB (before the rows %7.1f MB)\n", "resident memory with the rows on screen", loaded, before);
     // The view goes before its view model.
-    delete view;
-    host.reset();
+    hosted.reset();
     return 0;
 }
