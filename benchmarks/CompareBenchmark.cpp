@@ -258,21 +258,8 @@ int main(int argc, char **argv)
     const double loaded = ResidentMegabytes();
 
     // Typing "app17-secret-1" and then deleting it again, one keystroke at a time.
-    const QString typed = QStringLiteral("app17-secret-1");
-    std::vector<double> filterOnly;
-    std::vector<double> filterFramed;
-    std::vector<QString> steps;
-    for (int i = 1; i <= typed.size(); ++i)
-        steps.push_back(typed.left(i));
-    for (int i = typed.size() - 1; i >= 0; --i)
-        steps.push_back(typed.left(i));
-    for (const QString &text : steps) {
-        QElapsedTimer clock;
-        clock.start();
-        model.SetFilter(text);
-        filterOnly.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        filterFramed.push_back(UntilFramed(*window, clock));
-    }
+    const Benchmarks::Keystrokes keys = Benchmarks::TypeAndDelete(
+        *window, QStringLiteral("app17-secret-1"), [&model](const QString &text) { model.SetFilter(text); });
 
     std::printf("Compare tab by value: %d vaults x %d secrets (1 in %d disabled), %lld ms latency, page of %d, "
                 "offscreen software rendering 1280x780\n",
@@ -294,13 +281,8 @@ int main(int argc, char **argv)
     const double median = walls[walls.size() / 2];
     std::printf("median painted %.1f ms, %.3f x the bound (target 1.1)\n", median, median / boundMs);
 
-    const auto report = [](const char *what, std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        std::printf("%-44s median %7.2f ms   max %7.2f ms   (%zu)\n", what, values[values.size() / 2], values.back(),
-                    values.size());
-    };
-    report("filter keystroke (view model)", filterOnly);
-    report("filter keystroke with its frame", filterFramed);
+    Benchmarks::ReportTimes("filter keystroke (view model)", keys.only);
+    Benchmarks::ReportTimes("filter keystroke with its frame", keys.framed);
     std::printf("%-44s %7.1f MB (before the rows %7.1f MB)\n", "resident memory with the rows on screen", loaded, before);
     // The view goes before its view model.
     hosted.reset();

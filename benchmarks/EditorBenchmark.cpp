@@ -143,34 +143,23 @@ int main(int argc, char **argv)
     const double loaded = ResidentMegabytes();
 
     // Typing "app17-secret-1" and then deleting it again, one keystroke at a time.
-    const QString typed = QStringLiteral("app17-secret-1");
-    std::vector<double> filterOnly;
-    std::vector<double> filterFramed;
-    std::vector<QString> steps;
-    for (int i = 1; i <= typed.size(); ++i)
-        steps.push_back(typed.left(i));
-    for (int i = typed.size() - 1; i >= 0; --i)
-        steps.push_back(typed.left(i));
-    for (const QString &text : steps) {
-        QElapsedTimer clock;
-        clock.start();
-        editor.SetFilter(text);
-        filterOnly.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        filterFramed.push_back(UntilFramed(*window, clock));
-        if (qEnvironmentVariableIsSet("EDITOR_BENCHMARK_STEPS"))
-            std::printf("  %-16s %5d rows  %7.2f ms  %7.2f ms\n", qPrintable(text), static_cast<int>(editor.Secrets().size()),
-                        filterOnly.back(), filterFramed.back());
+    const bool eachStep = qEnvironmentVariableIsSet("EDITOR_BENCHMARK_STEPS");
+    std::vector<int> shownRows;
+    const Benchmarks::Keystrokes keys = Benchmarks::TypeAndDelete(
+        *window, QStringLiteral("app17-secret-1"), [&](const QString &text) {
+            editor.SetFilter(text);
+            shownRows.push_back(static_cast<int>(editor.Secrets().size()));
+        });
+    if (eachStep) {
+        for (std::size_t i = 0; i < keys.texts.size(); ++i)
+            std::printf("  %-16s %5d rows  %7.2f ms  %7.2f ms\n", qPrintable(keys.texts[i]), shownRows[i], keys.only[i],
+                        keys.framed[i]);
     }
 
-    const auto report = [](const char *what, std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        std::printf("%-44s median %7.2f ms   max %7.2f ms   (%zu)\n", what, values[values.size() / 2], values.back(),
-                    values.size());
-    };
     std::printf("Vault editor over %d secrets, offscreen software rendering, 1280x780\n", secrets);
-    report("list applied and painted after the answer", applied);
-    report("filter keystroke (editor)", filterOnly);
-    report("filter keystroke with its frame", filterFramed);
+    Benchmarks::ReportTimes("list applied and painted after the answer", applied);
+    Benchmarks::ReportTimes("filter keystroke (editor)", keys.only);
+    Benchmarks::ReportTimes("filter keystroke with its frame", keys.framed);
     std::printf("%-44s %7.1f MB (before the list %7.1f MB)\n", "resident memory with the list on screen", loaded, before);
     std::printf("rows shown at the end: %d\n", static_cast<int>(editor.Secrets().size()));
     // The view goes before its editor.

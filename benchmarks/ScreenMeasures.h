@@ -9,10 +9,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Tarnwick::Benchmarks {
 
@@ -38,6 +41,41 @@ inline double UntilFramed(QQuickWindow &window, const QElapsedTimer &clock)
     Testing::WaitUntil([&framed] { return framed; }, std::chrono::seconds(10));
     QObject::disconnect(connection);
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// Times of typing a filter one keystroke at a time and deleting it again: the filter's own work,
+// and until the window has shown the keystroke's frame.
+struct Keystrokes
+{
+    std::vector<QString> texts;
+    std::vector<double> only;
+    std::vector<double> framed;
+};
+
+inline Keystrokes TypeAndDelete(QQuickWindow &window, const QString &typed,
+                                const std::function<void(const QString &)> &setFilter)
+{
+    Keystrokes keys;
+    for (qsizetype i = 1; i <= typed.size(); ++i)
+        keys.texts.push_back(typed.left(i));
+    for (qsizetype i = typed.size() - 1; i >= 0; --i)
+        keys.texts.push_back(typed.left(i));
+    for (const QString &text : keys.texts) {
+        QElapsedTimer clock;
+        clock.start();
+        setFilter(text);
+        keys.only.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        keys.framed.push_back(UntilFramed(window, clock));
+    }
+    return keys;
+}
+
+// One line of times: their median and their worst.
+inline void ReportTimes(const char *what, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%-44s median %7.2f ms   max %7.2f ms   (%zu)\n", what, values[values.size() / 2], values.back(),
+                values.size());
 }
 
 // One of the application's views over its view model, filling the application's window at
