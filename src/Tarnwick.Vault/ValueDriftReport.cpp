@@ -114,12 +114,17 @@ ValueDriftReport::Builder::Builder(const std::vector<FingerprintMap> &fingerprin
             m_cells[nameOf[v][e] * m_vaultCount + v] = &entries[e].second;
     }
     // Names that compare equal keep the order of first appearance, as a stable sort of the
-    // distinct names would.
+    // distinct names would. Each name is folded once for the sort.
+    std::vector<SecretNames::Folded> folded;
+    folded.reserve(m_names.size());
+    for (const QString &name : m_names)
+        folded.push_back(SecretNames::Folded::Of(name));
     m_order.resize(m_names.size());
     for (std::size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = i;
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [this](std::size_t a, std::size_t b) { return SecretNames::Less(m_names[a], m_names[b]); });
+    std::stable_sort(m_order.begin(), m_order.end(), [&folded](std::size_t a, std::size_t b) {
+        return SecretNames::Compare(folded[a], folded[b]) < 0;
+    });
     m_rows.reserve(m_order.size());
 }
 

@@ -131,45 +131,10 @@ QCoro::Task<std::vector<T>> ReadEachAsync(FramePtr frame, QUrl vaultUri, std::ve
     co_return co_await WhenAll(std::move(reads));
 }
 
-// A name that matched a search, with what orders it cheaply. Key Vault's names are ASCII, and
-// for ASCII names the case-insensitive order (Qt's, which folds each character) is the byte
-// order of their lower-case form: a search of every name orders thousands of them, and folding
-// each name once beats folding it again in every comparison.
-struct FoundName
-{
-    QString name;
-    QByteArray lowered; // the lower-case bytes; empty unless the name is ASCII
-    bool ascii = true;
-};
-
-FoundName Found(const QString &name)
-{
-    FoundName found{name, QByteArray(), true};
-    found.lowered.resize(name.size());
-    char *out = found.lowered.data();
-    for (const QChar c : name) {
-        const char16_t unit = c.unicode();
-        if (unit >= 0x80) {
-            found.ascii = false;
-            found.lowered.clear();
-            return found;
-        }
-        *out++ = static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
-    }
-    return found;
-}
-
-int CompareFound(const FoundName &a, const FoundName &b)
-{
-    if (a.ascii && b.ascii)
-        return a.lowered.compare(b.lowered);
-    return a.name.compare(b.name, Qt::CaseInsensitive);
-}
-
 struct SearchListing
 {
     VaultInfo vault;
-    std::vector<FoundName> found; // in the listing's order
+    std::vector<SecretNames::Folded> found; // in the listing's order
     std::optional<QString> error;
 };
 
@@ -182,10 +147,10 @@ QCoro::Task<SearchListing> ListForSearchAsync(FramePtr frame, VaultInfo vault, Q
     try {
         auto client = MakeClient(frame, vault.VaultUri);
         const auto secrets = co_await GetSecretPropertiesAsync(client, includeCertificates, stop);
-        std::vector<FoundName> found;
+        std::vector<SecretNames::Folded> found;
         for (const auto &secret : secrets) {
             if (needle.isEmpty() || secret.Name.contains(needle, Qt::CaseInsensitive))
-                found.push_back(Found(secret.Name));
+                found.push_back(SecretNames::Folded::Of(secret.Name));
         }
         co_return SearchListing{std::move(vault), std::move(found), std::nullopt};
     } catch (const KeyVaultRequestException &failure) {
@@ -447,7 +412,7 @@ QCoro::Task<SecretSearchResult> VaultService::FindSecretsAsync(std::vector<Vault
         vaultRank[vaultsByName[rank]] = rank;
     struct Entry
     {
-        const FoundName *name;
+        const SecretNames::Folded *name;
         std::size_t vault;
     };
     std::vector<Entry> entries;
@@ -460,7 +425,7 @@ QCoro::Task<SecretSearchResult> VaultService::FindSecretsAsync(std::vector<Vault
             entries.push_back(Entry{&found, v});
     }
     std::stable_sort(entries.begin(), entries.end(), [&vaultRank](const Entry &a, const Entry &b) {
-        if (const int byName = CompareFound(*a.name, *b.name); byName != 0)
+        if (const int byName = SecretNames::Compare(*a.name, *b.name); byName != 0)
             return byName < 0;
         return vaultRank[a.vault] < vaultRank[b.vault];
     });

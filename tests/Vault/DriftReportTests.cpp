@@ -1,4 +1,5 @@
 #include "Tarnwick.Vault/NameDriftReport.h"
+#include "Tarnwick.Vault/SecretNames.h"
 #include "Tarnwick.Vault/ValueDriftReport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,25 @@ std::vector<FingerprintMap> Maps(const QString &name, const std::vector<QString>
 VaultRules Rules(std::vector<std::pair<QString, std::optional<SecretRule>>> secrets, std::vector<std::optional<QString>> ignore = {})
 {
     return VaultRules::FromDocument(VaultRulesDocument{VaultRulesSection{std::move(secrets), std::move(ignore)}}, "tarnwick.json");
+}
+
+// The folded order used to sort many names is the case-insensitive order, for every pair of a
+// set that mixes case, punctuation around the letters, digits and names beyond ASCII.
+TEST(SecretNamesTest, TheFoldedOrderIsTheCaseInsensitiveOrder)
+{
+    const QStringList names = {QStringLiteral("api-key"), QStringLiteral("API-Key"), QStringLiteral("api_key"),
+                               QStringLiteral("Api[1]"),  QStringLiteral("api^"),    QStringLiteral("Zeta"),
+                               QStringLiteral("zeta2"),   QStringLiteral(""),        QStringLiteral("9lives"),
+                               QString::fromUtf8("\u00c4pfel"), QString::fromUtf8("\u212a-sign"),
+                               QStringLiteral("k-sign"), QString::fromUtf8("\u00e4pfel")};
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const QString &a : names) {
+        for (const QString &b : names) {
+            EXPECT_EQ(sign(SecretNames::Compare(SecretNames::Folded::Of(a), SecretNames::Folded::Of(b))),
+                      sign(a.compare(b, Qt::CaseInsensitive)))
+                << a.toStdString() << " / " << b.toStdString();
+        }
+    }
 }
 
 TEST(ValueDriftRowTest, GroupsStatesAndDrift)
