@@ -9,25 +9,17 @@
 //
 //   CompareBenchmark [runs] [latency-ms] [vaults] [secrets-per-vault]
 
-#include "KeyVaultDesktop/StandIns.h"
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CompareViewModel.h"
 
-#include "Tarnwick.Desktop/Settings/SettingsStore.h"
-#include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
 #include "Tarnwick.Desktop/Views/QmlModule.h"
 
-#include "Tarnwick.Core/Azure/IResourceGraphService.h"
-#include "Tarnwick.Core/Http/HttpClient.h"
-#include "Tarnwick.Core/Identity/ISignInService.h"
-#include "Tarnwick.Vault/KeyVault/SecretClient.h"
 #include "Tarnwick.Vault/VaultService.h"
 
 #include "fakes/FakeKeyVault.h"
-#include "fakes/TestCa.h"
-#include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
 
+#include "LoopbackHub.h"
 #include "ScreenMeasures.h"
 
 #include <QElapsedTimer>
@@ -37,7 +29,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,23 +45,11 @@ using namespace Tarnwick;
 using Tarnwick::Benchmarks::ResidentMegabytes;
 using Tarnwick::Benchmarks::UntilFramed;
 using Tarnwick::Testing::FakeKeyVault;
-using Tarnwick::Testing::NoDialogs;
-using Tarnwick::Testing::NoPhotos;
-using Tarnwick::Testing::NoWindows;
 
 namespace {
 
 constexpr int PageSize = 25; // Key Vault's page of secret properties
 constexpr int DisabledEvery = 25; // one secret in 25 is disabled
-
-class NoResourceGraph final : public Core::IResourceGraphService
-{
-public:
-    QCoro::Task<std::vector<nlohmann::json>> QueryAsync(QString, std::optional<QString>, std::stop_token) override
-    {
-        co_return std::vector<nlohmann::json>{};
-    }
-};
 
 
 // The longest gap between two beats of a 10 ms timer on the UI thread.
@@ -163,32 +142,10 @@ int main(int argc, char **argv)
         vaults.push_back(std::move(vault));
     }
 
-    // The hub as the application makes it, over the fakes.
-    QTemporaryDir data;
-    Desktop::SettingsStore settings(data.filePath(QStringLiteral("desktop.json")));
-    Testing::SignedIn signIn;
-    NoPhotos photos;
-    Desktop::AccountViewModel account(signIn, settings, photos);
-    Testing::Await(account.RefreshAsync());
-    NoDialogs dialogs;
-    NoWindows windows;
-    Core::Http::HttpClientOptions transportOptions;
-    transportOptions.trustedRoots = Testing::TestCa::TrustedRoots();
-    const auto transport = std::make_shared<Core::Http::HttpClient>(transportOptions);
-    auto challenges = std::make_shared<Vault::ChallengeCache>();
-    KeyVault::Desktop::KeyVaultServices services(
-        [transport, challenges](std::shared_ptr<Core::TokenCredential> credential) -> std::shared_ptr<Vault::IVaultService> {
-            Vault::SecretClientOptions options;
-            options.transport = transport;
-            options.disableChallengeResourceVerification = true;
-            options.challengeCache = challenges;
-            return std::make_shared<Vault::VaultService>(Vault::MakeSecretClientFactory(std::move(credential), options),
-                                                         std::make_shared<NoResourceGraph>());
-        },
-        [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, account, settings,
-        dialogs, [](const QString &) { return false; }, windows);
-
-    KeyVault::Desktop::CompareViewModel model(services, [&infos] { return infos; });
+    // The hub as the application composes it, over the loopback vaults.
+    Benchmarks::LoopbackHub hub;
+    KeyVault::Desktop::KeyVaultServices &services = hub.services;
+KeyVault::Desktop::CompareViewModel model(services, [&infos] { return infos; });
     model.SyncChoices();
     for (auto *choice : model.Choices())
         choice->SetIsChecked(true);

@@ -7,24 +7,17 @@
 //
 //   FindBenchmark [runs] [latency-ms] [vaults] [secrets]
 
-#include "KeyVaultDesktop/StandIns.h"
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/FindViewModel.h"
 
-#include "Tarnwick.Desktop/Settings/SettingsStore.h"
-#include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
 #include "Tarnwick.Desktop/Views/QmlModule.h"
 
-#include "Tarnwick.Core/Azure/IResourceGraphService.h"
-#include "Tarnwick.Core/Http/HttpClient.h"
-#include "Tarnwick.Vault/KeyVault/SecretClient.h"
 #include "Tarnwick.Vault/VaultService.h"
 
 #include "fakes/FakeKeyVault.h"
-#include "fakes/TestCa.h"
-#include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
 
+#include "LoopbackHub.h"
 #include "ScreenMeasures.h"
 
 #include <QElapsedTimer>
@@ -34,7 +27,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,15 +44,6 @@ using namespace Tarnwick::Testing;
 namespace {
 
 constexpr int PageSize = 25; // Key Vault's page of secret properties
-
-class NoResourceGraph final : public Core::IResourceGraphService
-{
-public:
-    QCoro::Task<std::vector<nlohmann::json>> QueryAsync(QString, std::optional<QString>, std::stop_token) override
-    {
-        co_return std::vector<nlohmann::json>{};
-    }
-};
 
 double ThreadCpuMs()
 {
@@ -155,32 +138,10 @@ int main(int argc, char **argv)
         fakes.push_back(std::move(vault));
     }
 
-    // The hub as the application composes it, over the loopback vaults: one long-lived transport
-    // and what the first search learns of each vault's challenge kept for the later ones.
-    QTemporaryDir data;
-    SignedIn signIn;
-    NoPhotos photos;
-    NoDialogs dialogs;
-    NoWindows windows;
-    Desktop::SettingsStore settings(data.filePath(QStringLiteral("desktop.json")));
-    Desktop::AccountViewModel account(signIn, settings, photos);
-    Await(account.RefreshAsync());
-    Core::Http::HttpClientOptions transportOptions;
-    transportOptions.trustedRoots = TestCa::TrustedRoots();
-    const auto transport = std::make_shared<Core::Http::HttpClient>(transportOptions);
-    auto challenges = std::make_shared<Vault::ChallengeCache>();
-    KeyVault::Desktop::KeyVaultServices services(
-        [transport, challenges](std::shared_ptr<Core::TokenCredential> credential) -> std::shared_ptr<Vault::IVaultService> {
-            Vault::SecretClientOptions options;
-            options.transport = transport;
-            options.disableChallengeResourceVerification = true;
-            options.challengeCache = challenges;
-            return std::make_shared<Vault::VaultService>(Vault::MakeSecretClientFactory(credential, options),
-                                                         std::make_shared<NoResourceGraph>());
-        },
-        [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, account,
-        settings, dialogs, [](const QString &) { return false; }, windows);
-    KeyVault::Desktop::FindViewModel find(services, [&listed] { return listed; }, [](const Vault::VaultInfo &, const QString &) {});
+    // The hub as the application composes it, over the loopback vaults.
+    Benchmarks::LoopbackHub hub;
+    KeyVault::Desktop::KeyVaultServices &services = hub.services;
+KeyVault::Desktop::FindViewModel find(services, [&listed] { return listed; }, [](const Vault::VaultInfo &, const QString &) {});
 
     QQmlEngine engine;
     Desktop::QmlModule::PrepareEngine(engine);
