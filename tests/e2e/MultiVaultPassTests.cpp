@@ -53,6 +53,19 @@ void CollectClipped(const QQuickItem *item, const QRectF &area, QStringList &cli
         CollectClipped(child, area, clipped);
 }
 
+// The vault ticks of the Compare and Rules check lists that are on show.
+QList<const QQuickItem *> TicksShown(const QQuickItem *item)
+{
+    QList<const QQuickItem *> ticks;
+    if (!item->isVisible())
+        return ticks;
+    if (item->objectName().startsWith(QLatin1String("choice:")) || item->objectName().startsWith(QLatin1String("compareChoice:")))
+        ticks.push_back(item);
+    for (const QQuickItem *child : item->childItems())
+        ticks += TicksShown(child);
+    return ticks;
+}
+
 // Every tab of the main window as a new user meets it over thirty vaults, at the usual and the
 // smallest window size, in both themes: a picture of each, no control cut off by the window's
 // edges, and how long each tab takes to show.
@@ -110,6 +123,9 @@ TEST_F(MultiVaultPassTest, EveryTabOverThirtyVaultsInBothThemesOnDesktop)
             QStringList clipped;
             CollectClipped(Window()->contentItem(), QRectF(0, 0, Window()->width(), Window()->height()), clipped);
             EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("\n")).toStdString();
+            // The tick lists keep room for the vaults' names.
+            for (const QQuickItem *tick : TicksShown(Window()->contentItem()))
+                EXPECT_GE(tick->width(), 170) << tick->objectName().toStdString();
 
             QString name = tab.toLower();
             name.replace(QLatin1Char(' '), QLatin1Char('-'));

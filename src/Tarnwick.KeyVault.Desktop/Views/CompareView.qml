@@ -25,6 +25,8 @@ Item {
         ColumnLayout {
             Layout.preferredWidth: 260
             Layout.maximumWidth: 260
+            // The rest of the tab gives way first: in the smallest window the names stay readable.
+            Layout.minimumWidth: 180
             Layout.fillHeight: true
             Layout.rightMargin: 12
             spacing: 0

@@ -19,6 +19,8 @@ Item {
         ColumnLayout {
             Layout.preferredWidth: 260 - 12
             Layout.maximumWidth: 260 - 12
+            // The rest of the tab gives way first: in the smallest window the names stay readable.
+            Layout.minimumWidth: 180
             Layout.fillHeight: true
             Layout.rightMargin: 12
             spacing: 0
@@ -99,12 +101,19 @@ Item {
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 6
                 spacing: 12
+                // The vault and secret columns narrow (to 100 and 120) before the tick list does.
                 ColumnLabel {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 100
                     Layout.preferredWidth: 220
+                    Layout.maximumWidth: 220
                     text: "VAULT"
                 }
                 ColumnLabel {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 120
                     Layout.preferredWidth: 260
+                    Layout.maximumWidth: 260
                     text: "SECRET"
                 }
                 ColumnLabel {
@@ -151,14 +160,20 @@ Item {
                             spacing: 12
                             Label {
                                 textFormat: Text.PlainText
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 100
                                 Layout.preferredWidth: 220
+                                Layout.maximumWidth: 220
                                 Layout.alignment: Qt.AlignVCenter
                                 elide: Text.ElideRight
                                 text: rowView.row.vaultName
                             }
                             Label {
                                 textFormat: Text.PlainText
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 120
                                 Layout.preferredWidth: 260
+                                Layout.maximumWidth: 260
                                 Layout.alignment: Qt.AlignVCenter
                                 elide: Text.ElideRight
                                 text: rowView.row.secretName
