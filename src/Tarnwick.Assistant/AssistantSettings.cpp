@@ -56,7 +56,9 @@ AssistantSettings AssistantSettings::Checked() const
     }
     if (!IsBlank(Endpoint)) {
         const QString trimmed = Endpoint->trimmed();
-        const QUrl address(trimmed, QUrl::StrictMode);
+        // Any absolute address passes here, as the provider clients send it percent-encoded; only
+        // its scheme is held to https below.
+        const QUrl address(trimmed);
         if (!address.isValid() || address.isRelative())
             throw AssistantException(QStringLiteral("The endpoint is not an address: ") + Shown(trimmed));
         const QString tidy = EndpointOrDefault();
@@ -76,13 +78,18 @@ AssistantSettings AssistantSettings::Checked() const
 QString AssistantSettings::Shown(const QString &text)
 {
     // The user information of an address ends at the last "@" before the path, query or fragment.
-    static const QRegularExpression withScheme(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^\\s/?#]*@"));
+    // A password, after the user name and its colon, may hold blanks and control characters.
+    static const QRegularExpression withScheme(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)(?:[^\\s/?#:@]*:[^/?#]*|[^\\s/?#]*)@"));
     if (text.contains(QLatin1String("://"))) {
         QString shown = text;
         return shown.replace(withScheme, QStringLiteral("\\1***@"));
     }
     // No scheme: the text may still begin with "user:password@host".
-    static const QRegularExpression bare(QStringLiteral("^(\\s*(?://)?)[^\\s/?#]*@"));
+    // Here the password must not begin with a blank, so that a sentence such as "Overloaded: write
+    // to help@example.com" is not taken for one.
+    static const QRegularExpression bare(
+        QStringLiteral("^(\\s*(?://)?)(?:[^\\s/?#:@]*:(?!\\s)[^/?#]*|[^\\s/?#]*)@"));
     QString shown = text;
     return shown.replace(bare, QStringLiteral("\\1***@"));
 }

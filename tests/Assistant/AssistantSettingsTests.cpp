@@ -87,10 +87,25 @@ TEST(AssistantSettings, CheckedTestsModelThenAddressThenScheme)
         // A credential someone put into the address never comes back in a failure text.
         {"user in a bad address", Make(AssistantProvider::OpenAI, QStringLiteral("//ann:pw@proxy"), QStringLiteral("m")),
          QStringLiteral("The endpoint is not an address: //***@proxy")},
+        {"blank in the password of a bad address",
+         Make(AssistantProvider::OpenAI, QStringLiteral("//ann:p w@proxy"), QStringLiteral("m")),
+         QStringLiteral("The endpoint is not an address: //***@proxy")},
+        {"control character in the password of a bad address",
+         Make(AssistantProvider::OpenAI, QStringLiteral("https://ann:p\tw\x01@pro xy.example"), QStringLiteral("m")),
+         QStringLiteral("The endpoint is not an address: https://***@pro xy.example")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FailureOf([&] { c.settings.Checked(); }), c.failure);
+    }
+
+    // Any absolute address passes, characters that a strict reading refuses included.
+    for (const QString &endpoint : {QStringLiteral("https://proxy.example/v1/{deployment}"),
+                                    QStringLiteral("https://proxy.example/a b|c^d"),
+                                    QStringLiteral("https://ann:p w@proxy.example/%zz")}) {
+        SCOPED_TRACE(endpoint.toStdString());
+        EXPECT_EQ(Make(AssistantProvider::OpenAI, endpoint, QStringLiteral("m")).Checked().Endpoint,
+                  std::optional<QString>(endpoint));
     }
 
     const auto tidy =
@@ -106,6 +121,12 @@ TEST(AssistantSettings, ShownMasksTheUserInformationOfEveryAddress)
     EXPECT_EQ(AssistantSettings::Shown(QStringLiteral("at https://ann@a.example and ftp://b:c@b.example/x, ok")),
               QStringLiteral("at https://***@a.example and ftp://***@b.example/x, ok"));
     EXPECT_EQ(AssistantSettings::Shown(QStringLiteral("ann:pw@proxy")), QStringLiteral("***@proxy"));
+    EXPECT_EQ(AssistantSettings::Shown(QStringLiteral("ann:p w@proxy")), QStringLiteral("***@proxy"));
+    EXPECT_EQ(AssistantSettings::Shown(QStringLiteral("https://ann:p\nw @proxy.example/x@y")),
+              QStringLiteral("https://***@proxy.example/x@y"));
+    // A sentence that only looks like the start of an address keeps its words.
+    EXPECT_EQ(AssistantSettings::Shown(QStringLiteral("Overloaded: write to help@example.com")),
+              QStringLiteral("Overloaded: write to help@example.com"));
     EXPECT_EQ(AssistantSettings::Shown(QStringLiteral("https://proxy.example/a@b")),
               QStringLiteral("https://proxy.example/a@b"));
 }
