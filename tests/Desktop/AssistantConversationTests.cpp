@@ -436,6 +436,8 @@ TEST_F(Conversation, SettingsSaveKeepsOrStoresTheKey)
 {
     AssistantSettingsViewModel settings(service);
     EXPECT_TRUE(settings.HasKey());
+    EXPECT_EQ(settings.KeyNote(),
+              QStringLiteral("An Anthropic key is saved in the system's secure store. Leave this empty to keep it."));
     EXPECT_EQ(settings.Model(), QStringLiteral("claude-x"));
     QSignalSpy saved(&settings, &AssistantSettingsViewModel::saved);
     settings.SetModel(QStringLiteral("claude-y"));
@@ -453,7 +455,7 @@ TEST_F(Conversation, SettingsSaveKeepsOrStoresTheKey)
     EXPECT_EQ(store->values.at(AssistantSecrets::Key(AssistantProvider::OpenAI)), QStringLiteral("sk-open"));
     EXPECT_TRUE(settings.Key().isEmpty());
     EXPECT_EQ(settings.KeyNote(),
-              QStringLiteral("A OpenAI key is saved in the system's secure store. Leave this empty to keep it."));
+              QStringLiteral("An OpenAI key is saved in the system's secure store. Leave this empty to keep it."));
 
     settings.ForgetKeyCommand()->Execute();
     EXPECT_FALSE(settings.HasKey());

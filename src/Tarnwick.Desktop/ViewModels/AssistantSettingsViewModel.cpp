@@ -129,7 +129,7 @@ void AssistantSettingsViewModel::RefreshKey()
     SetProperty(m_hasKey, m_service->Secrets().Has(Provider()), &AssistantSettingsViewModel::hasKeyChanged);
     const QString name = AssistantSettings::NameOf(Provider());
     SetProperty(m_keyNote,
-                m_hasKey ? QStringLiteral("A ") + name +
+                m_hasKey ? QStringLiteral("An ") + name +
                                QStringLiteral(" key is saved in the system's secure store. Leave this empty to keep it.")
                          : QStringLiteral("Your ") + name +
                                QStringLiteral(" key. It goes only to the system's secure store, and only ever to ") +
