@@ -79,6 +79,16 @@ const std::vector<ScrubCase> &Cases()
         {"password with a colon", u"user: app password: hunter2 next"_qs, u"user: app password: *** next"_qs},
         {"generic words keep their colon text", u"Status code: 404, token: none"_qs, u"Status code: 404, token: none"_qs},
 
+        // A scheme word just before a key and its value: the value is masked whole.
+        {"scheme word ends the line before an unlisted key", u"AUTH_SCHEME=Bearer\nDB_PASSWORD=Hunter2Secret\nX=1"_qs,
+         u"AUTH_SCHEME=Bearer ***\nX=1"_qs},
+        {"scheme word before a key=value", u"Bearer pwd=Hunter2Secret next"_qs, u"Bearer pwd=*** next"_qs},
+        {"scheme word before a key with a colon", u"scheme Bearer\n  password: Hunter2Secret"_qs,
+         u"scheme Bearer\n  password: ***"_qs},
+        {"scheme word before a generic key", u"bearer token=Hunter2Secret&x=1"_qs, u"bearer token=***&x=1"_qs},
+        {"scheme word before a quoted value", uR"(Bearer DB_PASSWORD="Hunter 2 Secret" next)"_qs, u"Bearer *** next"_qs},
+        {"bearer token padding before a bracket", u"(Bearer abc+/9==) next"_qs, u"(Bearer ***) next"_qs},
+
         {"PEM private key", u"key -----BEGIN RSA PRIVATE KEY-----\nMIIEow\nAKCA\n-----END RSA PRIVATE KEY-----\nnext"_qs,
          u"key -----BEGIN RSA PRIVATE KEY-----***-----END RSA PRIVATE KEY-----\nnext"_qs},
         {"PEM private key in escaped JSON", uR"({"k":"-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n"})"_qs,

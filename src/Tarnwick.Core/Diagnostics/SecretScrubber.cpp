@@ -73,9 +73,33 @@ const std::optional<Regex> &AuthorizationHeader()
     return regex;
 }
 
+// The key of a key=value secret with its separator. Keys that can only name a credential also
+// take a colon ("password: x"); the generic words (token, secret, sig, code) only take "=", since
+// "code: 404" or "token: the request failed" in a message is no credential.
+const QString &SecretKey()
+{
+    static const QString key = QStringLiteral(
+        R"re((?:(?:password|pwd|account{S}?key|shared{S}?access{S}?key|shared{S}?access{S}?signature|client{S}?secret|client_secret|api{S}?key|api_key){S}*[:=]|(?:access{S}?token|access_token|refresh{S}?token|refresh_token|id_token|token|secret|sig|code){S}*=))re");
+    return key;
+}
+
+// The value of a key=value secret: quoted, or up to the next separator.
+const QString &SecretValue()
+{
+    static const QString value = QStringLiteral(R"re((?:"[^"]*"|'[^']*'|[^;{SPACE}&"',]+))re");
+    return value;
+}
+
+// The scheme word may end a line (AUTH_SCHEME=Bearer) and a key and its value follow it. A key
+// that the key=value step masks is never taken for the token, so that step still sees it; any
+// other token that goes on past "=" (DB_PASSWORD=value) is masked up to where that value would
+// end. Either way the value is masked whole, whichever of the two steps runs first.
 const std::optional<Regex> &BearerToken()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}+[A-Za-z0-9\-._~+/]+=*)re"), true, false);
+    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}++(?!)re") + SecretKey()
+                                          + QStringLiteral(R"re()[A-Za-z0-9\-._~+/]++=*+(?:(?<==)(?![)\]}]))re")
+                                          + SecretValue() + QStringLiteral(")?"),
+                                      true, false);
     return regex;
 }
 
@@ -105,15 +129,10 @@ const std::optional<Regex> &JsonSecret()
     return regex;
 }
 
-// Keys that can only name a credential also take a colon ("password: x"); the generic words
-// (token, secret, sig, code) only take "=", since "code: 404" or "token: the request failed" in a
-// message is no credential.
 const std::optional<Regex> &KeyValueSecret()
 {
-    static const auto regex = Prepare(
-        QStringLiteral(
-            R"re((?<key>{START}(?:(?:password|pwd|account{S}?key|shared{S}?access{S}?key|shared{S}?access{S}?signature|client{S}?secret|client_secret|api{S}?key|api_key){S}*[:=]|(?:access{S}?token|access_token|refresh{S}?token|refresh_token|id_token|token|secret|sig|code){S}*=){S}*)(?:"[^"]*"|'[^']*'|[^;{SPACE}&"',]+))re"),
-        true, false);
+    static const auto regex =
+        Prepare(QStringLiteral("(?<key>{START}") + SecretKey() + QStringLiteral("{S}*)") + SecretValue(), true, false);
     return regex;
 }
 
