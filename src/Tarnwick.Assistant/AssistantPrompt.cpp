@@ -2,6 +2,9 @@
 
 #include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -22,7 +25,24 @@ std::optional<QString> Scrubbed(const std::optional<QString> &text)
     return Core::SecretScrubber::Scrub(*text);
 }
 
+std::optional<QString> ScrubbedNamed(const std::optional<QString> &text)
+{
+    if (IsBlank(text))
+        return std::nullopt;
+    return AssistantPrompt::ScrubNamed(*text);
+}
+
 const QLatin1String CrLf("\r\n");
+
+// Names held out of the scrubber stand in the text as these marks, each a number between two
+// private-use characters, which no expression of the scrubber reads as part of a key or a value.
+constexpr char16_t MarkOpen = 0xE000;
+constexpr char16_t MarkClose = 0xE001;
+
+QString Mark(qsizetype index)
+{
+    return QChar(MarkOpen) + QString::number(index) + QChar(MarkClose);
+}
 
 } // namespace
 
@@ -45,12 +65,42 @@ AssistantContext AssistantPrompt::Scrub(const AssistantContext &context)
     out.Database = Scrubbed(context.Database);
     out.Target = Scrubbed(context.Target);
     out.Selection = Scrubbed(context.Selection);
-    out.Objects = Scrubbed(context.Objects);
-    out.Differences = Scrubbed(context.Differences);
+    out.Objects = ScrubbedNamed(context.Objects);
+    out.Differences = ScrubbedNamed(context.Differences);
     out.Statistics = Scrubbed(context.Statistics);
     out.Rules = Scrubbed(context.Rules);
     out.Output = Scrubbed(context.Output);
     return out;
+}
+
+QString AssistantPrompt::ScrubNamed(const QString &text)
+{
+    // A text that already holds a mark cannot be told apart from the marks put in here.
+    if (text.contains(QChar(MarkOpen)) || text.contains(QChar(MarkClose)))
+        return Core::SecretScrubber::Scrub(text);
+    // Vault and secret names are letters, digits and dashes.
+    static const QRegularExpression leadingNames(
+        QStringLiteral("^[0-9A-Za-z][0-9A-Za-z-]*(?:, [0-9A-Za-z][0-9A-Za-z-]*)?(?=: )"),
+        QRegularExpression::MultilineOption);
+    QStringList names;
+    QString marked;
+    qsizetype from = 0;
+    for (auto it = leadingNames.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        marked += QStringView(text).mid(from, match.capturedStart() - from);
+        marked += Mark(names.size());
+        names.push_back(match.captured());
+        from = match.capturedEnd();
+    }
+    if (names.isEmpty())
+        return Core::SecretScrubber::Scrub(text);
+    marked += QStringView(text).mid(from);
+    // The whole text is scrubbed at once, so that an expression that spans lines still sees them
+    // all; a mark that falls inside what it masks goes with it.
+    QString scrubbed = Core::SecretScrubber::Scrub(marked);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        scrubbed.replace(Mark(i), names[i]);
+    return scrubbed;
 }
 
 void AssistantPrompt::Line(QString &text, const QString &label, const std::optional<QString> &value)

@@ -24,7 +24,14 @@ public:
     static QString ContextBlock(const AssistantContext &context, const std::optional<QString> &task);
 
     // Tool scrubbed (absent becomes empty); every other field absent when blank, else scrubbed.
+    // Objects and Differences list named things, one a line, and keep their names (ScrubNamed).
     static AssistantContext Scrub(const AssistantContext &context);
+
+    // Scrubs a text that the application made of lines that begin with names followed by ": "
+    // (a secret's name, or a vault's and a secret's joined by ", "), as in "ApiKey: enabled".
+    // Those names are kept as they are: a secret called ApiKey or Password is a name, not a key
+    // whose value follows. Everything else is scrubbed as one text, across its lines.
+    static QString ScrubNamed(const QString &text);
 
     // Appends "label: value" and a CR LF when the value is not blank.
     static void Line(QString &text, const QString &label, const std::optional<QString> &value);

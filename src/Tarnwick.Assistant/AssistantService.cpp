@@ -10,6 +10,10 @@
 
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
 #include <utility>
 
 namespace Tarnwick::Assistant {
@@ -53,6 +57,75 @@ QCoro::Task<T> Worded(QCoro::Task<T> work, AssistantSettings settings, std::stop
             throw Core::OperationCanceled();
         throw AssistantException(settings.ProviderName() + QStringLiteral(" took too long to answer."),
                                  std::current_exception());
+    }
+}
+
+// The offered action of that name that changes nothing: its parameters and its result are the
+// application's names, not values.
+const AssistantAction *ReadOnlyAction(const std::optional<std::vector<AssistantAction>> &actions,
+                                      const std::optional<QString> &name)
+{
+    if (!actions || !name)
+        return nullptr;
+    for (const AssistantAction &action : *actions) {
+        if (action.Name == *name)
+            return action.Changes ? nullptr : &action;
+    }
+    return nullptr;
+}
+
+// A parameter's value as the actions take them: a text, a flag or a number, or a list of those.
+// Each string in it is scrubbed on its own; anything deeper is left to the scrub of the rest.
+bool ScrubNameValue(nlohmann::ordered_json &value)
+{
+    const auto flat = [](const nlohmann::ordered_json &element) { return element.is_primitive(); };
+    if (!flat(value) && !(value.is_array() && std::all_of(value.begin(), value.end(), flat)))
+        return false;
+    auto scrub = [](nlohmann::ordered_json &element) {
+        if (element.is_string())
+            element = Core::SecretScrubber::Scrub(QString::fromStdString(element.get<std::string>())).toStdString();
+    };
+    if (value.is_array())
+        std::for_each(value.begin(), value.end(), scrub);
+    else
+        scrub(value);
+    return true;
+}
+
+// A call's arguments. The parameters that the action declares are names ("secret" among them),
+// so each of their strings is scrubbed alone and a name comes through whole; anything else in
+// the arguments is scrubbed as JSON text, so a member such as "password" stays masked.
+QString ScrubArguments(const QString &arguments, const AssistantAction *action)
+{
+    using nlohmann::ordered_json;
+    if (!action)
+        return Core::SecretScrubber::Scrub(arguments);
+    try {
+        const nlohmann::json schema = nlohmann::json::parse(action->Parameters.toStdString());
+        ordered_json given = ordered_json::parse(arguments.toStdString());
+        if (!given.is_object() || !schema.is_object())
+            return Core::SecretScrubber::Scrub(arguments);
+        const auto properties = schema.find("properties");
+        ordered_json others = ordered_json::object();
+        for (auto &[name, value] : given.items()) {
+            const bool declared = properties != schema.end() && properties->is_object() && properties->contains(name);
+            if (!declared || !ScrubNameValue(value))
+                others[name] = value;
+        }
+        if (!others.empty()) {
+            const ordered_json scrubbed = ordered_json::parse(
+                Core::SecretScrubber::Scrub(QString::fromStdString(others.dump())).toStdString());
+            for (auto &[name, value] : others.items()) {
+                const auto found = scrubbed.find(name);
+                if (found == scrubbed.end())
+                    return Core::SecretScrubber::Scrub(arguments);
+                given[name] = *found;
+            }
+        }
+        return QString::fromStdString(given.dump());
+    } catch (const nlohmann::json::exception &) {
+        // Not JSON, or not JSON once scrubbed: scrubbed whole as text.
+        return Core::SecretScrubber::Scrub(arguments);
     }
 }
 
@@ -137,15 +210,29 @@ std::vector<AssistantMessage> AssistantService::Messages(const AssistantRequest 
 {
     const auto &history = request.History;
     const size_t first = history.size() > static_cast<size_t>(HistoryWindow) ? history.size() - HistoryWindow : 0;
+    // The action each call asked for, to read its result by.
+    std::map<QString, std::optional<QString>> calledActions;
+    for (const AssistantMessage &entry : history) {
+        if (entry.Role == AssistantRole::Action && entry.CallId)
+            calledActions[*entry.CallId] = entry.Action;
+    }
     std::vector<AssistantMessage> messages;
     for (size_t i = first; i < history.size(); ++i) {
         const AssistantMessage &entry = history[i];
         if ((entry.Role == AssistantRole::User || entry.Role == AssistantRole::Assistant) && IsBlank(entry.Text))
             continue;
         AssistantMessage copy = entry;
-        copy.Text = Core::SecretScrubber::Scrub(entry.Text);
+        std::optional<QString> calledAction;
+        if (entry.Role == AssistantRole::Result && entry.CallId) {
+            const auto found = calledActions.find(*entry.CallId);
+            if (found != calledActions.end())
+                calledAction = found->second;
+        }
+        // A read-only action's result lists the application's names: "ApiKey: enabled, ...".
+        copy.Text = ReadOnlyAction(request.Actions, calledAction) ? AssistantPrompt::ScrubNamed(entry.Text)
+                                                                  : Core::SecretScrubber::Scrub(entry.Text);
         if (entry.Arguments)
-            copy.Arguments = Core::SecretScrubber::Scrub(*entry.Arguments);
+            copy.Arguments = ScrubArguments(*entry.Arguments, ReadOnlyAction(request.Actions, entry.Action));
         // Images of earlier questions are never sent again.
         copy.Images.reset();
         messages.push_back(std::move(copy));

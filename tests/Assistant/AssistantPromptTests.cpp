@@ -64,6 +64,45 @@ TEST(AssistantPrompt, EveryFieldAndTheTaskAreScrubbed)
     EXPECT_TRUE(block.contains(QStringLiteral("***")));
 }
 
+TEST(AssistantPrompt, ListedNamesAreKeptWhileValuesAreMasked)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString scrubbed;
+    };
+    const std::vector<Case> cases{
+        {"names and their states", QStringLiteral("ApiKey: updated 2026-01-01 10:00, expired\r\nPassword: updated 2026-01-02"),
+         QStringLiteral("ApiKey: updated 2026-01-01 10:00, expired\r\nPassword: updated 2026-01-02")},
+        {"a name and its vaults", QStringLiteral("db-pwd: kv-a A, kv-b B (expected to differ)"),
+         QStringLiteral("db-pwd: kv-a A, kv-b B (expected to differ)")},
+        {"a vault and a secret", QStringLiteral("kv-a, ApiKey: does not match"),
+         QStringLiteral("kv-a, ApiKey: does not match")},
+        {"values after a name", QStringLiteral("conn: Server=x;Password=Hunter2Secret\nApiKey: Bearer abc123"),
+         QStringLiteral("conn: Server=x;Password=***\nApiKey: Bearer ***")},
+        {"a key that is not at a line's start", QStringLiteral("note password: Hunter2Secret"),
+         QStringLiteral("note password: ***")},
+        {"a value across lines", QStringLiteral("-----BEGIN PRIVATE KEY-----\nApiKey: abc\n-----END PRIVATE KEY-----"),
+         QStringLiteral("-----BEGIN PRIVATE KEY-----***-----END PRIVATE KEY-----")},
+        {"a text that holds the marks", QStringLiteral("ApiKey: Hunter2Secret \uE0000\uE001"),
+         QStringLiteral("ApiKey: *** \uE0000\uE001")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AssistantPrompt::ScrubNamed(c.text), c.scrubbed);
+    }
+
+    AssistantContext context = ToolOnly(QStringLiteral("Tarnwick"));
+    context.Objects = QStringLiteral("ApiKey: updated 2026-01-01 10:00");
+    context.Differences = QStringLiteral("Password: kv-a A, kv-b B");
+    context.Target = QStringLiteral("ApiKey: Hunter2Secret");
+    const QString block = AssistantPrompt::ContextBlock(context, QStringLiteral("Password: Hunter2Secret"));
+    EXPECT_TRUE(block.contains(QStringLiteral("\nObjects:\nApiKey: updated 2026-01-01 10:00\n")));
+    EXPECT_TRUE(block.contains(QStringLiteral("\nDifferences:\nPassword: kv-a A, kv-b B\n")));
+    EXPECT_FALSE(block.contains(QStringLiteral("Hunter2Secret")));
+}
+
 TEST(AssistantPrompt, LongSectionsAreCutAtALineEndAndLeaveRoomForLaterOnes)
 {
     AssistantContext context = ToolOnly(QStringLiteral("Tarnwick"));

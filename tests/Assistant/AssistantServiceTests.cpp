@@ -348,3 +348,60 @@ TEST(AssistantServiceMessages, OnlyTheCurrentImagesTravelAndEveryTextIsScrubbed)
     EXPECT_EQ(messages[3].Role, AssistantRole::User);
     EXPECT_FALSE(messages[3].CallId);
 }
+
+TEST(AssistantServiceMessages, ReadOnlyActionsKeepTheirNamesWhileValuesStayMasked)
+{
+    const QString schema =
+        QStringLiteral(R"({"type":"object","properties":{"vault":{"type":"string"},"secret":{"type":"string"},)"
+                       R"("vaults":{"type":"array","items":{"type":"string"}}}})");
+    const std::vector<AssistantAction> offered{{QStringLiteral("show_history"), QString(), schema, false},
+                                               {QStringLiteral("set_secret"), QString(), schema, true}};
+    struct Case
+    {
+        const char *name;
+        QString action;
+        QString arguments;
+        QString result;
+        QString sentArguments;
+        QString sentResult;
+    };
+    const std::vector<Case> cases{
+        {"names and states of a read-only action", QStringLiteral("show_history"),
+         QStringLiteral(R"({"vault":"kv-a","secret":"ApiKey","vaults":["Password","kv-b"]})"),
+         QStringLiteral("kv-a: 2 of 2 secrets\nApiKey: enabled, updated 2026-01-01\nPassword: kv-a A, kv-b B\n"
+                        "kv-a, client-secret: does not match the pattern"),
+         QStringLiteral(R"({"vault":"kv-a","secret":"ApiKey","vaults":["Password","kv-b"]})"),
+         QStringLiteral("kv-a: 2 of 2 secrets\nApiKey: enabled, updated 2026-01-01\nPassword: kv-a A, kv-b B\n"
+                        "kv-a, client-secret: does not match the pattern")},
+        {"values among the names of a read-only action", QStringLiteral("show_history"),
+         QStringLiteral(R"({"secret":"pwd=Hunter2Secret","password":"Hunter2Secret","x":"api key: Hunter2Secret",)"
+                        R"("vault":{"password":"Hunter2Secret"}})"),
+         QStringLiteral("ApiKey: enabled, pwd=Hunter2Secret\nnote Password: Hunter2Secret\n"
+                        "-----BEGIN PRIVATE KEY-----\nApiKey: Hunter2Secret\n-----END PRIVATE KEY-----"),
+         QStringLiteral(R"({"secret":"pwd=***","password":"***","x":"api key: ***","vault":{"password":"***"}})"),
+         QStringLiteral("ApiKey: enabled, pwd=***\nnote Password: ***\n"
+                        "-----BEGIN PRIVATE KEY-----***-----END PRIVATE KEY-----")},
+        {"an action that changes something", QStringLiteral("set_secret"),
+         QStringLiteral(R"({"secret":"Hunter2Secret"})"), QStringLiteral("Password: Hunter2Secret"),
+         QStringLiteral(R"({"secret":"***"})"), QStringLiteral("Password: ***")},
+        {"an action not offered", QStringLiteral("other"), QStringLiteral(R"({"secret":"Hunter2Secret"})"),
+         QStringLiteral("Password: Hunter2Secret"), QStringLiteral(R"({"secret":"***"})"),
+         QStringLiteral("Password: ***")},
+        {"arguments that are not JSON", QStringLiteral("show_history"),
+         QStringLiteral(R"({"secret":"Hunter2Secret")"), QStringLiteral("ApiKey: enabled"),
+         QStringLiteral(R"({"secret":"***")"), QStringLiteral("ApiKey: enabled")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AssistantMessage call = Entry(AssistantRole::Action, QString());
+        call.Action = c.action;
+        call.Arguments = c.arguments;
+        AssistantRequest request;
+        request.History = {Entry(AssistantRole::User, QStringLiteral("u")), call, Entry(AssistantRole::Result, c.result)};
+        request.Actions = offered;
+        const auto messages = AssistantService::Messages(request);
+        ASSERT_EQ(messages.size(), 4u);
+        EXPECT_EQ(messages[1].Arguments, std::optional<QString>(c.sentArguments));
+        EXPECT_EQ(messages[2].Text, c.sentResult);
+    }
+}

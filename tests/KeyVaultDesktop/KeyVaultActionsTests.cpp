@@ -196,6 +196,12 @@ TEST_F(ActionsTest, HistorySelectAndFailures)
     // A failing vault answers with the failure; the run goes on.
     vault->histories.push_back([]() -> Vault::SecretHistory { throw Core::Error(QStringLiteral("Vault down.")); });
     EXPECT_EQ(Run("show_history", R"({"vault":"kv-a","secret":"Api"})"), QStringLiteral("The action failed: Vault down."));
+    // Its lines are scrubbed: the assistant keeps the name that begins a line of a result.
+    vault->histories.push_back([]() -> Vault::SecretHistory {
+        throw Core::Error(QStringLiteral("Vault down.\nPassword: Hunter2Secret"));
+    });
+    EXPECT_EQ(Run("show_history", R"({"vault":"kv-a","secret":"Api"})"),
+              QStringLiteral("The action failed: Vault down.\nPassword: ***"));
     EXPECT_EQ(Run("check_rules", "{}"),
               QStringLiteral("No rules file is set. The user picks a tarnwick.json file in Settings."));
 

@@ -11,6 +11,7 @@
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
+#include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
 #include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
@@ -381,7 +382,10 @@ QCoro::Task<QString> KeyVaultActions::RunAsync(MainViewModel &main, KeyVaultServ
     } catch (const Core::OperationCanceled &) {
         throw;
     } catch (...) {
-        co_return QStringLiteral("The action failed: ") + Tarnwick::Desktop::ErrorText::Short(std::current_exception());
+        // The assistant keeps the names that begin the lines of an action's result; a failure's
+        // own lines are scrubbed here, so that a "Password: x" line of it is never taken for one.
+        co_return QStringLiteral("The action failed: ")
+            + Core::SecretScrubber::Scrub(Tarnwick::Desktop::ErrorText::Short(std::current_exception()));
     }
 }
 
