@@ -87,6 +87,8 @@ const std::vector<ScrubCase> &Cases()
          u"scheme Bearer\n  password: ***"_qs},
         {"scheme word before a generic key", u"bearer token=Hunter2Secret&x=1"_qs, u"bearer token=***&x=1"_qs},
         {"scheme word before a quoted value", uR"(Bearer DB_PASSWORD="Hunter 2 Secret" next)"_qs, u"Bearer *** next"_qs},
+        {"header scheme word before a key", u"Authorization: Bearer password: Hunter2Secret"_qs,
+         u"Authorization: *** password: ***"_qs},
         {"bearer token padding before a bracket", u"(Bearer abc+/9==) next"_qs, u"(Bearer ***) next"_qs},
 
         {"PEM private key", u"key -----BEGIN RSA PRIVATE KEY-----\nMIIEow\nAKCA\n-----END RSA PRIVATE KEY-----\nnext"_qs,
@@ -156,6 +158,25 @@ TEST(SecretScrubberTests, ScrubbingAScrubbedTextChangesNothing)
         const QString once = SecretScrubber::Scrub(text);
         ASSERT_EQ(SecretScrubber::Scrub(once), once) << text.toStdString();
         ASSERT_FALSE(once.startsWith(u"[text removed")) << text.toStdString();
+    }
+}
+
+TEST(SecretScrubberTests, AKeysValueAfterTheSchemeWordIsMaskedWhole)
+{
+    // Every scheme word before every kind of key, in a question, a pasted .env or a log line.
+    for (const QString &scheme : {u"Bearer "_qs, u"bearer\n"_qs, u"AUTH_SCHEME=Bearer\n"_qs, u"scheme Bearer\n  "_qs,
+                                  u"Authorization: Bearer "_qs}) {
+        for (const QString &key : {u"pwd="_qs, u"password: "_qs, u"DB_PASSWORD="_qs, u"api key = "_qs, u"token="_qs,
+                                   u"Db.Password="_qs, u"x-"_qs}) {
+            for (const QString &end : {QString(), u" next"_qs, u"\nX=1"_qs, u";x"_qs}) {
+                const QString text = scheme + key + u"Hunter2Secret"_qs + end;
+                SCOPED_TRACE(text.toStdString());
+                const QString scrubbed = SecretScrubber::Scrub(text);
+                EXPECT_FALSE(scrubbed.contains(u"Hunter"_qs)) << scrubbed.toStdString();
+                EXPECT_FALSE(scrubbed.contains(u"Secret"_qs)) << scrubbed.toStdString();
+                EXPECT_TRUE(scrubbed.endsWith(end)) << scrubbed.toStdString();
+            }
+        }
     }
 }
 

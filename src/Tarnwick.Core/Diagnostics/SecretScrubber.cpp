@@ -62,17 +62,6 @@ const std::optional<Regex> &PrivateKeyBlock()
     return regex;
 }
 
-// The credential may stand in quotes (`Authorization: "Bearer x"`), and the name itself too, as
-// in JSON; a quoted credential is masked up to its closing quote, spaces and all.
-const std::optional<Regex> &AuthorizationHeader()
-{
-    static const auto regex = Prepare(
-        QStringLiteral(
-            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?[^{SPACE},;]+))re"),
-        true, false);
-    return regex;
-}
-
 // The key of a key=value secret with its separator. Keys that can only name a credential also
 // take a colon ("password: x"); the generic words (token, secret, sig, code) only take "=", since
 // "code: 404" or "token: the request failed" in a message is no credential.
@@ -88,6 +77,20 @@ const QString &SecretValue()
 {
     static const QString value = QStringLiteral(R"re((?:"[^"]*"|'[^']*'|[^;{SPACE}&"',]+))re");
     return value;
+}
+
+// The credential may stand in quotes (`Authorization: "Bearer x"`), and the name itself too, as
+// in JSON; a quoted credential is masked up to its closing quote, spaces and all. A key of the
+// key=value step is never taken for the credential (`Authorization: Bearer password: x`): that
+// step masks its value whole.
+const std::optional<Regex> &AuthorizationHeader()
+{
+    static const auto regex = Prepare(
+        QStringLiteral(
+            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?(?!)re")
+            + SecretKey() + QStringLiteral(R"re()[^{SPACE},;]+))re"),
+        true, false);
+    return regex;
 }
 
 // The scheme word may end a line (AUTH_SCHEME=Bearer) and a key and its value follow it. A key
