@@ -17,6 +17,10 @@ public:
     explicit Error(const std::string &message) : std::runtime_error(message) {}
 
     QString Message() const { return QString::fromUtf8(what()); }
+
+    // What a screen shows of the failure: the whole message, unless the failure knows a
+    // shorter or better worded one.
+    virtual QString ShortText() const { return Message(); }
 };
 
 // The user's (or a caller's) cancellation. Ends an operation silently: nobody shows or logs it.

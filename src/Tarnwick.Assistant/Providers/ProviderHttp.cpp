@@ -17,14 +17,7 @@ using Core::Http::HttpStreamingResponse;
 
 std::shared_ptr<Core::Http::IHttpStreamTransport> ProviderHttp::SharedClient()
 {
-    // Made on the UI thread on first use and kept to the end: its network manager must not be
-    // torn down after the application object.
-    static auto *const client = new std::shared_ptr<Core::Http::HttpClient>([] {
-        Core::Http::HttpClientOptions options;
-        options.timeout = Timeout;
-        return std::make_shared<Core::Http::HttpClient>(options);
-    }());
-    return *client;
+    return Core::Http::SharedHttpClient(Timeout);
 }
 
 QCoro::Task<HttpStreamingResponse> ProviderHttp::SendAsync(Core::Http::IHttpStreamTransport &client,

@@ -1,5 +1,6 @@
 #include "AzureRestClient.h"
 
+#include "Tarnwick.Core/Http/BearerTokenPolicy.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
 
@@ -53,15 +54,8 @@ std::optional<QString> ErrorText(const QByteArray &body)
 } // namespace AzureJson
 
 AzureRestClient::AzureRestClient(std::shared_ptr<TokenCredential> credential, std::shared_ptr<Http::IHttpTransport> http)
-    : m_credential(std::move(credential)), m_http(http ? std::move(http) : SharedHttpClient())
+    : m_credential(std::move(credential)), m_http(http ? std::move(http) : Http::SharedHttpClient())
 {
-}
-
-std::shared_ptr<Http::IHttpTransport> AzureRestClient::SharedHttpClient()
-{
-    // Deliberately leaked: the network manager must not be torn down after the application object.
-    static auto *const client = new std::shared_ptr<Http::IHttpTransport>(std::make_shared<Http::HttpClient>());
-    return *client;
 }
 
 QString AzureRestClient::ReadError(const QByteArray &text, const std::optional<QString> &fallback)
@@ -76,31 +70,23 @@ QCoro::Task<std::optional<nlohmann::json>> AzureRestClient::SendAsync(QByteArray
                                                                       std::optional<QString> tenantId,
                                                                       std::stop_token stop)
 {
-    // The client may be dropped while this runs; the frame keeps what it needs.
-    const auto credential = m_credential;
-    const auto http = m_http;
-
-    // Refused before a token is even asked for.
-    const QUrl url(address);
-    if (!Http::IsSecureAddress(url))
-        throw Error(Http::InsecureAddressMessage(url));
-
     // Built outside the co_await: g++ 12 miscompiles an initializer list inside one.
     TokenRequestContext context;
     context.Scopes.append(scope);
     context.TenantId = tenantId.value_or(QString());
-    const AccessToken token = co_await credential->GetTokenAsync(std::move(context), stop);
+    // The chain is owned by this frame: the client may be dropped while this runs.
+    const auto chain = std::make_shared<Http::BearerTokenPolicy>(std::make_shared<Http::LoggingTransport>(m_http),
+                                                                 m_credential, std::move(context));
 
     Http::HttpRequest request;
     request.method = std::move(method);
-    request.url = url;
-    request.SetHeader("Authorization", "Bearer " + token.Token.toUtf8());
+    request.url = QUrl(address);
     if (body) {
         request.body = body->toUtf8();
         request.SetHeader("Content-Type", "application/json; charset=utf-8");
     }
 
-    const Http::HttpResponse response = co_await Http::DiagnosticHttp::SendAsync(*http, std::move(request), stop);
+    const Http::HttpResponse response = co_await chain->SendAsync(std::move(request), stop);
     if (response.IsSuccess()) {
         if (AzureJson::IsBlank(response.body))
             co_return std::nullopt;

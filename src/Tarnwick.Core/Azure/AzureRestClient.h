@@ -33,7 +33,7 @@ private:
 class AzureRestClient
 {
 public:
-    // Without an HTTP client of its own, the client sends on the class's shared one.
+    // Without an HTTP client of its own, the client sends on the process's shared one.
     explicit AzureRestClient(std::shared_ptr<TokenCredential> credential,
                              std::shared_ptr<Http::IHttpTransport> http = nullptr);
 
@@ -46,10 +46,6 @@ public:
     // "code: message" of the standard Azure error body; the fallback (or "Unknown error") for
     // any other text, so that a body of the wrong shape never turns into a parser's message.
     static QString ReadError(const QByteArray &text, const std::optional<QString> &fallback);
-
-    // The process-wide client of the class (100 seconds' time-out, the system's roots), made on
-    // first use and never torn down.
-    static std::shared_ptr<Http::IHttpTransport> SharedHttpClient();
 
 private:
     std::shared_ptr<TokenCredential> m_credential;

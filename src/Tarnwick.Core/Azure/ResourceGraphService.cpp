@@ -1,6 +1,7 @@
 #include "ResourceGraphService.h"
 
 #include "AzureRestClient.h"
+#include "Tarnwick.Core/Http/BearerTokenPolicy.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
 
@@ -57,44 +58,34 @@ ResourceGraphResponse ResourceGraphResponse::FromJson(const QByteArray &body)
 
 ResourceGraphService::ResourceGraphService(std::shared_ptr<TokenCredential> credential,
                                            std::shared_ptr<Http::IHttpTransport> http, QString resourceManager)
-    : m_credential(std::move(credential)), m_http(http ? std::move(http) : SharedHttpClient()),
+    : m_credential(std::move(credential)), m_http(http ? std::move(http) : Http::SharedHttpClient()),
       m_resourceManager(AzureCloud::Trimmed(resourceManager))
 {
-}
-
-std::shared_ptr<Http::IHttpTransport> ResourceGraphService::SharedHttpClient()
-{
-    // Deliberately leaked: the network manager must not be torn down after the application object.
-    static auto *const client = new std::shared_ptr<Http::IHttpTransport>(std::make_shared<Http::HttpClient>());
-    return *client;
 }
 
 QCoro::Task<std::vector<nlohmann::json>> ResourceGraphService::QueryAsync(QString query,
                                                                           std::optional<QString> tenantId,
                                                                           std::stop_token stop)
 {
-    // The service may be dropped while this runs; the frame keeps what it needs.
-    const auto credential = m_credential;
-    const auto http = m_http;
     const QString resourceManager = m_resourceManager;
     const QUrl address(resourceManager
                        + QStringLiteral("/providers/Microsoft.ResourceGraph/resources?api-version=2022-10-01"));
-    if (!Http::IsSecureAddress(address))
-        throw Error(Http::InsecureAddressMessage(address));
 
     // One token serves every page of the query.
     // Built outside the co_await: g++ 12 miscompiles an initializer list inside one.
     TokenRequestContext context;
     context.Scopes.append(AzureCloud::ScopeOf(resourceManager));
     context.TenantId = tenantId.value_or(QString());
-    const AccessToken token = co_await credential->GetTokenAsync(std::move(context), stop);
+    // The chain is owned by this frame: the service may be dropped while this runs.
+    const std::shared_ptr<Http::IHttpTransport> chain = std::make_shared<Http::BearerTokenPolicy>(
+        std::make_shared<Http::LoggingTransport>(m_http), m_credential, std::move(context));
 
     std::vector<nlohmann::json> rows;
     ResourceGraphRequest request;
     request.Query = std::move(query);
     std::set<QString> tokensSeen;
     for (;;) {
-        ResourceGraphResponse page = co_await GetPageAsync(http, address, request, token.Token, stop);
+        ResourceGraphResponse page = co_await GetPageAsync(chain, address, request, stop);
         rows.insert(rows.end(), std::make_move_iterator(page.Data.begin()), std::make_move_iterator(page.Data.end()));
         if (!page.SkipToken || page.SkipToken->isEmpty())
             co_return rows;
@@ -107,16 +98,15 @@ QCoro::Task<std::vector<nlohmann::json>> ResourceGraphService::QueryAsync(QStrin
 
 QCoro::Task<ResourceGraphResponse> ResourceGraphService::GetPageAsync(std::shared_ptr<Http::IHttpTransport> http,
                                                                       QUrl address, ResourceGraphRequest request,
-                                                                      QString token, std::stop_token stop)
+                                                                      std::stop_token stop)
 {
     Http::HttpRequest message;
     message.method = "POST";
     message.url = std::move(address);
     message.body = request.ToJson();
     message.SetHeader("Content-Type", "application/json; charset=utf-8");
-    message.SetHeader("Authorization", "Bearer " + token.toUtf8());
 
-    const Http::HttpResponse response = co_await Http::DiagnosticHttp::SendAsync(*http, std::move(message), stop);
+    const Http::HttpResponse response = co_await http->SendAsync(std::move(message), stop);
     if (response.IsSuccess())
         co_return ResourceGraphResponse::FromJson(response.body);
     throw ResourceGraphException(response.status,

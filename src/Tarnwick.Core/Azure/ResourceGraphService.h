@@ -54,7 +54,7 @@ struct ResourceGraphResponse
 class ResourceGraphService final : public IResourceGraphService
 {
 public:
-    // Without an HTTP client of its own, the service sends on the class's shared one.
+    // Without an HTTP client of its own, the service sends on the process's shared one.
     explicit ResourceGraphService(std::shared_ptr<TokenCredential> credential,
                                   std::shared_ptr<Http::IHttpTransport> http = nullptr,
                                   QString resourceManager = QString::fromLatin1(AzureCloud::PublicResourceManager));
@@ -62,13 +62,10 @@ public:
     QCoro::Task<std::vector<nlohmann::json>> QueryAsync(QString query, std::optional<QString> tenantId,
                                                         std::stop_token stop) override;
 
-    // The process-wide client of the class (100 seconds' time-out, the system's roots).
-    static std::shared_ptr<Http::IHttpTransport> SharedHttpClient();
-
 private:
+    // Sends one page's request on the query's authenticated chain.
     static QCoro::Task<ResourceGraphResponse> GetPageAsync(std::shared_ptr<Http::IHttpTransport> http, QUrl address,
-                                                           ResourceGraphRequest request, QString token,
-                                                           std::stop_token stop);
+                                                           ResourceGraphRequest request, std::stop_token stop);
 
     std::shared_ptr<TokenCredential> m_credential;
     std::shared_ptr<Http::IHttpTransport> m_http;

@@ -105,18 +105,10 @@ WebAppService::WebAppService(std::shared_ptr<TokenCredential> credential, std::s
     parts->graph = graph ? std::move(graph)
                          : std::make_shared<ResourceGraphService>(credential, nullptr, parts->resourceManager);
     parts->rest = rest ? std::move(rest) : std::make_shared<AzureRestClient>(credential);
-    parts->probe = probe ? std::move(probe) : SharedProbeClient();
+    parts->probe = probe ? std::move(probe) : Http::SharedHttpClient(std::chrono::seconds(15));
     parts->delay = std::move(options.delay);
     parts->clock = std::move(options.clock);
     m_parts = std::move(parts);
-}
-
-std::shared_ptr<Http::IHttpTransport> WebAppService::SharedProbeClient()
-{
-    // Deliberately leaked: the network manager must not be torn down after the application object.
-    static auto *const client = new std::shared_ptr<Http::IHttpTransport>(
-        std::make_shared<Http::HttpClient>(Http::HttpClientOptions{std::chrono::seconds(15), std::nullopt}));
-    return *client;
 }
 
 QString WebAppService::WebAppQuery()

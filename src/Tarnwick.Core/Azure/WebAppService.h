@@ -112,8 +112,6 @@ public:
     // "https://", the host, "/" and the path without its leading slashes.
     static QUrl ProbeAddress(const QString &hostName, const QString &healthPath);
 
-    static std::shared_ptr<Http::IHttpTransport> SharedProbeClient();
-
     struct Parts;
 
 private:

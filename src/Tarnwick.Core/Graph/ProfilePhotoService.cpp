@@ -1,6 +1,7 @@
 #include "ProfilePhotoService.h"
 
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Http/BearerTokenPolicy.h"
 
 #include <array>
 
@@ -25,27 +26,22 @@ QCoro::Task<std::optional<QByteArray>> ProfilePhotoService::GetMyPhotoAsync(std:
                                                                             std::optional<QString> tenantId,
                                                                             std::stop_token stop)
 {
-    // This object may be gone once the coroutine suspends.
-    const std::shared_ptr<Http::IHttpTransport> http = m_http;
+    // Built before the co_await: g++ 12 cannot compile an initializer list inside one.
+    TokenRequestContext context;
+    context.Scopes.append(m_endpoint + QStringLiteral("/.default"));
+    context.TenantId = tenantId.value_or(QString());
+    // Owned by this frame: this object may be gone once the coroutine suspends. The bearer step
+    // refuses an address that is not https, and no photo is worth a token sent in the clear.
+    const auto chain = std::make_shared<Http::BearerTokenPolicy>(m_http, std::move(credential), std::move(context));
     const QString endpoint = m_endpoint;
-    // No photo is worth a token sent in the clear.
-    if (!Http::IsSecureAddress(QUrl(endpoint)))
-        co_return std::nullopt;
     try {
-        // Built before the co_await: g++ 12 cannot compile an initializer list inside one.
-        TokenRequestContext context;
-        context.Scopes.append(endpoint + QStringLiteral("/.default"));
-        context.TenantId = tenantId.value_or(QString());
-        const AccessToken token = co_await credential->GetTokenAsync(std::move(context), stop);
-
         for (const char *path : PhotoPaths) {
             Http::HttpRequest request;
             request.url = QUrl(endpoint + QLatin1String(path));
-            request.SetHeader("Authorization", "Bearer " + token.Token.toUtf8());
             // Enforced while reading: an answer that declares more, or streams more without
             // saying, is cut off and fails rather than filling memory.
             request.maxResponseBytes = MaxPhotoBytes;
-            const Http::HttpResponse response = co_await http->SendAsync(std::move(request), stop);
+            const Http::HttpResponse response = co_await chain->SendAsync(std::move(request), stop);
             if (response.status == 404)
                 continue; // no photo of this size
             if (!response.IsSuccess() || response.body.isEmpty() || response.body.size() > MaxPhotoBytes)
@@ -57,7 +53,8 @@ QCoro::Task<std::optional<QByteArray>> ProfilePhotoService::GetMyPhotoAsync(std:
         if (stop.stop_requested())
             throw;
     } catch (...) {
-        // No token, no connection, the client's time-out, an oversized answer: no photo.
+        // An address that is not https, no token, no connection, the client's time-out, an
+        // oversized answer: no photo.
     }
     co_return std::nullopt;
 }

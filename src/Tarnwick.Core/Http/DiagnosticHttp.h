@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 
 namespace Tarnwick::Core::Http {
 
@@ -39,14 +40,18 @@ public:
 class LoggingTransport final : public IHttpTransport
 {
 public:
-    explicit LoggingTransport(IHttpTransport &inner) : m_inner(inner) {}
+    // Keeps the wire alive as long as the chain holds this step.
+    explicit LoggingTransport(std::shared_ptr<IHttpTransport> inner) : m_inner(std::move(inner)) {}
+    // Over a wire that the caller keeps alive.
+    explicit LoggingTransport(IHttpTransport &inner) : m_inner(std::shared_ptr<IHttpTransport>(), &inner) {}
+
     QCoro::Task<HttpResponse> SendAsync(HttpRequest request, std::stop_token stop) override
     {
-        return DiagnosticHttp::SendAsync(m_inner, std::move(request), std::move(stop));
+        return DiagnosticHttp::SendAsync(*m_inner, std::move(request), std::move(stop));
     }
 
 private:
-    IHttpTransport &m_inner;
+    std::shared_ptr<IHttpTransport> m_inner;
 };
 
 } // namespace Tarnwick::Core::Http

@@ -15,6 +15,7 @@
 
 #include <coroutine>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace Tarnwick::Core::Http {
@@ -253,6 +254,19 @@ HttpClient::~HttpClient()
     const auto replies = m_manager->findChildren<QNetworkReply *>();
     for (QNetworkReply *reply : replies)
         reply->abort();
+}
+
+std::shared_ptr<HttpClient> SharedHttpClient(std::chrono::milliseconds timeout)
+{
+    // Deliberately leaked, and only ever touched on the UI thread.
+    static auto *const clients = new std::map<std::chrono::milliseconds, std::shared_ptr<HttpClient>>();
+    auto &client = (*clients)[timeout];
+    if (!client) {
+        HttpClientOptions options;
+        options.timeout = timeout;
+        client = std::make_shared<HttpClient>(options);
+    }
+    return client;
 }
 
 QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_token stop)

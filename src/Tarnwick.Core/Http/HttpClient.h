@@ -47,4 +47,8 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 
+// The process-wide client of the given time-out (the system's roots), made on the UI thread on
+// first use and never torn down: its network manager must not outlive the application object.
+std::shared_ptr<HttpClient> SharedHttpClient(std::chrono::milliseconds timeout = HttpClientOptions().timeout);
+
 } // namespace Tarnwick::Core::Http

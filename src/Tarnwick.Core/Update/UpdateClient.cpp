@@ -22,15 +22,6 @@ namespace {
 
 const QString LogCategory = QStringLiteral("Update");
 
-// The process-wide client, made on first use and never destroyed: it must not outlive the Qt
-// application at exit, and it lives for the whole process anyway.
-std::shared_ptr<Http::IHttpTransport> SharedClient()
-{
-    static auto *const client = new std::shared_ptr<Http::IHttpTransport>(std::make_shared<Http::HttpClient>(
-        Http::HttpClientOptions{std::chrono::milliseconds(UpdateClient::SharedClientTimeout), std::nullopt}));
-    return *client;
-}
-
 // The class name alone ("HttpRequestException"), for a log line that says what kind of failure
 // it was without its message.
 QString ShortTypeName(const std::exception &failure)
@@ -160,7 +151,7 @@ QString UpdateClient::DownloadHost()
 
 UpdateClient::UpdateClient(std::shared_ptr<Http::IHttpTransport> http, std::optional<QString> address,
                            std::optional<QString> running)
-    : m_http(http ? std::move(http) : SharedClient())
+    : m_http(http ? std::move(http) : Http::SharedHttpClient(SharedClientTimeout))
 {
     if (!address) {
         // On Windows an empty variable does not exist; take an empty one here as unset too.

@@ -2,33 +2,8 @@
 
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
 #include "Tarnwick.Core/Errors.h"
-#include "Tarnwick.Vault/KeyVault/ISecretClient.h"
-
-#include <QStringList>
 
 namespace Tarnwick::Desktop {
-
-namespace {
-
-QString RequestFailureText(const QString &message)
-{
-    QStringList lines = message.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = line.trimmed();
-    if (!message.contains(QLatin1String("ForbiddenByFirewall"), Qt::CaseSensitive))
-        return lines.first();
-    const QLatin1String label("Client address:");
-    for (const QString &line : lines) {
-        if (line.startsWith(label, Qt::CaseSensitive)) {
-            return QStringLiteral("The vault's firewall blocks your address ") + line.mid(label.size()).trimmed()
-                + QStringLiteral(". Add it under the vault's Networking, or use an allowed network.");
-        }
-    }
-    return QStringLiteral("The vault's firewall blocks your network. Add your address under the vault's Networking, "
-                          "or use an allowed network.");
-}
-
-} // namespace
 
 QString ErrorText::Short(const std::exception &failure)
 {
@@ -37,10 +12,9 @@ QString ErrorText::Short(const std::exception &failure)
     } catch (...) {
         // The text matters more than the log line.
     }
-    const QString message = Core::MessageOf(failure);
-    if (dynamic_cast<const Vault::KeyVaultRequestException *>(&failure))
-        return RequestFailureText(message);
-    return message;
+    if (const auto *error = dynamic_cast<const Core::Error *>(&failure))
+        return error->ShortText();
+    return Core::MessageOf(failure);
 }
 
 QString ErrorText::Short(const std::exception_ptr &failure)

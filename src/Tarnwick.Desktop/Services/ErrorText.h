@@ -6,9 +6,9 @@
 
 namespace Tarnwick::Desktop {
 
-// The one text a screen shows for a failure. Logs the failure under "Screen" first. A Key Vault
-// request failure is cut to its first line, or becomes the firewall sentence; any other failure
-// keeps its whole message. Never throws.
+// The one text a screen shows for a failure. Logs the failure under "Screen" first. A failure of
+// our own shows its short text (a Key Vault request failure its first line, or the firewall
+// sentence); any other failure keeps its whole message. Never throws.
 class ErrorText
 {
 public:

@@ -8,18 +8,7 @@ namespace Tarnwick::Vault {
 using Core::Http::HttpRequest;
 using Core::Http::HttpResponse;
 
-namespace {
-
-// A token this close to its end is not sent: it could expire on the way.
-constexpr qint64 RefreshMarginSeconds = 300;
-
-bool Fresh(const Core::AccessToken &token)
-{
-    return token.ExpiresOn.isValid()
-           && QDateTime::currentDateTimeUtc().secsTo(token.ExpiresOn) > RefreshMarginSeconds;
-}
-
-} // namespace
+using Core::Http::BearerTokenPolicy;
 
 std::optional<Core::AccessToken> AccessTokenCache::Find(const Core::TokenRequestContext &context) const
 {
@@ -46,7 +35,7 @@ ChallengeAuthenticationPolicy::ChallengeAuthenticationPolicy(std::shared_ptr<Cor
                                                              std::shared_ptr<ChallengeCache> cache,
                                                              bool verifyResource,
                                                              std::shared_ptr<AccessTokenCache> tokens)
-    : m_inner(std::move(inner)), m_credential(std::move(credential)), m_cache(std::move(cache)),
+    : BearerTokenPolicy(std::move(inner), std::move(credential)), m_cache(std::move(cache)),
       m_verifyResource(verifyResource), m_tokens(tokens ? std::move(tokens) : std::make_shared<AccessTokenCache>())
 {
 }
@@ -89,7 +78,7 @@ QCoro::Task<QString> ChallengeAuthenticationPolicy::TokenAsync(KeyVaultChallenge
     const auto tokens = m_tokens;
     const auto credential = m_credential;
     std::optional<Core::AccessToken> known = tokens->Find(context);
-    if (!fresh && known && Fresh(*known))
+    if (!fresh && known && BearerTokenPolicy::IsFresh(*known))
         co_return known->Token;
 
     // One request to the credential at a time: those who waited find the token it gave.
@@ -97,7 +86,7 @@ QCoro::Task<QString> ChallengeAuthenticationPolicy::TokenAsync(KeyVaultChallenge
     auto slot = co_await lock->WaitAsync(stop);
     const std::optional<Core::AccessToken> now = tokens->Find(context);
     const bool renewedMeanwhile = now && known && now->Token != known->Token;
-    if (now && Fresh(*now) && (!fresh || renewedMeanwhile))
+    if (now && BearerTokenPolicy::IsFresh(*now) && (!fresh || renewedMeanwhile))
         co_return now->Token;
     // A token refused while in date must not come back from a cache behind the credential.
     Core::TokenRequestContext asked = context;
@@ -133,8 +122,7 @@ QCoro::Task<HttpResponse> ChallengeAuthenticationPolicy::SendAsync(HttpRequest r
     }
 
     const QString token = co_await TokenAsync(*challenge, false, stop);
-    request.SetHeader("Authorization", "Bearer " + token.toUtf8());
-    HttpResponse answer = co_await m_inner->SendAsync(request, stop);
+    HttpResponse answer = co_await SendWithTokenAsync(request, token, stop);
     if (answer.status != 401)
         co_return answer;
 
@@ -144,8 +132,7 @@ QCoro::Task<HttpResponse> ChallengeAuthenticationPolicy::SendAsync(HttpRequest r
         co_return answer;
     m_cache->Store(request.url, *renewed);
     const QString renewedToken = co_await TokenAsync(*renewed, true, stop);
-    request.SetHeader("Authorization", "Bearer " + renewedToken.toUtf8());
-    co_return co_await m_inner->SendAsync(std::move(request), stop);
+    co_return co_await SendWithTokenAsync(std::move(request), renewedToken, stop);
 }
 
 } // namespace Tarnwick::Vault

@@ -2,7 +2,7 @@
 
 #include "ChallengeCache.h"
 #include "Tarnwick.Core/Async/AsyncGate.h"
-#include "Tarnwick.Core/Http/IHttpTransport.h"
+#include "Tarnwick.Core/Http/BearerTokenPolicy.h"
 #include "Tarnwick.Core/Identity/TokenCredential.h"
 
 #include <memory>
@@ -27,11 +27,11 @@ private:
     std::shared_ptr<Core::Async::AsyncLock> m_lock = std::make_shared<Core::Async::AsyncLock>();
 };
 
-// Key Vault's way of authenticating: the first request to a vault goes without a token and
+// Key Vault's variant of the bearer step: the first request to a vault goes without a token and
 // without a body, and the vault's 401 challenge says which scope and tenant the token is for.
 // Later requests to that host take the token at once; a 401 to a request that carried a token
 // is answered by learning the challenge again and trying once more.
-class ChallengeAuthenticationPolicy final : public Core::Http::IHttpTransport
+class ChallengeAuthenticationPolicy final : public Core::Http::BearerTokenPolicy
 {
 public:
     ChallengeAuthenticationPolicy(std::shared_ptr<Core::Http::IHttpTransport> inner,
@@ -49,8 +49,6 @@ private:
     std::optional<KeyVaultChallenge> ReadChallenge(const Core::Http::HttpResponse &answer, const QUrl &address) const;
     QCoro::Task<QString> TokenAsync(KeyVaultChallenge challenge, bool fresh, std::stop_token stop);
 
-    std::shared_ptr<Core::Http::IHttpTransport> m_inner;
-    std::shared_ptr<Core::TokenCredential> m_credential;
     std::shared_ptr<ChallengeCache> m_cache;
     bool m_verifyResource;
 

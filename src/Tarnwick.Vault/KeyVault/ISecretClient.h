@@ -61,6 +61,9 @@ public:
     const QString &ErrorCode() const { return m_errorCode; }
     const QString &InnerErrorCode() const { return m_innerErrorCode; }
 
+    // The service's first line, or a sentence that says how to get past the vault's firewall.
+    QString ShortText() const override;
+
 private:
     int m_status;
     QString m_errorCode;

@@ -18,20 +18,6 @@ using Core::Http::IHttpTransport;
 
 namespace {
 
-// Logs every try where it meets the wire; owns the transport so the chain keeps it alive.
-class LoggedTransport final : public IHttpTransport
-{
-public:
-    explicit LoggedTransport(std::shared_ptr<IHttpTransport> wire) : m_wire(std::move(wire)) {}
-    QCoro::Task<HttpResponse> SendAsync(HttpRequest request, std::stop_token stop) override
-    {
-        return Core::Http::DiagnosticHttp::SendAsync(*m_wire, std::move(request), std::move(stop));
-    }
-
-private:
-    std::shared_ptr<IHttpTransport> m_wire;
-};
-
 QString Encoded(const QString &segment)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
@@ -44,6 +30,25 @@ void RequireName(const QString &name)
 }
 
 } // namespace
+
+QString KeyVaultRequestException::ShortText() const
+{
+    const QString message = Message();
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.trimmed();
+    if (!message.contains(QLatin1String("ForbiddenByFirewall"), Qt::CaseSensitive))
+        return lines.first();
+    const QLatin1String label("Client address:");
+    for (const QString &line : lines) {
+        if (line.startsWith(label, Qt::CaseSensitive)) {
+            return QStringLiteral("The vault's firewall blocks your address ") + line.mid(label.size()).trimmed()
+                + QStringLiteral(". Add it under the vault's Networking, or use an allowed network.");
+        }
+    }
+    return QStringLiteral("The vault's firewall blocks your network. Add your address under the vault's Networking, "
+                          "or use an allowed network.");
+}
 
 // What every operation of one client shares. Operations hold it by shared_ptr, so a client
 // dropped while a request is under way leaves the request something to finish with.
@@ -66,7 +71,8 @@ public:
         if (!m_options.challengeCache)
             m_options.challengeCache = ChallengeCache::Shared();
 
-        const auto logged = std::make_shared<LoggedTransport>(m_options.transport);
+        // Every try is logged where it meets the wire.
+        const auto logged = std::make_shared<Core::Http::LoggingTransport>(m_options.transport);
         m_authenticated = std::make_shared<Core::Http::RetryPolicy>(
             std::make_shared<ChallengeAuthenticationPolicy>(logged, std::move(credential), m_options.challengeCache,
                                                             !m_options.disableChallengeResourceVerification,
