@@ -263,6 +263,19 @@ TEST_F(AssistantViewsTest, DroppedFilesStopAtTheFirstRefused)
     Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(big.fileName())});
     EXPECT_EQ(vm->Error(), QStringLiteral("An image can be up to 4 MB; this one is 4 MB."));
     EXPECT_EQ(vm->Attached().Count(), 1);
+    // Only the head of a large file is read, and its whole size is told.
+    QFile huge(folder.filePath(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(10'000'000));
+    huge.close();
+    Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(huge.fileName())});
+    EXPECT_EQ(vm->Error(), QStringLiteral("An image can be up to 4 MB; this one is 10 MB."));
+    // With four attached, a fifth is refused by the count before its size.
+    Desktop::AssistantAttach::attachFiles(vm.get(), {pngUrl, pngUrl, pngUrl});
+    ASSERT_EQ(vm->Attached().Count(), 4);
+    Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(big.fileName())});
+    EXPECT_EQ(vm->Error(), QStringLiteral("A question can carry up to 4 images; this one has 5."));
+    EXPECT_EQ(vm->Attached().Count(), 4);
 }
 
 TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)

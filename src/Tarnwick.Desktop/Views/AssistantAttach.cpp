@@ -3,16 +3,17 @@
 #include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
 #include "Tarnwick.Desktop/Views/InlineCode.h"
 
+#include "Tarnwick.Assistant/AssistantException.h"
 #include "Tarnwick.Assistant/AssistantImages.h"
-#include "Tarnwick.Core/Errors.h"
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+
+#include <algorithm>
 
 namespace Tarnwick::Desktop {
 
@@ -51,21 +52,17 @@ bool AssistantAttach::AttachFile(AssistantViewModel &assistant, const QString &p
         assistant.SetErrorText(info.fileName() + QStringLiteral(" is not a PNG, JPEG, GIF or WebP."));
         return false;
     }
-    // Measured first: the checks would refuse it anyway, after reading it whole.
-    if (info.size() > Assistant::AssistantImages::MaxBytes) {
-        assistant.SetErrorText(QStringLiteral("An image can be up to 4 MB; this one is ") +
-                               Assistant::AssistantImages::Megabytes(info.size()) + QStringLiteral(" MB."));
-        return false;
+    try {
+        const QByteArray bytes = Assistant::AssistantImages::ReadFile(path);
+        if (bytes.size() <= Assistant::AssistantImages::MaxBytes)
+            return assistant.AddImage(*mediaType, bytes);
+        // Only the head was read: refused as the checks refuse the whole file, the count first.
+        Assistant::AssistantImages::CheckCount(assistant.Attached().Count() + 1);
+        Assistant::AssistantImages::CheckSize(std::max<std::int64_t>(info.size(), bytes.size()));
+    } catch (const Assistant::AssistantException &refused) {
+        assistant.SetErrorText(refused.Message());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ") +
-                          file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ") +
-                          file.errorString());
-    return assistant.AddImage(*mediaType, bytes);
+    return false;
 }
 
 bool AssistantAttach::paste(AssistantViewModel *assistant)

@@ -14,8 +14,8 @@ namespace Tarnwick::Desktop {
 class AssistantViewModel;
 
 // The assistant panel's ways of taking images: the clipboard, dropped files and picked files.
-// Bitmaps become PNG; a file's type comes from its name alone. A file is measured before it is
-// read, so a huge file is refused without being loaded.
+// Bitmaps become PNG; a file's type comes from its name alone. Only the head of a file too large
+// to attach is read, so a huge file is refused without being loaded.
 class AssistantAttach : public QObject
 {
     Q_OBJECT
