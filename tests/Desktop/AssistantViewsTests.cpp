@@ -264,11 +264,8 @@ TEST_F(AssistantViewsTest, DroppedFilesStopAtTheFirstRefused)
     EXPECT_EQ(vm->Error(), QStringLiteral("An image can be up to 4 MB; this one is 4 MB."));
     EXPECT_EQ(vm->Attached().Count(), 1);
     // Only the head of a large file is read, and its whole size is told.
-    QFile huge(folder.filePath(QStringLiteral("huge.png")));
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.resize(10'000'000));
-    huge.close();
-    Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(huge.fileName())});
+    ASSERT_TRUE(big.resize(10'000'000));
+    Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(big.fileName())});
     EXPECT_EQ(vm->Error(), QStringLiteral("An image can be up to 4 MB; this one is 10 MB."));
     // With four attached, a fifth is refused by the count before its size.
     Desktop::AssistantAttach::attachFiles(vm.get(), {pngUrl, pngUrl, pngUrl});
