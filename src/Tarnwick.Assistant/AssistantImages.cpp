@@ -2,6 +2,8 @@
 
 #include "AssistantException.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -20,11 +22,7 @@ void AssistantImages::Check(const std::optional<std::vector<AssistantImage>> &im
 {
     if (!images || images->empty())
         return;
-    if (images->size() > static_cast<size_t>(MaxCount)) {
-        throw AssistantException(QStringLiteral("A question can carry up to %1 images; this one has %2.")
-                                     .arg(MaxCount)
-                                     .arg(images->size()));
-    }
+    CheckCount(static_cast<std::int64_t>(images->size()));
     for (const AssistantImage &image : *images) {
         const auto &types = MediaTypes();
         const bool known = std::any_of(types.begin(), types.end(), [&](const QString &type) {
@@ -36,12 +34,44 @@ void AssistantImages::Check(const std::optional<std::vector<AssistantImage>> &im
         }
         if (image.Data.trimmed().isEmpty() || !IsBase64(image.Data))
             throw AssistantException(QStringLiteral("An image's data is not base64."));
-        const std::int32_t bytes = BytesOf(image.Data);
-        if (bytes > MaxBytes) {
-            throw AssistantException(QStringLiteral("An image can be up to 4 MB; this one is ") + Megabytes(bytes)
-                                     + QStringLiteral(" MB."));
-        }
+        CheckSize(BytesOf(image.Data));
     }
+}
+
+void AssistantImages::CheckCount(std::int64_t count)
+{
+    if (count > MaxCount) {
+        throw AssistantException(
+            QStringLiteral("A question can carry up to %1 images; this one has %2.").arg(MaxCount).arg(count));
+    }
+}
+
+void AssistantImages::CheckSize(std::int64_t bytes)
+{
+    if (bytes > MaxBytes) {
+        throw AssistantException(QStringLiteral("An image can be up to 4 MB; this one is ") + Megabytes(bytes)
+                                 + QStringLiteral(" MB."));
+    }
+}
+
+QByteArray AssistantImages::ReadFile(const QString &path)
+{
+    const QFileInfo info(path);
+    // Tested before opening: opening a pipe waits for its writer. A missing file fails to open.
+    if (info.exists() && !info.isFile())
+        throw AssistantException(info.fileName() + QStringLiteral(" is not a regular file."));
+    const auto unreadable = [&](const QFile &file) {
+        return Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ")
+                           + file.errorString());
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw unreadable(file);
+    // The size a file reports can be wrong (it may grow while it is read), so the read has its own bound.
+    QByteArray bytes = file.read(MaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw unreadable(file);
+    return bytes;
 }
 
 std::int32_t AssistantImages::BytesOf(const QString &base64)

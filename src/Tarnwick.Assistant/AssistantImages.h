@@ -20,6 +20,15 @@ public:
 
     // Throws AssistantException at the first image that fails (the count before any image).
     static void Check(const std::optional<std::vector<AssistantImage>> &images);
+    // Check's count and size tests alone, for an image known only by its size.
+    static void CheckCount(std::int64_t count);
+    static void CheckSize(std::int64_t bytes);
+
+    // An image file's bytes, MaxBytes + 1 of them at most: enough for the checks to refuse a
+    // larger one without it being read whole. Only a regular file is read, links followed: a pipe
+    // would block the caller and a device may never end. Throws AssistantException when the path
+    // is anything else, and Core::Error when the file cannot be opened or read.
+    static QByteArray ReadFile(const QString &path);
 
     // The bytes a base64 text decodes to, from its length and padding alone.
     static std::int32_t BytesOf(const QString &base64);

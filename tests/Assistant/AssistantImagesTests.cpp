@@ -1,9 +1,19 @@
 #include "Tarnwick.Assistant/AssistantException.h"
 #include "Tarnwick.Assistant/AssistantImages.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Tarnwick::Assistant;
 
@@ -33,6 +43,45 @@ QString FailureOf(const std::optional<std::vector<AssistantImage>> &images)
         return failure.Message();
     }
     return {};
+}
+
+// What ReadFile makes of a path: the bytes read, "refused: " and the message shown to the user, or
+// "failed: " and the message of an unexpected failure. Read in a forked child, so that a read that
+// blocks or never ends fails the test after a few seconds instead of hanging it.
+std::string ReadOutcome(const QString &path)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QString outcome;
+        try {
+            outcome = QString::number(AssistantImages::ReadFile(path).size()) + QStringLiteral(" bytes");
+        } catch (const AssistantException &refused) {
+            outcome = QStringLiteral("refused: ") + refused.Message();
+        } catch (const Tarnwick::Core::Error &failure) {
+            outcome = QStringLiteral("failed: ") + failure.Message();
+        }
+        const QByteArray text = outcome.toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], text.constData(), text.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    pollfd ready{channel[0], POLLIN, 0};
+    QByteArray text;
+    if (::poll(&ready, 1, 5000) == 1) {
+        char buffer[512];
+        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, got);
+    } else {
+        ::kill(child, SIGKILL);
+        text = "still reading after 5 s";
+    }
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return text.toStdString();
 }
 
 class AssistantImagesTest : public ::testing::Test
@@ -88,6 +137,41 @@ TEST_F(AssistantImagesTest, CheckAnswersTheFirstFailureOfTheFirstFailingImage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FailureOf(c.images), c.failure);
+    }
+}
+
+TEST_F(AssistantImagesTest, ReadFileReadsRegularFilesOnlyAndNoMoreThanTheChecksNeed)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QDir folder(temporary.path());
+    QFile shot(folder.filePath(QStringLiteral("shot.png")));
+    ASSERT_TRUE(shot.open(QIODevice::WriteOnly));
+    shot.write("\x89PNG\r\n\x1a\n", 8);
+    shot.close();
+    QFile huge(folder.filePath(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(10'000'000));
+    huge.close();
+    ASSERT_TRUE(QFile::link(shot.fileName(), folder.filePath(QStringLiteral("link.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder.filePath(QStringLiteral("zero.png"))));
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("folder.png")));
+
+    const std::vector<std::pair<QString, std::string>> cases{
+        {QStringLiteral("shot.png"), "8 bytes"},
+        {QStringLiteral("link.png"), "8 bytes"},
+        {QStringLiteral("huge.png"), "4000001 bytes"},
+        // Opening a pipe waits for a writer; a device reports no size and never ends.
+        {QStringLiteral("pipe.png"), "refused: pipe.png is not a regular file."},
+        {QStringLiteral("zero.png"), "refused: zero.png is not a regular file."},
+        {QStringLiteral("folder.png"), "refused: folder.png is not a regular file."},
+        {QStringLiteral("missing.png"),
+         "failed: The image missing.png could not be read: No such file or directory"},
+    };
+    for (const auto &[name, outcome] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ReadOutcome(folder.filePath(name)), outcome);
     }
 }
 

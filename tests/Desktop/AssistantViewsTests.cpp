@@ -263,6 +263,16 @@ TEST_F(AssistantViewsTest, DroppedFilesStopAtTheFirstRefused)
     Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(big.fileName())});
     EXPECT_EQ(vm->Error(), QStringLiteral("An image can be up to 4 MB; this one is 4 MB."));
     EXPECT_EQ(vm->Attached().Count(), 1);
+    // Only the head of a large file is read, and its whole size is told.
+    ASSERT_TRUE(big.resize(10'000'000));
+    Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(big.fileName())});
+    EXPECT_EQ(vm->Error(), QStringLiteral("An image can be up to 4 MB; this one is 10 MB."));
+    // With four attached, a fifth is refused by the count before its size.
+    Desktop::AssistantAttach::attachFiles(vm.get(), {pngUrl, pngUrl, pngUrl});
+    ASSERT_EQ(vm->Attached().Count(), 4);
+    Desktop::AssistantAttach::attachFiles(vm.get(), {QUrl::fromLocalFile(big.fileName())});
+    EXPECT_EQ(vm->Error(), QStringLiteral("A question can carry up to 4 images; this one has 5."));
+    EXPECT_EQ(vm->Attached().Count(), 4);
 }
 
 TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
@@ -322,6 +332,39 @@ TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
     drop(words);
     EXPECT_EQ(vm->Attached().Count(), 3);
     EXPECT_EQ(vm->Error(), std::nullopt);
+    // A picture dragged from a web page comes with its address: with no local file in the drop, its
+    // bitmap is taken, as PNG bytes or as Qt's own bitmap. A local file wins over a bitmap.
+    QImage other(5, 5, QImage::Format_RGB32);
+    other.fill(Qt::darkRed);
+    const QUrl address(QStringLiteral("https://example.com/shot.png"));
+    struct Dropped
+    {
+        const char *name;
+        QList<QUrl> urls;
+        bool pngBytes;
+        bool qtBitmap;
+    };
+    const std::vector<Dropped> dropped{
+        {"an address and PNG bytes", {address}, true, false},
+        {"an address and Qt's bitmap", {address}, false, true},
+        {"Qt's bitmap alone", {}, false, true},
+        {"a file and a bitmap", {QUrl::fromLocalFile(png.fileName()), address}, true, true},
+    };
+    for (const Dropped &d : dropped) {
+        SCOPED_TRACE(d.name);
+        QMimeData data;
+        if (!d.urls.isEmpty())
+            data.setUrls(d.urls);
+        if (d.pngBytes)
+            data.setData(QStringLiteral("image/png"), bytes);
+        if (d.qtBitmap)
+            data.setImageData(other);
+        drop(data);
+        EXPECT_EQ(vm->Attached().Count(), 4);
+        EXPECT_EQ(vm->Error(), std::nullopt);
+        while (vm->Attached().Count() > 3)
+            vm->RemoveImage(vm->Attached().At(3));
+    }
     EXPECT_EQ(Shown(Host(), QStringLiteral("removeImageButton")).size(), 3);
 
     // Copied files: the images among them are attached, the others passed over without a word.

@@ -3,16 +3,18 @@
 #include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
 #include "Tarnwick.Desktop/Views/InlineCode.h"
 
+#include "Tarnwick.Assistant/AssistantException.h"
 #include "Tarnwick.Assistant/AssistantImages.h"
-#include "Tarnwick.Core/Errors.h"
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QFile>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+
+#include <algorithm>
 
 namespace Tarnwick::Desktop {
 
@@ -25,6 +27,28 @@ QByteArray PngOf(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The data's bitmap: Qt's own, which the platform also makes of a drag's or the clipboard's
+// image formats, else PNG bytes given as they are.
+QImage BitmapOf(const QMimeData &data)
+{
+    if (data.hasImage())
+        return qvariant_cast<QImage>(data.imageData());
+    if (data.hasFormat(QStringLiteral("image/png")))
+        return QImage::fromData(data.data(QStringLiteral("image/png")), "PNG");
+    return {};
+}
+
+// Takes the drag when it offers something to attach, as a copy.
+void Offer(QDragMoveEvent *event)
+{
+    if (!AssistantAttach::Offers(*event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 } // namespace
@@ -51,21 +75,17 @@ bool AssistantAttach::AttachFile(AssistantViewModel &assistant, const QString &p
         assistant.SetErrorText(info.fileName() + QStringLiteral(" is not a PNG, JPEG, GIF or WebP."));
         return false;
     }
-    // Measured first: the checks would refuse it anyway, after reading it whole.
-    if (info.size() > Assistant::AssistantImages::MaxBytes) {
-        assistant.SetErrorText(QStringLiteral("An image can be up to 4 MB; this one is ") +
-                               Assistant::AssistantImages::Megabytes(info.size()) + QStringLiteral(" MB."));
-        return false;
+    try {
+        const QByteArray bytes = Assistant::AssistantImages::ReadFile(path);
+        if (bytes.size() <= Assistant::AssistantImages::MaxBytes)
+            return assistant.AddImage(*mediaType, bytes);
+        // Only the head was read: refused as the checks refuse the whole file, the count first.
+        Assistant::AssistantImages::CheckCount(assistant.Attached().Count() + 1);
+        Assistant::AssistantImages::CheckSize(std::max<std::int64_t>(info.size(), bytes.size()));
+    } catch (const Assistant::AssistantException &refused) {
+        assistant.SetErrorText(refused.Message());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ") +
-                          file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ") +
-                          file.errorString());
-    return assistant.AddImage(*mediaType, bytes);
+    return false;
 }
 
 bool AssistantAttach::paste(AssistantViewModel *assistant)
@@ -75,12 +95,9 @@ bool AssistantAttach::paste(AssistantViewModel *assistant)
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return false;
-    if (data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (!image.isNull()) {
-            assistant->AddImage(QStringLiteral("image/png"), PngOf(image));
-            return true;
-        }
+    if (const QImage image = BitmapOf(*data); !image.isNull()) {
+        assistant->AddImage(QStringLiteral("image/png"), PngOf(image));
+        return true;
     }
     QList<QUrl> images;
     for (const QUrl &url : data->urls()) {
@@ -112,13 +129,61 @@ QString AssistantAttach::prose(const QString &text, const QColor &tint)
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
 }
 
-void AssistantAttach::attachImage(AssistantViewModel *assistant, const QByteArray &image)
+bool AssistantAttach::Offers(const QMimeData &data)
+{
+    return data.hasUrls() || data.hasImage() || data.hasFormat(QStringLiteral("image/png"));
+}
+
+void AssistantAttach::Drop(AssistantViewModel *assistant, const QMimeData &data)
 {
     if (!assistant)
         return;
-    const QImage bitmap = QImage::fromData(image);
-    if (!bitmap.isNull())
+    QList<QUrl> files;
+    for (const QUrl &url : data.urls()) {
+        if (url.isLocalFile())
+            files.push_back(url);
+    }
+    if (!files.isEmpty()) {
+        attachFiles(assistant, files);
+        return;
+    }
+    if (const QImage bitmap = BitmapOf(data); !bitmap.isNull())
         assistant->AddImage(QStringLiteral("image/png"), PngOf(bitmap));
+}
+
+AssistantDrop::AssistantDrop(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemAcceptsDrops);
+}
+
+AssistantViewModel *AssistantDrop::Assistant() const
+{
+    return m_assistant;
+}
+
+void AssistantDrop::SetAssistant(AssistantViewModel *assistant)
+{
+    if (m_assistant == assistant)
+        return;
+    m_assistant = assistant;
+    emit assistantChanged();
+}
+
+void AssistantDrop::dragEnterEvent(QDragEnterEvent *event)
+{
+    Offer(event);
+}
+
+void AssistantDrop::dragMoveEvent(QDragMoveEvent *event)
+{
+    Offer(event);
+}
+
+void AssistantDrop::dropEvent(QDropEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    AssistantAttach::Drop(m_assistant, *event->mimeData());
 }
 
 } // namespace Tarnwick::Desktop

@@ -78,18 +78,9 @@ Pane {
             dialog.open();
     }
 
-    DropArea {
+    AssistantDrop {
         anchors.fill: parent
-        onEntered: drag => { drag.accepted = drag.hasUrls || drag.formats.indexOf("image/png") >= 0; }
-        onDropped: drop => {
-            if (!panel.assistant)
-                return;
-            if (drop.hasUrls)
-                AssistantAttach.attachFiles(panel.assistant, drop.urls);
-            else
-                AssistantAttach.attachImage(panel.assistant, drop.getDataAsArrayBuffer("image/png"));
-            drop.acceptProposedAction();
-        }
+        assistant: panel.assistant
     }
 
     ColumnLayout {
