@@ -17,6 +17,18 @@
 
 namespace Tarnwick::Vault {
 
+// Why a copy or a sync wrote nothing where a secret belongs to a certificate (kept for it by Key
+// Vault, or of a certificate's content type): its private key never leaves its vault as a plain
+// secret, and a certificate's secret is never written over.
+inline QString CertificateNotCopied(const QString &name, const QString &vault)
+{
+    return name + QStringLiteral(" belongs to a certificate in ") + vault + QStringLiteral("; it is not copied.");
+}
+inline QString CertificateNotWrittenOver(const QString &name, const QString &vault)
+{
+    return name + QStringLiteral(" belongs to a certificate in ") + vault + QStringLiteral("; it is not written over.");
+}
+
 // The only way to Key Vault. Every operation takes a cancellation token last, which reaches every
 // request and every wait for a read slot. The certificate flag keeps certificate-backed secrets
 // in the listings; the application passes false.
@@ -49,7 +61,9 @@ public:
     virtual QCoro::Task<SecretSearchResult> FindSecretsAsync(std::vector<VaultInfo> vaults, QString text,
                                                              bool includeCertificates, std::stop_token stop = {}) = 0;
 
-    // One secret's cell in each vault: at most one row, none when no vault holds the secret.
+    // One secret's cell in each vault: at most one row, none when no vault holds the secret. A
+    // vault whose secret belongs to a certificate has an Unreadable cell and, as its error,
+    // CertificateNotWrittenOver: a copy never writes there.
     virtual QCoro::Task<ValueDriftReport> GetSecretStateAsync(std::vector<VaultReference> vaults, QString name,
                                                               std::stop_token stop = {}) = 0;
 
@@ -73,6 +87,8 @@ public:
                                                                      bool recoverDeleted,
                                                                      std::stop_token stop = {}) = 0;
     // A failure to read the source fails the call; value and content type are copied exactly.
+    // A source that belongs to a certificate writes nothing (every target Failed with
+    // CertificateNotCopied), nor is a target's certificate secret written over, equal or not.
     virtual QCoro::Task<std::vector<SecretWriteResult>> CopySecretAsync(VaultReference source,
                                                                         std::vector<VaultReference> targets,
                                                                         QString name, std::stop_token stop = {}) = 0;

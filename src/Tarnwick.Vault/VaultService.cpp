@@ -245,21 +245,30 @@ QCoro::Task<VaultFingerprints> ReadFingerprintsAsync(FramePtr frame, QUrl vaultU
     co_return result;
 }
 
-// No fingerprint when the vault has no such secret.
-QCoro::Task<std::optional<SecretFingerprint>> ReadOneFingerprintAsync(FramePtr frame, QUrl vaultUri, QString name,
-                                                                      KeyPtr key, std::stop_token stop)
+// One vault's state of one secret: no fingerprint when the vault has no such secret.
+struct OneFingerprint
+{
+    std::optional<SecretFingerprint> fingerprint;
+    bool certificate = false;
+};
+
+// A certificate's secret is not fingerprinted: it takes no part in the letters.
+QCoro::Task<OneFingerprint> ReadOneFingerprintAsync(FramePtr frame, QUrl vaultUri, QString name, KeyPtr key,
+                                                    std::stop_token stop)
 {
     auto client = MakeClient(frame, vaultUri);
-    std::optional<SecretFingerprint> refused;
+    OneFingerprint refused;
     try {
         auto secret = co_await client->GetSecretAsync(name, QString(), stop);
-        co_return Fingerprinted(*key, secret.Value);
+        if (VaultService::IsCertificateSecret(secret.Properties)) {
+            WipeText(secret.Value);
+            co_return OneFingerprint{SecretFingerprint{ValueState::Unreadable, std::nullopt}, true};
+        }
+        co_return OneFingerprint{Fingerprinted(*key, secret.Value), false};
     } catch (const KeyVaultRequestException &failure) {
-        if (failure.Status() == 404)
-            refused = std::nullopt;
-        else if (failure.Status() == 403)
-            refused = SecretFingerprint{RefusalState(failure), std::nullopt};
-        else
+        if (failure.Status() == 403)
+            refused.fingerprint = SecretFingerprint{RefusalState(failure), std::nullopt};
+        else if (failure.Status() != 404)
             throw;
     }
     co_return refused;
@@ -489,15 +498,18 @@ QCoro::Task<ValueDriftReport> VaultService::GetSecretStateAsync(std::vector<Vaul
 {
     const FramePtr frame = m_frame;
     const KeyWipe key{std::make_shared<ComparisonKey>()};
-    std::vector<QCoro::Task<std::optional<SecretFingerprint>>> reads;
+    std::vector<QCoro::Task<OneFingerprint>> reads;
     reads.reserve(vaults.size());
     for (const auto &vault : vaults)
         reads.push_back(ReadOneFingerprintAsync(frame, vault.VaultUri, name, key.key, stop));
     const auto perVault = co_await WhenAll(std::move(reads));
     std::vector<FingerprintMap> maps;
-    for (const auto &fingerprint : perVault)
-        maps.push_back(ToFingerprintMap(name, fingerprint));
     std::vector<std::optional<QString>> errors(vaults.size());
+    for (std::size_t i = 0; i < perVault.size(); ++i) {
+        maps.push_back(ToFingerprintMap(name, perVault[i].fingerprint));
+        if (perVault[i].certificate)
+            errors[i] = CertificateNotWrittenOver(name, vaults[i].Name);
+    }
     co_return ValueDriftReport::Build(std::move(vaults), maps, std::move(errors));
 }
 

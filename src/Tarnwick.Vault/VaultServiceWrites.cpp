@@ -63,9 +63,10 @@ SetAttempt Failed(const VaultReference &vault, const QString &error, int status)
     return SetAttempt{SecretWriteResult{vault, SecretWriteOutcome::Failed, std::nullopt, error}, status};
 }
 
-// The content type of the newest version by creation time (the first listed wins ties and
-// versions without a time). A listing Key Vault refuses only means it is not known.
-QCoro::Task<std::optional<QString>> TryGetLatestContentTypeAsync(ClientPtr client, QString name, std::stop_token stop)
+// The newest version by creation time (the first listed wins ties and versions without a time).
+// A listing Key Vault refuses only means it is not known.
+QCoro::Task<std::optional<SecretProperties>> TryGetLatestVersionAsync(ClientPtr client, QString name,
+                                                                      std::stop_token stop)
 {
     std::vector<SecretProperties> versions;
     try {
@@ -78,21 +79,27 @@ QCoro::Task<std::optional<QString>> TryGetLatestContentTypeAsync(ClientPtr clien
         if (!latest || (latest->CreatedOn && version.CreatedOn && *version.CreatedOn > *latest->CreatedOn))
             latest = &version;
     }
-    std::optional<QString> contentType = latest ? latest->ContentType : std::nullopt;
-    co_return contentType;
+    std::optional<SecretProperties> found = latest ? std::optional<SecretProperties>(*latest) : std::nullopt;
+    co_return found;
 }
 
+// `spareCertificates`: a secret that belongs to a certificate is not written over, even with an
+// equal value; where its value may not be read, its newest version tells.
 QCoro::Task<SetAttempt> SetOneAsync(FramePtr frame, VaultReference vault, QString name, QString value,
-                                    std::optional<QString> contentType, bool exactContentType, std::stop_token stop)
+                                    std::optional<QString> contentType, bool exactContentType, std::stop_token stop,
+                                    bool spareCertificates = false)
 {
     auto client = MakeClient(frame, vault.VaultUri);
     std::optional<QString> knownContentType;
     bool readRefused = false;
     std::optional<SetAttempt> failed;
+    const auto spared = [&] { return Failed(vault, CertificateNotWrittenOver(name, vault.Name), 0); };
     try {
         auto current = co_await client->GetSecretAsync(name, QString(), stop);
         const bool sameValue = current.Value == value;
         WipeText(current.Value);
+        if (spareCertificates && VaultService::IsCertificateSecret(current.Properties))
+            co_return spared();
         const bool typesTakePart = exactContentType || contentType.has_value();
         if (sameValue && (!typesTakePart || current.Properties.ContentType == contentType))
             co_return SetAttempt{
@@ -109,8 +116,12 @@ QCoro::Task<SetAttempt> SetOneAsync(FramePtr frame, VaultReference vault, QStrin
     if (failed)
         co_return *failed;
 
-    if (readRefused)
-        knownContentType = co_await TryGetLatestContentTypeAsync(client, name, stop);
+    if (readRefused) {
+        const auto latest = co_await TryGetLatestVersionAsync(client, name, stop);
+        if (spareCertificates && latest && VaultService::IsCertificateSecret(*latest))
+            co_return spared();
+        knownContentType = latest ? latest->ContentType : std::nullopt;
+    }
     const std::optional<QString> written =
         exactContentType ? contentType : (contentType ? contentType : knownContentType);
     try {
@@ -126,10 +137,10 @@ QCoro::Task<SetAttempt> SetOneAsync(FramePtr frame, VaultReference vault, QStrin
 
 QCoro::Task<SecretWriteResult> SetOneResultAsync(FramePtr frame, VaultReference vault, QString name, QString value,
                                                  std::optional<QString> contentType, bool exactContentType,
-                                                 std::stop_token stop)
+                                                 std::stop_token stop, bool spareCertificates = false)
 {
     auto attempt = co_await SetOneAsync(std::move(frame), std::move(vault), std::move(name), std::move(value),
-                                        std::move(contentType), exactContentType, stop);
+                                        std::move(contentType), exactContentType, stop, spareCertificates);
     co_return std::move(attempt.result);
 }
 
@@ -247,10 +258,19 @@ QCoro::Task<std::vector<SecretWriteResult>> CopyAsync(FramePtr frame, VaultRefer
     auto sourceClient = MakeClient(frame, source.VaultUri);
     auto secret = co_await sourceClient->GetSecretAsync(name, QString(), stop);
     const WipeOnExit wipe{secret.Value};
+    if (VaultService::IsCertificateSecret(secret.Properties)) {
+        std::vector<SecretWriteResult> refused;
+        refused.reserve(targets.size());
+        const QString reason = CertificateNotCopied(name, source.Name);
+        for (const auto &target : targets)
+            refused.push_back(SecretWriteResult{target, SecretWriteOutcome::Failed, std::nullopt, reason});
+        co_return refused;
+    }
     std::vector<QCoro::Task<SecretWriteResult>> writes;
     writes.reserve(targets.size());
     for (const auto &target : targets)
-        writes.push_back(SetOneResultAsync(frame, target, name, secret.Value, secret.Properties.ContentType, true, stop));
+        writes.push_back(
+            SetOneResultAsync(frame, target, name, secret.Value, secret.Properties.ContentType, true, stop, true));
     co_return co_await WhenAll(std::move(writes));
 }
 

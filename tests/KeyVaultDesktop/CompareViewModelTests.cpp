@@ -345,12 +345,12 @@ TEST_F(CompareTest, TheSyncAsksWithTheNamesCopiesAndComparesAgainKeepingItsTexts
         std::vector<Vault::SecretSyncResult> results;
         for (const QString &name : names) {
             const bool fails = name <= QStringLiteral("s06");
-            Vault::SecretWriteResult toB{Vault::VaultReference{"b", {}},
+            Vault::SecretWriteResult toB{References({Info("b")})[0],
                                          fails ? Vault::SecretWriteOutcome::Failed : Vault::SecretWriteOutcome::Written,
                                          std::nullopt,
                                          fails && name != QStringLiteral("s02") ? std::optional<QString>("Forbidden.")
                                                                                 : std::nullopt};
-            Vault::SecretWriteResult toC{Vault::VaultReference{"c", {}},
+            Vault::SecretWriteResult toC{References({Info("c")})[0],
                                          name == QStringLiteral("s01") ? Vault::SecretWriteOutcome::AlreadySame
                                                                        : Vault::SecretWriteOutcome::Written};
             results.push_back({name, {toB, toC}});
@@ -358,7 +358,12 @@ TEST_F(CompareTest, TheSyncAsksWithTheNamesCopiesAndComparesAgainKeepingItsTexts
         return results;
     });
     ScriptNames({names, names, names});
+    // The vaults written to are counted again on the vault list (through the hub), once each, in
+    // the order of their first write.
+    QSignalSpy written(services.get(), &KeyVault::Desktop::KeyVaultServices::secretsWritten);
     Await(model->SyncCommand()->ExecuteAsync());
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written[0][0].value<QList<QUrl>>(), (QList<QUrl>{Info("c").VaultUri, Info("b").VaultUri}));
     const auto &sync = vault->calls[1];
     EXPECT_EQ(sync.operation, "sync");
     EXPECT_EQ(sync.vaults, References({Info("a"), Info("b"), Info("c")}));
@@ -385,6 +390,7 @@ TEST_F(CompareTest, TheSyncAsksWithTheNamesCopiesAndComparesAgainKeepingItsTexts
     EXPECT_EQ(dialogs.asked.back().question, "Copy 1 secret from c to a, b?");
     EXPECT_EQ(dialogs.asked.back().detail->left(5), "s01.\n");
     EXPECT_EQ(model->Error(), std::optional<QString>("Not copied: Sign in to Tarnwick first."));
+    EXPECT_EQ(written.count(), 1);
     EXPECT_EQ(model->Status(), std::optional<QString>("Copied 12 secrets from a: 17 written, 1 already the same, 6 failed."));
     EXPECT_EQ(vault->calls.back().operation, "nameDrift");
 }

@@ -23,6 +23,7 @@ using Vault::ValueState;
 
 ValueCell Present(int group) { return ValueCell{ValueState::Present, group}; }
 ValueCell Missing() { return ValueCell{ValueState::Missing, -1}; }
+ValueCell Unreadable() { return ValueCell{ValueState::Unreadable, -1}; }
 
 class CopyToVaultsTest : public DialogsTest
 {
@@ -38,15 +39,16 @@ public:
         return model;
     }
 
-    // A state answer for the source and the two targets.
-    void States(std::vector<ValueCell> cells)
+    // A state answer for the source and the two targets; an error marks a certificate's secret.
+    void States(std::vector<ValueCell> cells, std::vector<std::optional<QString>> errors = {})
     {
-        vault->states.push_back([cells] {
+        errors.resize(cells.size());
+        vault->states.push_back([cells, errors] {
             std::vector<Vault::VaultReference> vaults(cells.size());
             std::vector<Vault::ValueDriftRow> rows;
             if (!cells.empty())
                 rows.push_back(Vault::ValueDriftRow{QStringLiteral("ApiBaseUrl"), cells, false});
-            return Vault::ValueDriftReport(vaults, rows, std::vector<std::optional<QString>>(cells.size()));
+            return Vault::ValueDriftReport(vaults, rows, errors);
         });
     }
     void NoRow()
@@ -205,6 +207,72 @@ TEST_F(CopyToVaultsTest, RefusalsAndFailuresOfACopy)
     EXPECT_EQ(model->Error(), std::nullopt);
     EXPECT_EQ(model->Status(), "Copied ApiBaseUrl to 0 vaults, 1 already the same, 0 failed.");
     EXPECT_EQ(Results(*model), (QStringList{"", "already the same"}));
+}
+
+// A vault whose secret belongs to a certificate is never written over: it shows no letter and
+// cannot be ticked, and says why, until a later read finds a plain secret there.
+TEST_F(CopyToVaultsTest, ACertificatesSecretShowsAsOneThatCannotBeWritten)
+{
+    auto model = Make();
+    CopyTargetViewModel &alpha = *model->Targets()[0];
+    alpha.SetIsChecked(true);
+    QSignalSpy canWrite(&alpha, &CopyTargetViewModel::canWriteChanged);
+    const QString alphaReason = "ApiBaseUrl belongs to a certificate in kv-alpha; it is not written over.";
+    States({Present(0), Unreadable(), Present(0)}, {std::nullopt, alphaReason});
+    Await(model->LoadAsync());
+    EXPECT_EQ(Letters(*model), (QStringList{"A", "cert", "A"}));
+    EXPECT_EQ(Results(*model), (QStringList{alphaReason, ""}));
+    EXPECT_FALSE(alpha.CanWrite());
+    EXPECT_FALSE(alpha.IsChecked());
+    EXPECT_TRUE(model->Targets()[1]->CanWrite());
+    EXPECT_EQ(model->Error(), std::nullopt);
+    EXPECT_EQ(canWrite.count(), 1);
+
+    // A plain secret there now: a letter again, and the reason goes.
+    States({Present(0), Missing(), Present(0)});
+    Await(model->LoadAsync());
+    EXPECT_EQ(Letters(*model), (QStringList{"A", "-", "A"}));
+    EXPECT_EQ(Results(*model), (QStringList{"", ""}));
+    EXPECT_TRUE(alpha.CanWrite());
+    EXPECT_EQ(canWrite.count(), 2);
+
+    // The source's own secret belongs to a certificate: nothing can be copied, and the dialog says so.
+    States({Unreadable(), Present(0), Missing()},
+           {"ApiBaseUrl belongs to a certificate in kv-orders; it is not written over."});
+    Await(model->LoadAsync());
+    EXPECT_EQ(Letters(*model), (QStringList{"cert", "A", "-"}));
+    EXPECT_EQ(model->Error(), "ApiBaseUrl belongs to a certificate in kv-orders; it is not copied.");
+}
+
+// The vault list counts the vaults a copy wrote to again: they may have gained the secret.
+TEST_F(CopyToVaultsTest, ACopyTellsTheHubWhichVaultsItWroteTo)
+{
+    auto model = Make({Listed("kv-alpha"), Listed("kv-beta"), Listed("kv-gamma")});
+    States({Present(0), Missing(), Present(0), Present(1)});
+    Await(model->LoadAsync());
+    for (CopyTargetViewModel *target : model->Targets())
+        target->SetIsChecked(true);
+    const auto ref = [](const char *name) { return KeyVaultServices::ToReference(Listed(name)); };
+    vault->copies.push_back([ref] {
+        return std::vector<SecretWriteResult>{
+            {ref("kv-alpha"), SecretWriteOutcome::Written, QStringLiteral("v1"), std::nullopt},
+            {ref("kv-beta"), SecretWriteOutcome::AlreadySame, QStringLiteral("v1"), std::nullopt},
+            {ref("kv-gamma"), SecretWriteOutcome::Written, QStringLiteral("v2"), std::nullopt}};
+    });
+    States({Present(0), Present(0), Present(0), Present(0)});
+    QSignalSpy written(services.get(), &KeyVaultServices::secretsWritten);
+    Await(model->CopyAsync());
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written[0][0].value<QList<QUrl>>(), (QList<QUrl>{Listed("kv-alpha").VaultUri, Listed("kv-gamma").VaultUri}));
+
+    // Nothing written, nothing to count.
+    vault->copies.push_back([ref] {
+        return std::vector<SecretWriteResult>{
+            {ref("kv-alpha"), SecretWriteOutcome::Failed, std::nullopt, QStringLiteral("No.")}};
+    });
+    States({Present(0), Present(0), Present(0), Present(0)});
+    Await(model->CopyAsync());
+    EXPECT_EQ(written.count(), 1);
 }
 
 TEST_F(CopyToVaultsTest, AViewModelClosedDuringALoadEndsItsWorkFirstAndThenGoes)

@@ -120,6 +120,34 @@ TEST_F(MainViewModelTest, TheVaultsCountFollowsTheEditor)
     EXPECT_EQ(Item("alpha")->Description(), QString::fromUtf8("West Europe \u00b7 0 secrets"));
 }
 
+// A copy or sync that wrote to other vaults has those vaults counted again, and only those.
+TEST_F(MainViewModelTest, TheVaultsCountFollowsCopiesIntoOtherVaults)
+{
+    secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {"a", "b"};
+    SignInAndList();
+    ASSERT_TRUE(WaitUntil([&] { return Item("beta")->Description() == QString::fromUtf8("East US \u00b7 2 secrets"); }));
+    for (const char *vault : {"alpha", "beta", "gamma"})
+        secrets->names[ScriptedVaultGraph::UriOf(vault).toString()].push_back("c");
+    const int listings = secrets->listings;
+
+    const auto write = [](const char *vault, Vault::SecretWriteOutcome outcome) {
+        return Vault::SecretWriteResult{{vault, ScriptedVaultGraph::UriOf(vault)}, outcome, std::nullopt, std::nullopt};
+    };
+    services->NoteWrites({write("beta", Vault::SecretWriteOutcome::Written),
+                          write("alpha", Vault::SecretWriteOutcome::AlreadySame),
+                          write("gamma", Vault::SecretWriteOutcome::Written)});
+    ASSERT_TRUE(WaitUntil([&] { return Item("gamma")->Description() == QString::fromUtf8("West US \u00b7 1 secret"); }));
+    EXPECT_EQ(Item("beta")->Description(), QString::fromUtf8("East US \u00b7 3 secrets"));
+    EXPECT_EQ(Item("alpha")->Description(), QString::fromUtf8("West Europe \u00b7 0 secrets"));
+    EXPECT_EQ(secrets->listings, listings + 2);
+
+    // Signed out meanwhile: the count has nowhere to go.
+    services->NoteWrites({write("beta", Vault::SecretWriteOutcome::Written)});
+    Await(account->SignOutAsync());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->Vaults()->Vaults().empty());
+}
+
 TEST_F(MainViewModelTest, OpenInEditor)
 {
     SignInAndList();

@@ -143,21 +143,30 @@ TEST_F(SecretStateTest, ReadsTheSecretOnceInEveryVault)
     world->AddVault("none");
     world->AddVault("off").Add({.name = "db", .enabled = false});
     world->AddVault("locked").Add("db", "x").FailReads("db", {403, "Not allowed."});
+    // A certificate's secret takes no part in the letters, whatever its value; its error says why.
+    world->AddVault("cert").Add({.name = "db", .value = "y", .managed = true});
+    world->AddVault("pem").Add({.name = "db", .value = "z", .contentType = QStringLiteral("Application/X-PEM-File")});
     auto service = MakeService();
 
     const auto report = Await(service->GetSecretStateAsync(
-        {Ref("src"), Ref("same"), Ref("other"), Ref("none"), Ref("off"), Ref("locked")}, "dB"));
+        {Ref("src"), Ref("cert"), Ref("same"), Ref("pem"), Ref("other"), Ref("none"), Ref("off"), Ref("locked")},
+        "dB"));
 
     ASSERT_EQ(report.Rows().size(), 1u);
     EXPECT_EQ(report.Rows()[0].SecretName, "dB");
     EXPECT_EQ(report.Rows()[0].Cells, (std::vector<ValueCell>{{ValueState::Present, 0},
+                                                                {ValueState::Unreadable, -1},
                                                                 {ValueState::Present, 0},
+                                                                {ValueState::Unreadable, -1},
                                                                 {ValueState::Present, 1},
                                                                 {ValueState::Missing, -1},
                                                                 {ValueState::Disabled, -1},
                                                                 {ValueState::Unreadable, -1}}));
-    EXPECT_EQ(report.Errors(), std::vector<std::optional<QString>>(6));
-    EXPECT_EQ(world->TotalReadRequests(), 6);
+    std::vector<std::optional<QString>> errors(8);
+    errors[1] = "dB belongs to a certificate in cert; it is not written over.";
+    errors[3] = "dB belongs to a certificate in pem; it is not written over.";
+    EXPECT_EQ(report.Errors(), errors);
+    EXPECT_EQ(world->TotalReadRequests(), 8);
     EXPECT_EQ(world->Vault("src").listRequests, 0);
 }
 

@@ -268,6 +268,65 @@ TEST_F(WritesTest, CopyTakesValueAndContentTypeExactlyFromTheSource)
     EXPECT_EQ(world->Vault("empty").writeRequests, 1);
 }
 
+// A certificate's secret holds its private key: it never lands elsewhere as a plain secret, and
+// one is never written over, not even with an equal value. Copy and sync say so for each target.
+TEST_F(WritesTest, CopyAndSyncNeverTakeNorWriteOverACertificatesSecret)
+{
+    struct Case
+    {
+        const char *what;
+        FakeSecret source;
+        std::optional<FakeSecret> target;
+        bool targetReadRefused;
+        std::optional<QString> error; // none: written
+    };
+    const auto secret = [](const char *value, std::optional<QString> contentType, bool managed = false) {
+        return FakeSecret{.name = "tls-cert", .value = value, .contentType = contentType, .managed = managed};
+    };
+    const QString notCopied = "tls-cert belongs to a certificate in src; it is not copied.";
+    const QString notWrittenOver = "tls-cert belongs to a certificate in dst; it is not written over.";
+    const std::vector<Case> cases{
+        {"managed source", secret("key", QStringLiteral("application/x-pkcs12"), true), {}, false, notCopied},
+        {"managed source without a content type", secret("key", {}, true), {}, false, notCopied},
+        {"PKCS#12 source in capitals", secret("key", QStringLiteral("APPLICATION/X-PKCS12")), {}, false, notCopied},
+        {"PEM source", secret("key", QStringLiteral("Application/x-pem-file")), {}, false, notCopied},
+        {"managed target with the same value", secret("key", {}), secret("key", {}, true), false, notWrittenOver},
+        {"PEM target", secret("new", {}), secret("old", QStringLiteral("application/x-pem-file")), false,
+         notWrittenOver},
+        {"certificate target whose value may not be read", secret("new", {}),
+         secret("old", QStringLiteral("application/x-pkcs12"), true), true, notWrittenOver},
+        {"plain target whose value may not be read", secret("new", {}), secret("old", QStringLiteral("text/plain")),
+         true, {}},
+        {"another content type is plain", secret("new", QStringLiteral("application/x-pkcs12+json")),
+         secret("old", QStringLiteral("application/pem")), false, {}},
+    };
+    for (const bool sync : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(sync ? "sync: " : "copy: ") + c.what);
+            world = std::make_shared<FakeKeyVaultWorld>();
+            world->AddVault("src").Add(c.source);
+            auto &target = world->AddVault("dst");
+            if (c.target)
+                target.Add(*c.target);
+            if (c.targetReadRefused)
+                target.FailReads("tls-cert", FakeFailure{403, "Caller is not authorized to get secrets."});
+            auto service = MakeWriter();
+
+            const auto results =
+                sync ? Await(service->SyncSecretsAsync(Ref("src"), {Ref("dst")}, {"tls-cert"}))[0].Results
+                     : Await(service->CopySecretAsync(Ref("src"), {Ref("dst")}, "tls-cert"));
+            ASSERT_EQ(results.size(), 1u);
+            if (c.error) {
+                EXPECT_EQ(results[0], Failed(Ref("dst"), *c.error));
+                EXPECT_EQ(target.writeRequests, 0);
+            } else {
+                EXPECT_EQ(results[0], Written(Ref("dst"), "w1"));
+                EXPECT_EQ(target.Find("tls-cert")->value, c.source.value);
+            }
+        }
+    }
+}
+
 TEST_F(WritesTest, SyncCopiesEachDistinctNameFourAtATime)
 {
     world->latency = 2ms;
@@ -499,6 +558,30 @@ TEST_F(WritesEndToEndTest, WritesSendOnlyValueAndContentTypeAndNothingIsEverPurg
                 EXPECT_TRUE(key == "value" || key == "contentType") << key;
         }
     }
+}
+
+TEST_F(WritesEndToEndTest, ACertificatesSecretIsNeitherCopiedNorWrittenOver)
+{
+    a.AddManagedSecret("tls-cert", "private-key");
+    b.AddSecret("tls-cert", "plain");
+    b.AddManagedSecret("api-cert", "other-key");
+    a.AddSecret("api-cert", "plain");
+    auto service = MakeService();
+
+    const auto copied = Await(service->CopySecretAsync(Ref(a), {Ref(b)}, "tls-cert"));
+    EXPECT_EQ(copied, (std::vector<SecretWriteResult>{
+                          {Ref(b), SecretWriteOutcome::Failed, std::nullopt,
+                           "tls-cert belongs to a certificate in vault-a; it is not copied."}}));
+    const auto synced = Await(service->SyncSecretsAsync(Ref(a), {Ref(b)}, {"tls-cert", "api-cert"}));
+    ASSERT_EQ(synced.size(), 2u);
+    EXPECT_EQ(synced[0].Results, copied);
+    EXPECT_EQ(synced[1].Results, (std::vector<SecretWriteResult>{
+                                     {Ref(b), SecretWriteOutcome::Failed, std::nullopt,
+                                      "api-cert belongs to a certificate in vault-b; it is not written over."}}));
+    EXPECT_EQ(b.CurrentValue("tls-cert"), std::optional<std::string>("plain"));
+    EXPECT_EQ(b.CurrentValue("api-cert"), std::optional<std::string>("other-key"));
+    for (const auto &request : b.Requests())
+        EXPECT_NE(request.method, "PUT") << request.path;
 }
 
 TEST_F(WritesEndToEndTest, PastTheWaitBoundTheServiceReportsWhatItKnows)

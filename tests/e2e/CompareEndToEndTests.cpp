@@ -61,6 +61,28 @@ protected:
         return Under(InWindow(QStringLiteral("compareRow:") + row), name);
     }
 
+    // The vault's line on the vault list, which holds its secret count.
+    QString Description(const QString &vault) const
+    {
+        for (const auto *item : app->Main().Vaults()->Vaults()) {
+            if (item->Name() == vault)
+                return item->Description();
+        }
+        return QString();
+    }
+
+    // Ticks the row, picks the source by its column and copies, answering Yes.
+    void Sync(const QString &row, int source)
+    {
+        Click(InRow(row, "rowTick"));
+        Compare().SetSourceIndex(source);
+        Click(InWindow(QStringLiteral("syncButton")));
+        Confirm(true);
+        ASSERT_TRUE(WaitUntil([&] { return Compare().Status().has_value() && !Compare().IsBusy(); },
+                              std::chrono::seconds(30)));
+        WaitCompared();
+    }
+
     void WaitCompared()
     {
         ASSERT_TRUE(WaitUntil([&] { return !Compare().IsBusy() && !Compare().CompareCommand()->IsRunning(); },
@@ -139,10 +161,65 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
     EXPECT_EQ(identity.CurrentValue("canary"), std::optional<std::string>(Canary.toStdString()));
     EXPECT_EQ(dev.CurrentValue("canary"), std::optional<std::string>(Canary.toStdString()));
     EXPECT_EQ(dev.Versions("canary").size(), 2u);
+    // KV-Identity gained both secrets: the vault list counts them.
+    EXPECT_TRUE(WaitUntil([&] { return Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 3 secrets")); }))
+        << Description(QStringLiteral("KV-Identity")).toStdString();
+    EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 6 secrets")));
 
     // The log saw the requests, never the value; nor did any other file.
     EXPECT_FALSE(QDir(logs).entryList(QDir::Files).isEmpty());
     ExpectNowhere(Canary);
+}
+
+// A certificate's secret is listed nowhere on this tab, but its name may be a plain secret in
+// another vault. Copying from the certificate's vault, or into it, writes nothing and says why.
+TEST_F(CompareEndToEndTest, ASyncOfACertificatesSecretOrIntoOneWritesNothingAndSaysWhy)
+{
+    Start();
+    FakeKeyVault &prod = *azure->vaults[0];     // kv-payments-prod
+    FakeKeyVault &dev = *azure->vaults[1];      // kv-payments-dev
+    FakeKeyVault &identity = *azure->vaults[2]; // KV-Identity
+    prod.AddManagedSecret("tls-cert", "private-key");
+    dev.AddSecret("tls-cert", "plain-value");
+    SignInThroughThePanel();
+    ASSERT_TRUE(WaitUntil([&] { return Compare().Choices().size() == 5; }));
+    Click(Find("tab:Compare"));
+    Frame();
+    for (const QString vault : {"kv-payments-prod", "kv-payments-dev", "KV-Identity"})
+        Click(InWindow(QStringLiteral("compareChoice:") + vault));
+    Click(InWindow(QStringLiteral("compareButton")));
+    WaitCompared();
+    ASSERT_EQ(Compare().Columns(), QStringList({"KV-Identity", "kv-payments-dev", "kv-payments-prod"}));
+    EXPECT_EQ(Texts("tls-cert"), QStringList({"-", "yes", "-"}));
+
+    // From the certificate's vault: its note warns, and no vault gets the private key.
+    Click(InRow("tls-cert", "rowTick"));
+    Compare().SetSourceIndex(2);
+    EXPECT_EQ(Compare().SourceNote(),
+              std::optional<QString>("kv-payments-prod does not hold 1 of the ticked secrets, so it fails to copy."));
+    Click(InRow("tls-cert", "rowTick"));
+    Sync("tls-cert", 2);
+    EXPECT_EQ(Compare().Status(),
+              std::optional<QString>("Copied 1 secret from kv-payments-prod: 0 written, 0 already the same, 2 failed."));
+    EXPECT_EQ(Compare().Error(),
+              std::optional<QString>("tls-cert to KV-Identity: tls-cert belongs to a certificate in kv-payments-prod; "
+                                     "it is not copied. tls-cert to kv-payments-dev: tls-cert belongs to a certificate "
+                                     "in kv-payments-prod; it is not copied."));
+    EXPECT_FALSE(identity.Exists("tls-cert"));
+    EXPECT_EQ(dev.CurrentValue("tls-cert"), std::optional<std::string>("plain-value"));
+    EXPECT_EQ(dev.Versions("tls-cert").size(), 1u);
+
+    // Into it: the plain secret reaches KV-Identity only.
+    Sync("tls-cert", 1);
+    EXPECT_EQ(Compare().Status(),
+              std::optional<QString>("Copied 1 secret from kv-payments-dev: 1 written, 0 already the same, 1 failed."));
+    EXPECT_EQ(Compare().Error(),
+              std::optional<QString>("tls-cert to kv-payments-prod: tls-cert belongs to a certificate in "
+                                     "kv-payments-prod; it is not written over."));
+    EXPECT_EQ(identity.CurrentValue("tls-cert"), std::optional<std::string>("plain-value"));
+    EXPECT_EQ(prod.CurrentValue("tls-cert"), std::optional<std::string>("private-key"));
+    EXPECT_EQ(prod.Versions("tls-cert").size(), 1u);
+    EXPECT_TRUE(WaitUntil([&] { return Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 2 secrets")); }));
 }
 
 } // namespace

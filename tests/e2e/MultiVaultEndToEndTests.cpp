@@ -54,6 +54,29 @@ public:
         ADD_FAILURE() << "no row " << secret.toStdString();
         return nullptr;
     }
+
+    // The vault's line on the vault list, which holds its secret count.
+    QString Description(const QString &vault)
+    {
+        for (const auto *item : Main().Vaults()->Vaults()) {
+            if (item->Name() == vault)
+                return item->Description();
+        }
+        return QString();
+    }
+
+    // Opens Copy to other vaults for the row and waits for its letters.
+    CopyToVaultsViewModel *OpenCopy(SecretRowViewModel *row, QQuickWindow *&dialog)
+    {
+        row->CopyToVaultsCommand()->Execute();
+        EXPECT_TRUE(WaitUntil([&] { return (dialog = Showing(QStringLiteral("Copy to other vaults"))) != nullptr; }));
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+            return nullptr;
+        auto *model = qvariant_cast<CopyToVaultsViewModel *>(dialog->property("viewModel"));
+        EXPECT_NE(model, nullptr);
+        EXPECT_TRUE(model && WaitUntil([&] { return !model->IsBusy(); }));
+        return model;
+    }
 };
 
 TEST_F(MultiVaultEndToEndTest, FindsANameAcrossTheVaultsAndCopiesItsValue)
@@ -151,14 +174,9 @@ TEST_F(MultiVaultEndToEndTest, CopiesASecretToTwoOtherVaultsFromTheEditorAndTheL
     SignInThroughThePanel();
     SecretRowViewModel *row = OpenRow(QStringLiteral("kv-payments-prod"), QStringLiteral("secret-9"));
     ASSERT_NE(row, nullptr);
-    row->CopyToVaultsCommand()->Execute();
-
     QQuickWindow *dialog = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (dialog = Showing(QStringLiteral("Copy to other vaults"))) != nullptr; }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    auto *model = qvariant_cast<CopyToVaultsViewModel *>(dialog->property("viewModel"));
+    CopyToVaultsViewModel *model = OpenCopy(row, dialog);
     ASSERT_NE(model, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !model->IsBusy(); }));
     EXPECT_EQ(model->SourceState(), "A");
     QStringList names;
     QStringList letters;
@@ -185,12 +203,58 @@ TEST_F(MultiVaultEndToEndTest, CopiesASecretToTwoOtherVaultsFromTheEditorAndTheL
     EXPECT_EQ(model->Targets()[0]->Result(), "copied");
     EXPECT_EQ(azure->vaults[3]->CurrentValue("secret-9"), "value-9"); // kv-analytics
     EXPECT_EQ(azure->vaults[1]->CurrentValue("secret-9"), "value-9"); // kv-payments-dev
+    // Each vault that gained the secret counts it on the vault list.
+    EXPECT_TRUE(WaitUntil([&] { return Description(QStringLiteral("kv-analytics")).endsWith(QStringLiteral(" 9 secrets")); }))
+        << Description(QStringLiteral("kv-analytics")).toStdString();
+    EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 6 secrets")));
+    EXPECT_TRUE(Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 1 secret")));
 
     // The question had the focus; back in the dialog, Escape closes it.
     dialog->requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Copy to other vaults")) == nullptr; }));
+}
+
+// A vault whose secret of that name belongs to a certificate is shown as one the copy cannot
+// write, with the reason, and cannot be ticked; its private key stays as it was.
+TEST_F(MultiVaultEndToEndTest, TheCopyDialogNeverWritesOverACertificatesSecret)
+{
+    Start();
+    FakeKeyVault &prod = *azure->vaults[0];
+    FakeKeyVault &dev = *azure->vaults[1];
+    prod.AddManagedSecret("tls-cert", "private-key");
+    dev.AddSecret("tls-cert", "plain-value");
+    SignInThroughThePanel();
+    SecretRowViewModel *row = OpenRow(QStringLiteral("kv-payments-dev"), QStringLiteral("tls-cert"));
+    ASSERT_NE(row, nullptr);
+    QQuickWindow *dialog = nullptr;
+    CopyToVaultsViewModel *model = OpenCopy(row, dialog);
+    ASSERT_NE(model, nullptr);
+    Frame(dialog);
+
+    QStringList letters;
+    for (const auto *target : model->Targets())
+        letters << target->State();
+    EXPECT_EQ(letters, (QStringList{"-", "-", "-", "cert"}));
+    const QString reason = "tls-cert belongs to a certificate in kv-payments-prod; it is not written over.";
+    EXPECT_EQ(model->Targets()[3]->Result(), reason);
+    EXPECT_EQ(AllIn(dialog, QStringLiteral("resultText"))[3]->property("text").toString(), reason);
+    const QList<QQuickItem *> checks = AllIn(dialog, QStringLiteral("targetCheck"));
+    ASSERT_EQ(checks.size(), 4);
+    EXPECT_FALSE(checks[3]->isEnabled());
+    Click(checks[3]);
+    EXPECT_FALSE(model->Targets()[3]->IsChecked());
+
+    Click(checks[1]); // KV-Identity
+    Click(In(dialog, QStringLiteral("copyButton")));
+    Confirm(true);
+    ASSERT_TRUE(WaitUntil([&] { return model->Status().has_value() && !model->IsBusy(); }));
+    EXPECT_EQ(*model->Status(), "Copied tls-cert to 1 vault, 0 already the same, 0 failed.");
+    EXPECT_EQ(prod.CurrentValue("tls-cert"), std::optional<std::string>("private-key"));
+    EXPECT_EQ(prod.Versions("tls-cert").size(), 1u);
+    EXPECT_EQ(azure->vaults[2]->CurrentValue("tls-cert"), std::optional<std::string>("plain-value"));
+    dialog->close();
 }
 
 TEST_F(MultiVaultEndToEndTest, RecentChangesListsTheAuditLogsOfTheOpenVault)

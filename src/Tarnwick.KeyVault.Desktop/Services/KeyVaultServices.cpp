@@ -41,6 +41,17 @@ void KeyVaultServices::HideValues()
     emit valuesHidden();
 }
 
+void KeyVaultServices::NoteWrites(const std::vector<Vault::SecretWriteResult> &writes)
+{
+    QList<QUrl> vaultUris;
+    for (const Vault::SecretWriteResult &write : writes) {
+        if (write.Outcome == Vault::SecretWriteOutcome::Written && !vaultUris.contains(write.Vault.VaultUri))
+            vaultUris.push_back(write.Vault.VaultUri);
+    }
+    if (!vaultUris.isEmpty())
+        emit secretsWritten(vaultUris);
+}
+
 QCoro::Task<std::shared_ptr<Vault::IVaultService>> KeyVaultServices::GetVaultServiceAsync(std::stop_token stop)
 {
     // Copied before the wait: the factory must be the one of the moment the operation began.

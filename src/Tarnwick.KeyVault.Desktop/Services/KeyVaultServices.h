@@ -9,13 +9,16 @@
 #include "Tarnwick.Vault/VaultRecords.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace Tarnwick::Desktop {
 class AccountViewModel;
@@ -65,6 +68,9 @@ public:
 
     // Raises valuesHidden: every open window that shows values forgets them.
     void HideValues();
+    // Raises secretsWritten with the vaults a copy or sync wrote to (Written), if any: a vault
+    // may have gained a secret, so its count on the vault list follows.
+    void NoteWrites(const std::vector<Vault::SecretWriteResult> &writes);
 
     // A new service over the account's current credential; fails as the credential request fails
     // ("Sign in to Tarnwick first." without a saved sign-in).
@@ -76,6 +82,7 @@ public:
 signals:
     // The plain event of HideValues; raised on the UI thread, connectable from any thread.
     void valuesHidden();
+    void secretsWritten(const QList<QUrl> &vaultUris);
 
 private:
     VaultServiceFactoryFunction m_vaultServiceFactory;

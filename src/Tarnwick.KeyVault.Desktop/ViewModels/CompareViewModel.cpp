@@ -451,6 +451,10 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
         for (const Vault::VaultInfo &target : targets)
             to.push_back(KeyVaultServices::ToReference(target));
         const std::vector<Vault::SecretSyncResult> results = co_await service->SyncSecretsAsync(from, to, names);
+        std::vector<Vault::SecretWriteResult> writes;
+        for (const Vault::SecretSyncResult &result : results)
+            writes.insert(writes.end(), result.Results.begin(), result.Results.end());
+        services->NoteWrites(writes);
         int written = 0;
         int same = 0;
         QStringList failures;

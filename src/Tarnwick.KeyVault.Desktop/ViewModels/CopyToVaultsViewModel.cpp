@@ -19,6 +19,21 @@ CopyTargetViewModel::CopyTargetViewModel(Vault::VaultInfo vault, QObject *parent
 {
 }
 
+void CopyTargetViewModel::SetRefusal(std::optional<QString> reason)
+{
+    if (reason) {
+        SetIsChecked(false);
+        SetState(CertificateState);
+        SetResult(*reason);
+    } else if (m_refusal && m_result == *m_refusal) {
+        SetResult(QString());
+    }
+    const bool could = CanWrite();
+    m_refusal = std::move(reason);
+    if (could != CanWrite())
+        Announce(&CopyTargetViewModel::canWriteChanged);
+}
+
 CopyToVaultsViewModel::CopyToVaultsViewModel(Vault::VaultInfo source, QString secretName,
                                              const std::vector<Vault::VaultInfo> &vaults, KeyVaultServices &services,
                                              QObject *parent)
@@ -96,10 +111,22 @@ QCoro::Task<void> CopyToVaultsViewModel::LoadAsync(std::stop_token stop)
         // With no row no vault holds the secret any more; the letters stay as they were.
         if (current() && !report.Rows().empty() && report.Rows().front().Cells.size() == count) {
             const std::vector<Vault::ValueCell> &cells = report.Rows().front().Cells;
-            self->SetSourceState(Labels::Cell(cells[0]));
+            // A vault's error in this read: its secret belongs to a certificate, never a letter.
+            const auto refusal = [&report](std::size_t i) {
+                return i < report.Errors().size() ? report.Errors()[i] : std::nullopt;
+            };
+            if (refusal(0)) {
+                self->SetSourceState(CopyTargetViewModel::CertificateState);
+                self->SetError(Vault::CertificateNotCopied(name, self->m_source.Name));
+            } else {
+                self->SetSourceState(Labels::Cell(cells[0]));
+            }
             const std::vector<CopyTargetViewModel *> &targets = self->Targets();
-            for (std::size_t i = 0; i < targets.size() && i + 1 < cells.size(); ++i)
-                targets[i]->SetState(Labels::Cell(cells[i + 1]));
+            for (std::size_t i = 0; i < targets.size() && i + 1 < cells.size(); ++i) {
+                targets[i]->SetRefusal(refusal(i + 1));
+                if (targets[i]->CanWrite())
+                    targets[i]->SetState(Labels::Cell(cells[i + 1]));
+            }
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -149,6 +176,7 @@ QCoro::Task<void> CopyToVaultsViewModel::CopyAsync()
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
         const Vault::VaultReference from = KeyVaultServices::ToReference(source);
         std::vector<Vault::SecretWriteResult> results = co_await service->CopySecretAsync(from, targets, name);
+        services.NoteWrites(results);
         if (self) {
             int written = 0;
             int failed = 0;

@@ -31,6 +31,7 @@ class CopyTargetViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QString state READ State NOTIFY stateChanged)
     Q_PROPERTY(QString result READ Result NOTIFY resultChanged)
     Q_PROPERTY(bool isChecked READ IsChecked WRITE SetIsChecked NOTIFY isCheckedChanged)
+    Q_PROPERTY(bool canWrite READ CanWrite NOTIFY canWriteChanged)
 
 public:
     explicit CopyTargetViewModel(Vault::VaultInfo vault, QObject *parent = nullptr);
@@ -40,21 +41,30 @@ public:
     QString State() const { return m_state; }
     QString Result() const { return m_result; }
     bool IsChecked() const { return m_isChecked; }
+    // False while the vault's secret belongs to a certificate: it cannot be ticked.
+    bool CanWrite() const { return !m_refusal; }
 
     void SetState(const QString &state) { SetProperty(m_state, state, &CopyTargetViewModel::stateChanged); }
     void SetResult(const QString &result) { SetProperty(m_result, result, &CopyTargetViewModel::resultChanged); }
     void SetIsChecked(bool checked) { SetProperty(m_isChecked, checked, &CopyTargetViewModel::isCheckedChanged); }
+    // With a reason: shown as the result, under the state "cert" instead of a letter, unticked.
+    // Without: the reason of before goes, and the state is the caller's to set.
+    void SetRefusal(std::optional<QString> reason);
+
+    static inline const QString CertificateState = QStringLiteral("cert");
 
 signals:
     void stateChanged();
     void resultChanged();
     void isCheckedChanged();
+    void canWriteChanged();
 
 private:
     Vault::VaultInfo m_vault;
     QString m_state;
     QString m_result;
     bool m_isChecked = false;
+    std::optional<QString> m_refusal;
 };
 
 // Copies one secret's current value from the editor's vault to the ticked vaults. The value never

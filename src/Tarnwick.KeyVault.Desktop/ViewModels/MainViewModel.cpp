@@ -43,6 +43,12 @@ MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings 
     Tarnwick::Desktop::GuardedConnect(&m_services.Settings(), &Tarnwick::Desktop::SettingsStore::changed, this, [this] {
         Core::Async::spawn(OnSettingsChangedAsync(), QStringLiteral("Applying the saved settings"));
     });
+    // The list's counts follow a copy or sync into other vaults, as they follow the editor.
+    Tarnwick::Desktop::GuardedConnect(&m_services, &KeyVaultServices::secretsWritten, this,
+                                      [this](const QList<QUrl> &vaultUris) {
+                                          Core::Async::spawn(m_vaults->RecountAsync(vaultUris),
+                                                             QStringLiteral("Counting the secrets of the written vaults"));
+                                      });
 }
 
 void MainViewModel::SetShowAssistant(bool show)

@@ -1,6 +1,7 @@
 #include "VaultListViewModel.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultAddress.h"
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/RegionNames.h"
@@ -132,11 +133,38 @@ QCoro::Task<void> VaultListViewModel::LoadAsync(std::stop_token stop)
         self->SetIsLoading(false);
 }
 
+QCoro::Task<void> VaultListViewModel::RecountAsync(QList<QUrl> vaultUris)
+{
+    QPointer<VaultListViewModel> self(this);
+    const int generation = m_generation.Value();
+    std::vector<Vault::VaultInfo> vaults;
+    for (const VaultItemViewModel *item : m_all) {
+        const QUrl &uri = item->Vault().VaultUri;
+        if (std::any_of(vaultUris.begin(), vaultUris.end(), [&uri](const QUrl &u) { return VaultAddress::Same(u, uri); }))
+            vaults.push_back(item->Vault());
+    }
+    if (vaults.empty())
+        co_return;
+    KeyVaultServices &services = m_services;
+    std::shared_ptr<Vault::IVaultService> service;
+    try {
+        service = co_await services.GetVaultServiceAsync();
+    } catch (...) {
+        // As for a load's counts: the lines keep what they show.
+        co_return;
+    }
+    if (self && self->m_generation.Is(generation))
+        co_await self->LoadCountsAsync(service, std::move(vaults), generation, {});
+}
+
 QCoro::Task<void> VaultListViewModel::LoadCountsAsync(std::shared_ptr<Vault::IVaultService> service,
                                                       std::vector<Vault::VaultInfo> vaults, int generation,
                                                       std::stop_token stop)
 {
     QPointer<VaultListViewModel> self(this);
+    QSet<QUrl> counted;
+    for (const Vault::VaultInfo &vault : vaults)
+        counted.insert(vault.VaultUri);
     Vault::SecretSearchResult result;
     try {
         // The empty text matches every secret: one search counts every vault.
@@ -146,15 +174,17 @@ QCoro::Task<void> VaultListViewModel::LoadCountsAsync(std::shared_ptr<Vault::IVa
         co_return;
     }
     if (self && self->m_generation.Is(generation))
-        self->ApplyCounts(result);
+        self->ApplyCounts(result, counted);
 }
 
-void VaultListViewModel::ApplyCounts(const Vault::SecretSearchResult &result)
+void VaultListViewModel::ApplyCounts(const Vault::SecretSearchResult &result, const QSet<QUrl> &counted)
 {
     QHash<QUrl, int> counts;
     for (const Vault::SecretMatch &match : result.Matches)
         ++counts[match.VaultUri];
     for (VaultItemViewModel *item : m_all) {
+        if (!counted.contains(item->Vault().VaultUri))
+            continue;
         const QString prefix = item->Name() + QStringLiteral(": ");
         const bool unlisted = std::any_of(result.Problems.begin(), result.Problems.end(),
                                           [&prefix](const QString &problem) { return problem.startsWith(prefix); });

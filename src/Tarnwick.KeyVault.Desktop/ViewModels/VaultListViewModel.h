@@ -9,7 +9,10 @@
 #include "Tarnwick.Vault/VaultRecords.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QUrl>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
@@ -108,6 +111,9 @@ public:
     void Clear();
     // The vault's count as the editor now knows it, after the user's own adds and deletes.
     void SetSecretCount(const QUrl &vaultUri, int count);
+    // Counts the secrets of these listed vaults again, as a load does, after a copy wrote to
+    // them. Never fails; a load or Clear meanwhile drops its counts.
+    QCoro::Task<void> RecountAsync(QList<QUrl> vaultUris);
     // Every loaded vault in the list's order, whatever the filter: a snapshot.
     std::vector<Vault::VaultInfo> AllVaults() const;
 
@@ -133,7 +139,8 @@ private:
     void ApplyFilter(bool newList);
     QCoro::Task<void> LoadCountsAsync(std::shared_ptr<Vault::IVaultService> service,
                                       std::vector<Vault::VaultInfo> vaults, int generation, std::stop_token stop);
-    void ApplyCounts(const Vault::SecretSearchResult &result);
+    // Only the lines of the counted vaults change.
+    void ApplyCounts(const Vault::SecretSearchResult &result, const QSet<QUrl> &counted);
 
     KeyVaultServices &m_services;
     std::vector<VaultItemViewModel *> m_all;

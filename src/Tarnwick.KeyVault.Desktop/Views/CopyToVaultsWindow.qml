@@ -93,6 +93,7 @@ DialogWindow {
                     objectName: "targetCheck"
                     Layout.fillWidth: true
                     text: rowView.row.name
+                    enabled: rowView.row.canWrite
                     checked: rowView.row.isChecked
                     onToggled: rowView.row.isChecked = checked
                 }
