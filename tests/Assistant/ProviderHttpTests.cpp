@@ -118,8 +118,13 @@ TEST(ProviderHttpTests, TurnsGroupCallsAndResultsOnly)
 
 TEST(ProviderHttpTests, WriteJsonWritesJsonAsAValueAndAnythingElseAsAnEmptyObject)
 {
-    EXPECT_EQ(Written(QStringLiteral(R"({"type": "object"})")), QStringLiteral(R"({"type": "object"})"));
+    EXPECT_EQ(Written(QStringLiteral(R"({"type": "object", "a": [1, "\u00e9"]})")),
+              QStringLiteral("{\"type\":\"object\",\"a\":[1,\"\u00e9\"]}"));
     EXPECT_EQ(Written(QStringLiteral("[1,2]")), QStringLiteral("[1,2]"));
+    // A NUL ends the reader's input: what came before it is the value, and nothing raw follows.
+    EXPECT_EQ(Written(QStringLiteral(R"({"vault":"kv"})") + QChar(0)), QStringLiteral(R"({"vault":"kv"})"));
+    EXPECT_EQ(Written(QStringLiteral(R"({"vault":"kv"})") + QChar(0) + QStringLiteral("tail")),
+              QStringLiteral(R"({"vault":"kv"})"));
     EXPECT_EQ(Written(std::nullopt), QStringLiteral("{}"));
     EXPECT_EQ(Written(QStringLiteral("  ")), QStringLiteral("{}"));
     EXPECT_EQ(Written(QStringLiteral("{not json")), QStringLiteral("{}"));
@@ -129,6 +134,49 @@ TEST(ProviderHttpTests, WriteJsonWritesJsonAsAValueAndAnythingElseAsAnEmptyObjec
 class ProviderFailureTests : public ProviderFixture
 {
 };
+
+TEST_F(ProviderFailureTests, ACallWhoseArgumentsEndInANulIsSentBackAsOneJsonBody)
+{
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const auto provider = Make(which, Client());
+        const AssistantSettings settings = Settings(which, QStringLiteral("model-x"));
+        SCOPED_TRACE(settings.ProviderName().toStdString());
+        const std::string escapedNul = R"({\"vault\":\"kv\"}\u0000)";
+        const std::string stream = which == AssistantProvider::OpenAI
+            ? FakeAssistantProviders::OpenAIEvent(
+                  R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"call_1","function":{"name":"list_secrets","arguments":")"
+                  + escapedNul + R"("}}]},"finish_reason":"tool_calls"}]})")
+                + FakeAssistantProviders::OpenAIEvent("[DONE]")
+            : FakeAssistantProviders::AnthropicEvent(
+                  "content_block_start",
+                  R"({"type":"content_block_start","index":0,"content_block":{"type":"tool_use","id":"call_1","name":"list_secrets","input":{}}})")
+                + FakeAssistantProviders::AnthropicEvent(
+                    "content_block_delta",
+                    R"({"type":"content_block_delta","index":0,"delta":{"type":"input_json_delta","partial_json":")"
+                        + escapedNul + R"("}})")
+                + FakeAssistantProviders::AnthropicEvent(
+                    "message_delta", R"({"type":"message_delta","delta":{"stop_reason":"tool_use"}})");
+        fake.AnswerStream(PathOf(which), {{stream, {}}});
+        const AssistantReply reply = Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), {}, {}, {}, {}));
+        ASSERT_TRUE(reply.NeedsActions());
+        const AssistantCall call = reply.Calls->front();
+        EXPECT_EQ(call.Arguments, QStringLiteral(R"({"vault":"kv"})") + QChar(0));
+
+        fake.ClearRequests();
+        fake.AnswerStream(PathOf(which), {{stream, {}}});
+        using Tarnwick::Testing::Entry;
+        const std::vector<AssistantMessage> messages = {
+            Entry(AssistantRole::User, QStringLiteral("Which?")),
+            Entry(AssistantRole::Action, QString(), call.Id, call.Name, call.Arguments),
+            Entry(AssistantRole::Result, QStringLiteral("a, b"), call.Id),
+            Entry(AssistantRole::User, QStringLiteral("CONTEXT"))};
+        Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), messages, {}, {}, {}));
+        const auto sent = fake.Requests("POST", PathOf(which));
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].body.find('\0'), std::string::npos);
+        EXPECT_TRUE(nlohmann::json::accept(sent[0].body)) << sent[0].body;
+    }
+}
 
 TEST_F(ProviderFailureTests, FailureStatusesBecomeSentencesForBothProviders)
 {

@@ -140,12 +140,18 @@ QString ProviderHttp::ErrorMessage(const QString &body, const std::optional<QStr
 
 void ProviderHttp::WriteJson(JsonWriter &writer, const std::optional<QString> &text)
 {
-    if (IsBlank(text) || !nlohmann::json::accept(text->toStdString())) {
+    // The parsed value is written, never the text: the reader takes a NUL for the end of its
+    // input, so a text that only begins with JSON would pass as JSON and break the whole body.
+    // Members keep their order.
+    const nlohmann::ordered_json parsed = IsBlank(text)
+        ? nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded)
+        : nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    if (parsed.is_discarded()) {
         writer.BeginObject();
         writer.EndObject();
         return;
     }
-    writer.Raw(*text);
+    writer.Raw(QString::fromStdString(parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
 }
 
 void ProviderHttp::Json(HttpRequest &request, const std::function<void(JsonWriter &)> &write)

@@ -88,7 +88,8 @@ public:
     // key masked, scrubbed, trimmed and cut after 400 characters.
     static QString ErrorMessage(const QString &body, const std::optional<QString> &key);
 
-    // JSON text as a JSON value: "{}" for a blank text or one that is not JSON.
+    // JSON text as the JSON value it holds, rewritten compact: "{}" for a blank text or one that
+    // is not JSON.
     static void WriteJson(JsonWriter &writer, const std::optional<QString> &text);
 
     // A request body written by `write`, as UTF-8, with its content type set.
