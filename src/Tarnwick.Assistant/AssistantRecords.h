@@ -123,6 +123,9 @@ struct AssistantReply
     std::optional<QString> StopReason{};
     bool Refused = false;
     std::optional<std::vector<AssistantCall>> Calls{};
+    // The stream ended before the provider's closing event and gave no stop reason: Text holds
+    // what arrived, and no call is kept (its arguments may be cut).
+    bool BrokeOff = false;
 
     // The words with which the two providers report an answer cut at the output limit.
     bool WasCut() const

@@ -107,7 +107,7 @@ TEST_F(OpenAIProviderTests, RequestBodyAndHeaders)
                   .toStdString(),
               head + R"("one\ntwo")" + tail);
 
-    fake.AnswerStream(FakeAssistantProviders::Completions, {{Done, {}}});
+    fake.AnswerStream(FakeAssistantProviders::Completions, {{Content("ok", "\"stop\"") + Done, {}}});
     OpenAIProvider provider(Client());
     Await(provider.AskAsync(settings, QStringLiteral("sk-proj-key"), SystemPrompt, Conversation(), Actions(), {}, {}));
     const auto sent = fake.Requests("POST", FakeAssistantProviders::Completions);
@@ -133,6 +133,7 @@ TEST_F(OpenAIProviderTests, EventsMakeTheReply)
         std::optional<QString> stopReason;
         bool refused;
         std::string calls;
+        bool brokeOff = false;
     };
     const QString answered = QStringLiteral("gpt-5-2026");
     const QString asked = QStringLiteral("gpt-5");
@@ -160,8 +161,13 @@ TEST_F(OpenAIProviderTests, EventsMakeTheReply)
          {QStringLiteral("a")}, QStringLiteral("a"), asked, 3, 5, QStringLiteral("length"), false, "none"},
         {"a content filter refuses", Content("", "\"content_filter\"") + Done, {}, QString(), answered, 0, 0,
          QStringLiteral("content_filter"), true, "none"},
-        {"no end marker: what was read", Content("x"), {QStringLiteral("x")}, QStringLiteral("x"), answered, 0, 0,
-         std::nullopt, false, "none"},
+        {"no end marker and no finish reason: the answer broke off", Content("x"), {QStringLiteral("x")},
+         QStringLiteral("x"), answered, 0, 0, std::nullopt, false, "none", true},
+        {"a finish reason without the end marker", Content("x", "\"stop\""), {QStringLiteral("x")}, QStringLiteral("x"),
+         answered, 0, 0, QStringLiteral("stop"), false, "none"},
+        {"calls of an answer that broke off are not kept",
+         Content("Looking.") + ToolPiece(R"({"index":0,"id":"call_a","function":{"name":"list_secrets","arguments":"{\"va"}})"),
+         {QStringLiteral("Looking.")}, QStringLiteral("Looking."), answered, 0, 0, std::nullopt, false, "none", true},
         {"an error that is not an object is passed over, other members too",
          Data(R"({"error":"soft","object":"chat.completion.chunk","choices":[{"delta":{"content":"y","refusal":null}}]})") + Done,
          {QStringLiteral("y")}, QStringLiteral("y"), asked, 0, 0, std::nullopt, false, "none"},
@@ -179,6 +185,7 @@ TEST_F(OpenAIProviderTests, EventsMakeTheReply)
         EXPECT_EQ(reply.Refused, c.refused);
         EXPECT_EQ(CallsOf(reply), c.calls);
         EXPECT_EQ(reply.WasCut(), c.stopReason == QStringLiteral("length"));
+        EXPECT_EQ(reply.BrokeOff, c.brokeOff);
     }
 }
 

@@ -118,8 +118,13 @@ TEST(ProviderHttpTests, TurnsGroupCallsAndResultsOnly)
 
 TEST(ProviderHttpTests, WriteJsonWritesJsonAsAValueAndAnythingElseAsAnEmptyObject)
 {
-    EXPECT_EQ(Written(QStringLiteral(R"({"type": "object"})")), QStringLiteral(R"({"type": "object"})"));
+    EXPECT_EQ(Written(QStringLiteral(R"({"type": "object", "a": [1, "\u00e9"]})")),
+              QStringLiteral("{\"type\":\"object\",\"a\":[1,\"\u00e9\"]}"));
     EXPECT_EQ(Written(QStringLiteral("[1,2]")), QStringLiteral("[1,2]"));
+    // A NUL ends the reader's input: what came before it is the value, and nothing raw follows.
+    EXPECT_EQ(Written(QStringLiteral(R"({"vault":"kv"})") + QChar(0)), QStringLiteral(R"({"vault":"kv"})"));
+    EXPECT_EQ(Written(QStringLiteral(R"({"vault":"kv"})") + QChar(0) + QStringLiteral("tail")),
+              QStringLiteral(R"({"vault":"kv"})"));
     EXPECT_EQ(Written(std::nullopt), QStringLiteral("{}"));
     EXPECT_EQ(Written(QStringLiteral("  ")), QStringLiteral("{}"));
     EXPECT_EQ(Written(QStringLiteral("{not json")), QStringLiteral("{}"));
@@ -129,6 +134,131 @@ TEST(ProviderHttpTests, WriteJsonWritesJsonAsAValueAndAnythingElseAsAnEmptyObjec
 class ProviderFailureTests : public ProviderFixture
 {
 };
+
+TEST_F(ProviderFailureTests, ACallWhoseArgumentsEndInANulIsSentBackAsOneJsonBody)
+{
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const auto provider = Make(which, Client());
+        const AssistantSettings settings = Settings(which, QStringLiteral("model-x"));
+        SCOPED_TRACE(settings.ProviderName().toStdString());
+        const std::string escapedNul = R"({\"vault\":\"kv\"}\u0000)";
+        const std::string stream = which == AssistantProvider::OpenAI
+            ? FakeAssistantProviders::OpenAIEvent(
+                  R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"call_1","function":{"name":"list_secrets","arguments":")"
+                  + escapedNul + R"("}}]},"finish_reason":"tool_calls"}]})")
+                + FakeAssistantProviders::OpenAIEvent("[DONE]")
+            : FakeAssistantProviders::AnthropicEvent(
+                  "content_block_start",
+                  R"({"type":"content_block_start","index":0,"content_block":{"type":"tool_use","id":"call_1","name":"list_secrets","input":{}}})")
+                + FakeAssistantProviders::AnthropicEvent(
+                    "content_block_delta",
+                    R"({"type":"content_block_delta","index":0,"delta":{"type":"input_json_delta","partial_json":")"
+                        + escapedNul + R"("}})")
+                + FakeAssistantProviders::AnthropicEvent(
+                    "message_delta", R"({"type":"message_delta","delta":{"stop_reason":"tool_use"}})");
+        fake.AnswerStream(PathOf(which), {{stream, {}}});
+        const AssistantReply reply = Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), {}, {}, {}, {}));
+        ASSERT_TRUE(reply.NeedsActions());
+        const AssistantCall call = reply.Calls->front();
+        EXPECT_EQ(call.Arguments, QStringLiteral(R"({"vault":"kv"})") + QChar(0));
+
+        fake.ClearRequests();
+        fake.AnswerStream(PathOf(which), {{stream, {}}});
+        using Tarnwick::Testing::Entry;
+        const std::vector<AssistantMessage> messages = {
+            Entry(AssistantRole::User, QStringLiteral("Which?")),
+            Entry(AssistantRole::Action, QString(), call.Id, call.Name, call.Arguments),
+            Entry(AssistantRole::Result, QStringLiteral("a, b"), call.Id),
+            Entry(AssistantRole::User, QStringLiteral("CONTEXT"))};
+        Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), messages, {}, {}, {}));
+        const auto sent = fake.Requests("POST", PathOf(which));
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].body.find('\0'), std::string::npos);
+        EXPECT_TRUE(nlohmann::json::accept(sent[0].body)) << sent[0].body;
+    }
+}
+
+TEST_F(ProviderFailureTests, ASuccessWithoutAnAnswerFailsAndABrokenAnswerKeepsItsText)
+{
+    using F = FakeAssistantProviders;
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const bool openAI = which == AssistantProvider::OpenAI;
+        const auto provider = Make(which, Client());
+        const AssistantSettings settings = Settings(which, QStringLiteral("model-x"));
+        const QString name = settings.ProviderName();
+        SCOPED_TRACE(name.toStdString());
+        const std::string start = openAI
+            ? F::OpenAIEvent(R"({"model":"gpt-x","choices":[{"index":0,"delta":{"role":"assistant"}}]})")
+            : F::AnthropicEvent("message_start", R"({"type":"message_start","message":{"model":"claude-x"}})");
+        const std::string text = openAI
+            ? F::OpenAIEvent(R"({"choices":[{"index":0,"delta":{"content":"Half a sen"}}]})")
+            : F::AnthropicEvent("content_block_delta",
+                                R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Half a sen"}})");
+        const std::string closing = openAI ? F::OpenAIEvent("[DONE]") : F::AnthropicEvent("message_stop", R"({"type":"message_stop"})");
+        const std::string whole = openAI
+            ? R"({"id":"c","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant","content":"Hi"},"finish_reason":"stop"}]})"
+            : R"({"id":"m","type":"message","role":"assistant","content":[{"type":"text","text":"Hi"}],"stop_reason":"end_turn"})";
+        struct Case
+        {
+            const char *name;
+            std::string contentType; // a plain body of this type, else the stream
+            std::string body;
+            std::vector<StreamPiece> stream;
+            QString failure; // %1 is the provider's name; empty: a reply that broke off
+        };
+        const std::vector<Case> cases = {
+            {"a JSON error", "application/json", R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
+             {}, QStringLiteral("%1 stopped the answer: Overloaded")},
+            {"a web page", "text/html", "<!DOCTYPE html>\n<html><body><h1>Sign in</h1></body></html>\n", {},
+             QStringLiteral("%1 sent no answer.")},
+            {"an answer that was not streamed", "application/json", whole, {},
+             QStringLiteral("%1 answered without streaming, which the assistant cannot read. Check the endpoint.")},
+            {"an empty event stream", {}, {}, {{"", {}}}, QStringLiteral("%1 sent no answer.")},
+            {"only comments", {}, {}, {{": ping\n\n", {}}, {": ping\n\n", {}}}, QStringLiteral("%1 sent no answer.")},
+            {"the closing event alone", {}, {}, {{start + closing, {}}}, QStringLiteral("%1 sent no answer.")},
+            {"an answer that broke off before its text", {}, {}, {{start, {}}}, QStringLiteral("The answer from %1 broke off.")},
+            {"a connection cut before the text", {}, {}, {{start, {}}, {"", {}, true}},
+             QStringLiteral("The answer from %1 broke off: ")},
+            {"a connection cut mid-answer", {}, {}, {{start + text, {}}, {"", std::chrono::milliseconds(50), true}}, QString()},
+            {"a stream that ends mid-answer", {}, {}, {{start + text, {}}}, QString()},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.contentType.empty())
+                fake.AnswerStream(PathOf(which), c.stream);
+            else
+                fake.Answer(PathOf(which), 200, c.body, c.contentType);
+            QStringList pieces;
+            const auto collect = [&pieces](QString piece) -> QCoro::Task<void> {
+                pieces << piece;
+                co_return;
+            };
+            try {
+                const AssistantReply reply = Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), {}, {}, collect, {}));
+                EXPECT_TRUE(c.failure.isEmpty()) << "a reply where a failure was due";
+                EXPECT_EQ(reply.Text, QStringLiteral("Half a sen"));
+                EXPECT_EQ(pieces, QStringList{QStringLiteral("Half a sen")});
+                EXPECT_TRUE(reply.BrokeOff);
+                EXPECT_FALSE(reply.NeedsActions());
+            } catch (const AssistantException &e) {
+                const QString expected = c.failure.arg(name);
+                ASSERT_FALSE(c.failure.isEmpty()) << e.Message().toStdString();
+                if (expected.endsWith(QLatin1String(": ")))
+                    EXPECT_TRUE(e.Message().startsWith(expected) && e.Message().size() > expected.size()) << e.Message().toStdString();
+                else
+                    EXPECT_EQ(e.Message(), expected);
+            }
+        }
+        // A model list that is a JSON error is no empty list.
+        fake.Answer(F::Models, 200, R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})");
+        try {
+            Await(provider->ListModelsAsync(settings, QStringLiteral("k"), {}));
+            ADD_FAILURE() << "no failure";
+        } catch (const AssistantException &e) {
+            EXPECT_EQ(e.Message(), name + QStringLiteral(" did not list the models: Overloaded"));
+        }
+    }
+}
 
 TEST_F(ProviderFailureTests, FailureStatusesBecomeSentencesForBothProviders)
 {

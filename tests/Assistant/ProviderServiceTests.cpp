@@ -90,3 +90,29 @@ TEST_F(ProviderServiceTests, StopTheTimeLimitAndAnUnreachableAddressAreToldApart
         EXPECT_TRUE(WaitUntil([&] { return fake.HangingStreams() == 0; }));
     }
 }
+
+TEST_F(ProviderServiceTests, ACutConnectionIsAnAnswerThatBrokeOffAndAnEmptySuccessIsNoAnswer)
+{
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const QString name = AssistantSettings::NameOf(which);
+        SCOPED_TRACE(name.toStdString());
+        const std::string path = which == AssistantProvider::OpenAI ? FakeAssistantProviders::Completions
+                                                                    : FakeAssistantProviders::Messages;
+        const AssistantService service = Service(which, fake.BaseUrl(), 30s);
+        fake.AnswerStream(path, {{": opening\n\n", {}}, {"", {}, true}});
+        try {
+            Await(service.AskAsync(Question(), {}, {}), 5s);
+            ADD_FAILURE() << "no failure";
+        } catch (const AssistantException &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The answer from ") + name + QStringLiteral(" broke off")))
+                << e.Message().toStdString();
+        }
+        fake.Answer(path, 200, "");
+        try {
+            Await(service.TestAsync({}), 5s);
+            ADD_FAILURE() << "no failure";
+        } catch (const AssistantException &e) {
+            EXPECT_EQ(e.Message(), name + QStringLiteral(" sent no answer."));
+        }
+    }
+}

@@ -105,6 +105,13 @@ TEST(SseReaderTests, EventsAreTheSameUnderEveryChunking)
         {"a byte-order mark before the first line", "\xEF\xBB\xBF" "data: x\n\n", {Plain("x")}},
         {"characters of several bytes", "data: \xE2\x82\xAC 5\n\n", {Plain(euro + QStringLiteral(" 5"))}},
         {"events after the end marker are events too", "data: [DONE]\n\ndata: later\n\n", {Plain("[DONE]"), Plain("later")}},
+        // Bytes that are not UTF-8 become replacement characters in their own line, and never
+        // take the line end or the next line's first byte with them, wherever a read ends.
+        {"a character cut short before a line end", "data: a\xE2\x82\ndata: b\n\n",
+         {Plain(QString::fromUtf8("a\xE2\x82") + QStringLiteral("\nb"))}},
+        {"a stray continuation byte and a lead byte before a CR", "data: \x80x\xC3\r\rdata: y\n\n",
+         {Plain(QString::fromUtf8("\x80x\xC3")), Plain("y")}},
+        {"a character cut short at the end of the body", "data: z\xF0\x9F", {Plain(QString::fromUtf8("z\xF0\x9F"))}},
         {"nothing at all", "", {}},
         {"blank lines only", "\n\r\n\r", {}},
     };

@@ -1,4 +1,6 @@
 #include "AssistantFakes.h"
+#include "fakes/FakeAssistantProviders.h"
+#include "fakes/TestCa.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Desktop/ViewModels/AssistantMessageViewModel.h"
@@ -9,6 +11,7 @@
 #include "Tarnwick.Assistant/AssistantService.h"
 #include "Tarnwick.Core/Async/CompletionEvent.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Http/HttpClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -501,4 +504,149 @@ TEST_F(Conversation, SettingsListThatEndsAfterTheDialogClosedIsDropped)
     settings.reset();
     Pump();
     EXPECT_EQ(provider->lists, 1);
+}
+
+namespace {
+
+using Tarnwick::Testing::FakeAssistantProviders;
+using Tarnwick::Testing::StreamPiece;
+
+// The conversation and the settings dialog over the real provider clients and the fake APIs.
+class ConversationOverTheApis : public ::testing::Test
+{
+protected:
+    std::shared_ptr<AssistantService> Service(AssistantProvider which)
+    {
+        const QString path = QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("assistant.json"));
+        AssistantSettingsStore settings(path);
+        settings.Save(AssistantSettings{which, fake.BaseUrl(), QStringLiteral("model-x")});
+        auto keys = std::make_shared<MemoryStore>();
+        AssistantSecrets(keys).Set(which, QStringLiteral("sk-test"));
+        Tarnwick::Core::Http::HttpClientOptions options;
+        options.trustedRoots = Tarnwick::Testing::TestCa::TrustedRoots();
+        return std::make_shared<AssistantService>(nullptr, settings, AssistantSecrets(keys),
+                                                  std::make_shared<Tarnwick::Core::Http::HttpClient>(options));
+    }
+
+    static std::string PathOf(AssistantProvider which)
+    {
+        return which == AssistantProvider::OpenAI ? FakeAssistantProviders::Completions : FakeAssistantProviders::Messages;
+    }
+
+    // The first words of an answer, without the provider's closing event or a stop reason.
+    static std::string HalfAnAnswer(AssistantProvider which)
+    {
+        return which == AssistantProvider::OpenAI
+            ? FakeAssistantProviders::OpenAIEvent(R"({"choices":[{"index":0,"delta":{"content":"Half a sen"}}]})")
+            : FakeAssistantProviders::AnthropicEvent(
+                  "content_block_delta",
+                  R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Half a sen"}})");
+    }
+
+    FakeAssistantProviders fake;
+};
+
+} // namespace
+
+TEST_F(ConversationOverTheApis, ASuccessWithoutAnAnswerGivesTheQuestionBackAndABrokenAnswerKeepsItsNote)
+{
+    const QString overloaded = QStringLiteral(R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})");
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const QString name = AssistantSettings::NameOf(which);
+        SCOPED_TRACE(name.toStdString());
+        AssistantViewModel vm(Service(which), [] { return AssistantContext{QStringLiteral("Tool")}; }, {}, std::nullopt);
+
+        struct Failing
+        {
+            const char *name;
+            std::string body;
+            std::string contentType;
+            QString error;
+        };
+        const std::vector<Failing> failing = {
+            {"a JSON error", overloaded.toStdString(), "application/json", name + QStringLiteral(" stopped the answer: Overloaded")},
+            {"a web page", "<html><body>Sign in</body></html>", "text/html", name + QStringLiteral(" sent no answer.")},
+            {"only comments", ": ping\n\n", "text/event-stream", name + QStringLiteral(" sent no answer.")},
+        };
+        for (const Failing &c : failing) {
+            SCOPED_TRACE(c.name);
+            fake.Answer(PathOf(which), 200, c.body, c.contentType);
+            vm.SetInput(QStringLiteral("Which vaults drift?"));
+            vm.SendCommand()->Execute();
+            ASSERT_TRUE(WaitUntil([&] { return !vm.IsBusy(); }));
+            EXPECT_EQ(vm.Error(), c.error);
+            EXPECT_TRUE(vm.IsEmpty());
+            EXPECT_EQ(vm.Input(), QStringLiteral("Which vaults drift?"));
+        }
+
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE(cut ? "the connection cut" : "the stream ended");
+            std::vector<StreamPiece> pieces = {{HalfAnAnswer(which), {}}};
+            if (cut)
+                pieces.push_back({"", std::chrono::milliseconds(50), true});
+            fake.AnswerStream(PathOf(which), pieces);
+            vm.SetInput(QStringLiteral("Which vaults drift?"));
+            vm.SendCommand()->Execute();
+            ASSERT_TRUE(WaitUntil([&] { return !vm.IsBusy(); }));
+            EXPECT_FALSE(vm.Error());
+            ASSERT_EQ(vm.Messages().Count(), 2);
+            AssistantMessageViewModel *answer = vm.Messages().At(1);
+            EXPECT_EQ(answer->Text(), QStringLiteral("Half a sen"));
+            EXPECT_EQ(answer->Note(), QStringLiteral("The answer broke off. Ask for the rest."));
+            EXPECT_FALSE(answer->IsThinking());
+            vm.Clear();
+        }
+    }
+}
+
+TEST_F(ConversationOverTheApis, TestAndListModelsReportASuccessWithoutAnAnswerAsAnError)
+{
+    for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
+        const QString name = AssistantSettings::NameOf(which);
+        SCOPED_TRACE(name.toStdString());
+        AssistantSettingsViewModel settings(Service(which));
+        const std::string overloaded = R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})";
+
+        fake.Answer(PathOf(which), 200, overloaded);
+        Await(settings.TestAsync());
+        EXPECT_EQ(settings.Error(), name + QStringLiteral(" stopped the answer: Overloaded"));
+        EXPECT_FALSE(settings.TestResult());
+        fake.AnswerStream(PathOf(which), {{"", {}}});
+        Await(settings.TestAsync());
+        EXPECT_EQ(settings.Error(), name + QStringLiteral(" sent no answer."));
+        EXPECT_FALSE(settings.TestResult());
+
+        fake.Answer(FakeAssistantProviders::Models, 200, overloaded);
+        Await(settings.ListModelsAsync());
+        EXPECT_EQ(settings.Error(), name + QStringLiteral(" did not list the models: Overloaded"));
+        EXPECT_TRUE(settings.ModelsNote().isEmpty());
+        EXPECT_FALSE(settings.IsBusy());
+    }
+}
+
+TEST_F(Conversation, AnAnswerThinksOnlyWhileItsQuestionRuns)
+{
+    auto vm = Make(false);
+    provider->steps.push_back({{}, {}, true, false, {}});
+    vm->SetInput(QStringLiteral("Why?"));
+    vm->SendCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return provider->requests.size() == 1u; }));
+    AssistantMessageViewModel *answer = vm->Messages().At(1);
+    EXPECT_TRUE(answer->IsThinking());
+    EXPECT_FALSE(vm->Messages().At(0)->IsThinking());
+    vm->AskCancelCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy(); }));
+
+    // A refusal without a word, and a reply with a stop reason and no text: finished, not thinking.
+    provider->steps.push_back({{}, {}, false, true, QStringLiteral("refusal")});
+    provider->steps.push_back({{}, {}, false, false, QStringLiteral("end_turn")});
+    Ask(*vm, QStringLiteral("Why?"));
+    Ask(*vm, QStringLiteral("Why not?"));
+    ASSERT_EQ(vm->Messages().Count(), 4);
+    QSignalSpy thinking(vm->Messages().At(3), &AssistantMessageViewModel::isThinkingChanged);
+    EXPECT_FALSE(vm->Messages().At(1)->IsThinking());
+    EXPECT_EQ(vm->Messages().At(1)->Note(), QStringLiteral("model-x would not answer this."));
+    EXPECT_FALSE(vm->Messages().At(3)->IsThinking());
+    vm->Messages().At(3)->SetText(QStringLiteral("later"));
+    EXPECT_EQ(thinking.count(), 0);
 }

@@ -161,6 +161,28 @@ TEST_F(AssistantViewsTest, AnAnswerWithCodeAndAnActionWaitingForRunOrSkip)
     EXPECT_EQ(vm->Messages().At(3)->Result(), QStringLiteral("Done."));
 }
 
+TEST_F(AssistantViewsTest, ThinkingShowsOnlyWhileItsQuestionRuns)
+{
+    SetUpKey();
+    auto vm = Make();
+    ShowView(QStringLiteral("Views/AssistantPanel.qml"), {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}},
+             QSize(480, 760));
+    provider->steps.push_back({{}, {}, true, false, {}});
+    vm->SetInput(QStringLiteral("Why?"));
+    vm->SendCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(Host(), QStringLiteral("thinking")).size() == 1; }));
+    vm->AskCancelCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy(); }));
+
+    // A refusal without a word ends the question with an empty answer and its note.
+    provider->steps.push_back({{}, {}, false, true, QStringLiteral("refusal")});
+    vm->SendCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy(); }));
+    Pump();
+    ASSERT_EQ(vm->Messages().Count(), 2);
+    EXPECT_TRUE(Shown(Host(), QStringLiteral("thinking")).isEmpty());
+}
+
 TEST_F(AssistantViewsTest, TheSettingsDialog)
 {
     settingsModel = std::make_unique<Desktop::AssistantSettingsViewModel>(service);

@@ -78,6 +78,8 @@ void FakeAssistantProviders::AnswerStream(const std::string &path, std::vector<S
             const StreamPiece &piece = pieces[progress->next++];
             if (piece.delay.count() > 0 && !Sleep(piece.delay))
                 return false;
+            if (piece.hangUp)
+                return false;
             if (progress->next == 1)
                 progress->first = Clock::now();
             return piece.bytes.empty() || sink.write(piece.bytes.data(), piece.bytes.size());

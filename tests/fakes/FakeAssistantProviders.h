@@ -14,11 +14,13 @@
 
 namespace Tarnwick::Testing {
 
-// Some bytes of an event stream and the pause before they are sent.
+// Some bytes of an event stream and the pause before they are sent; or, with `hangUp`, the
+// connection dropped after the pause, mid-body.
 struct StreamPiece
 {
     std::string bytes;
     std::chrono::milliseconds delay{0};
+    bool hangUp = false;
 };
 
 // The AI providers' APIs as one loopback HTTPS service: Anthropic's "/v1/messages", OpenAI's

@@ -146,6 +146,10 @@ void Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const
         }
         return;
     }
+    if (*type == QLatin1String("message_stop")) {
+        answer.closed = true;
+        return;
+    }
     if (*type == QLatin1String("error"))
         throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
 }

@@ -109,8 +109,10 @@ const json *ObjectMember(const json &object, const char *name)
 // Takes one event of the answer in; false at the end marker, after which nothing is read.
 bool Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const QString &key)
 {
-    if (event.Data == QLatin1String(OpenAIProvider::EndMarker))
+    if (event.Data == QLatin1String(OpenAIProvider::EndMarker)) {
+        answer.closed = true;
         return false;
+    }
     const json document = ProviderHttp::EventObject(event.Data);
     if (const json *error = J::Member(document, "error"); error && error->is_object())
         throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));

@@ -3,8 +3,10 @@
 #include "ProviderJson.h"
 #include "Tarnwick.Assistant/AssistantException.h"
 #include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
+#include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
+#include "Tarnwick.Core/Http/HttpErrors.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,8 +77,18 @@ QCoro::Task<AssistantReply> ProviderHttp::AskAsync(std::shared_ptr<Core::Http::I
     HttpStreamingResponse response = co_await SendAsync(*client, std::move(request), providerName, key, stop);
     SseReader events(std::move(response.body));
     StreamedAnswer answer(model);
+    std::optional<QString> cut;
     for (;;) {
-        std::optional<SseEvent> event = co_await events.ReadAsync(stop);
+        std::optional<SseEvent> event;
+        try {
+            event = co_await events.ReadAsync(stop);
+        } catch (const Core::Http::HttpRequestException &failure) {
+            // The provider was reached and had begun: a cut here is an answer that broke off.
+            if (stop.stop_requested())
+                throw Core::OperationCanceled();
+            cut = Core::SecretScrubber::Scrub(failure.Message()).trimmed();
+            break;
+        }
         if (!event)
             break;
         QString piece;
@@ -85,7 +97,37 @@ QCoro::Task<AssistantReply> ProviderHttp::AskAsync(std::shared_ptr<Core::Http::I
         if (onText && !piece.isEmpty())
             co_await onText(piece);
     }
+
+    if (!answer.closed && !answer.stopReason) {
+        if (!cut && !events.GaveEvents())
+            throw AssistantException(NoAnswer(providerName, events.Head(), key));
+        if (answer.text.isEmpty()) {
+            throw AssistantException(QStringLiteral("The answer from ") + providerName + QStringLiteral(" broke off")
+                                     + (cut && !cut->isEmpty() ? QStringLiteral(": ") + *cut : QStringLiteral(".")));
+        }
+        AssistantReply reply = answer.Reply(refusal);
+        reply.Calls.reset();
+        reply.BrokeOff = true;
+        co_return reply;
+    }
+    if (answer.text.isEmpty() && answer.calls.empty() && !answer.stopReason)
+        throw AssistantException(providerName + QStringLiteral(" sent no answer."));
     co_return answer.Reply(refusal);
+}
+
+QString ProviderHttp::NoAnswer(const QString &providerName, const QByteArray &body, const QString &key)
+{
+    const nlohmann::json parsed = nlohmann::json::parse(body.toStdString(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        if (parsed.contains("error"))
+            return providerName + QStringLiteral(" stopped the answer: ") + ErrorMessage(QString::fromUtf8(body), key);
+        // A whole answer where an event stream was asked for: a gateway that does not stream.
+        if (parsed.contains("content") || parsed.contains("choices")) {
+            return providerName
+                + QStringLiteral(" answered without streaming, which the assistant cannot read. Check the endpoint.");
+        }
+    }
+    return providerName + QStringLiteral(" sent no answer.");
 }
 
 QCoro::Task<std::vector<nlohmann::json>> ProviderHttp::ModelEntriesAsync(
@@ -99,6 +141,10 @@ QCoro::Task<std::vector<nlohmann::json>> ProviderHttp::ModelEntriesAsync(
     const nlohmann::json document = nlohmann::json::parse(body.toStdString(), nullptr, false);
     if (document.is_discarded())
         ProviderJson::Unreadable("data");
+    if (document.is_object() && document.contains("error")) {
+        throw AssistantException(providerName + QStringLiteral(" did not list the models: ")
+                                 + ErrorMessage(QString::fromUtf8(body), key));
+    }
     std::vector<nlohmann::json> entries;
     const nlohmann::json *data = ProviderJson::Member(document, "data");
     if (data && data->is_array()) {
@@ -133,12 +179,18 @@ QString ProviderHttp::ErrorMessage(const QString &body, const std::optional<QStr
 
 void ProviderHttp::WriteJson(JsonWriter &writer, const std::optional<QString> &text)
 {
-    if (IsBlank(text) || !nlohmann::json::accept(text->toStdString())) {
+    // The parsed value is written, never the text: the reader takes a NUL for the end of its
+    // input, so a text that only begins with JSON would pass as JSON and break the whole body.
+    // Members keep their order.
+    const nlohmann::ordered_json parsed = IsBlank(text)
+        ? nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded)
+        : nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    if (parsed.is_discarded()) {
         writer.BeginObject();
         writer.EndObject();
         return;
     }
-    writer.Raw(*text);
+    writer.Raw(QString::fromStdString(parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
 }
 
 void ProviderHttp::Json(HttpRequest &request, const std::function<void(JsonWriter &)> &write)

@@ -41,6 +41,8 @@ struct StreamedAnswer
     std::int32_t output = 0;
     std::optional<QString> stopReason;
     std::map<std::int32_t, Call> calls; // by the provider's index, ascending
+    // The provider's closing event came (Anthropic's message_stop, OpenAI's [DONE]).
+    bool closed = false;
 
     // The reply: calls in index order with "{}" for empty arguments, none when there were none;
     // refused when the stop reason is the provider's `refusal` word.
@@ -72,14 +74,18 @@ public:
     using EventHandler = std::function<bool(const SseEvent &event, StreamedAnswer &answer, QString &piece)>;
 
     // Sends a question and reads its answer event by event, each piece of text handed to
-    // `onText` (awaited) before the next event is read.
+    // `onText` (awaited) before the next event is read. A success that brings no answer fails
+    // with the provider's own message when its body has one; an answer that breaks off (no
+    // closing event and no stop reason, or the exchange cut) keeps its text as a reply that
+    // BrokeOff, and fails when it has none.
     static QCoro::Task<AssistantReply> AskAsync(std::shared_ptr<Core::Http::IHttpStreamTransport> client,
                                                 Core::Http::HttpRequest request, QString providerName, QString key,
                                                 QString model, AssistantTextCallback onText, EventHandler handle,
                                                 QLatin1StringView refusal, std::stop_token stop);
 
     // Sends a model-list request and gives the objects of the answer's "data" array (none when
-    // it has no such array); a body that is not JSON or an element that is not an object fails.
+    // it has no such array). A body with an "error" member fails with the provider's message; a
+    // body that is not JSON or an element that is not an object fails.
     static QCoro::Task<std::vector<nlohmann::json>> ModelEntriesAsync(
         std::shared_ptr<Core::Http::IHttpStreamTransport> client, Core::Http::HttpRequest request, QString providerName,
         QString key, std::stop_token stop);
@@ -88,7 +94,12 @@ public:
     // key masked, scrubbed, trimmed and cut after 400 characters.
     static QString ErrorMessage(const QString &body, const std::optional<QString> &key);
 
-    // JSON text as a JSON value: "{}" for a blank text or one that is not JSON.
+    // Why a success without a single event holds no answer: the provider's own message when the
+    // body is a JSON error, a whole answer that was not streamed, or nothing at all.
+    static QString NoAnswer(const QString &providerName, const QByteArray &body, const QString &key);
+
+    // JSON text as the JSON value it holds, rewritten compact: "{}" for a blank text or one that
+    // is not JSON.
     static void WriteJson(JsonWriter &writer, const std::optional<QString> &text);
 
     // A request body written by `write`, as UTF-8, with its content type set.

@@ -1,5 +1,7 @@
 #include "SseReader.h"
 
+#include <algorithm>
+
 namespace Tarnwick::Assistant::Providers {
 
 SseReader::SseReader(std::unique_ptr<Core::Http::IHttpBodyStream> stream) : m_stream(std::move(stream)) {}
@@ -30,24 +32,25 @@ QCoro::Task<std::optional<SseEvent>> SseReader::ReadAsync(std::stop_token stop)
 
 void SseReader::Feed(QByteArrayView bytes)
 {
-    const QString text = m_decoder.decode(bytes);
-    const qsizetype size = text.size();
+    if (!m_gaveEvents && m_head.size() < HeadLimit)
+        m_head += bytes.first(std::min(bytes.size(), HeadLimit - m_head.size()));
+    const qsizetype size = bytes.size();
     qsizetype start = 0;
     if (m_afterCr && size > 0) {
         m_afterCr = false;
-        if (text.front() == QLatin1Char('\n'))
+        if (bytes.front() == '\n')
             start = 1;
     }
+    // CR and LF never occur inside a character of several bytes, so cutting here splits none.
     for (qsizetype i = start; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+        const char c = bytes[i];
+        if (c != '\n' && c != '\r')
             continue;
-        m_line += QStringView(text).sliced(start, i - start);
-        Line(m_line);
-        m_line.clear();
-        if (c == QLatin1Char('\r')) {
+        m_line += bytes.sliced(start, i - start);
+        EndLine();
+        if (c == '\r') {
             if (i + 1 < size) {
-                if (text.at(i + 1) == QLatin1Char('\n'))
+                if (bytes[i + 1] == '\n')
                     ++i;
             } else {
                 // The LF of this CR may come with the next bytes.
@@ -56,7 +59,19 @@ void SseReader::Feed(QByteArrayView bytes)
         }
         start = i + 1;
     }
-    m_line += QStringView(text).sliced(start);
+    m_line += bytes.sliced(start);
+}
+
+void SseReader::EndLine()
+{
+    QByteArrayView line(m_line);
+    if (m_firstLine) {
+        m_firstLine = false;
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.sliced(3);
+    }
+    Line(QString::fromUtf8(line));
+    m_line.clear();
 }
 
 void SseReader::Finish()
@@ -65,10 +80,8 @@ void SseReader::Finish()
         return;
     m_ended = true;
     // A last line without its line end still counts.
-    if (!m_line.isEmpty()) {
-        Line(m_line);
-        m_line.clear();
-    }
+    if (!m_line.isEmpty())
+        EndLine();
     Line(QString());
 }
 
@@ -84,8 +97,11 @@ bool SseReader::Take(SseEvent &event)
 void SseReader::Line(const QString &line)
 {
     if (line.isEmpty()) {
-        if (!m_data.isEmpty())
+        if (!m_data.isEmpty()) {
             m_events.push_back({m_name, m_data.join(QLatin1Char('\n'))});
+            m_gaveEvents = true;
+            m_head.clear();
+        }
         m_name.reset();
         m_data.clear();
         return;

@@ -5,8 +5,8 @@
 
 #include "Tarnwick.Core/Http/HttpStream.h"
 
+#include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <deque>
@@ -27,8 +27,9 @@ struct SseEvent
 };
 
 // Reads server-sent events from a body as its bytes arrive. The bytes are UTF-8 (a leading
-// byte-order mark is dropped); a character or a CR LF split between two reads is read whole.
-// Lines end at LF, CR or CR LF; "event:" names the event, "data:" adds a line to it, a line
+// byte-order mark is dropped). Lines are cut on the raw bytes and each is decoded whole, so the
+// same bytes give the same events however the reads split them, bytes that are not UTF-8
+// included. Lines end at LF, CR or CR LF; "event:" names the event, "data:" adds a line to it, a line
 // beginning with ":" is a comment, every other line is passed over, and an empty line ends the
 // event. An event without data is never given. The end of the body ends the last event.
 class SseReader
@@ -47,12 +48,21 @@ public:
     // Moves the next complete event into `event`; false when there is none yet.
     bool Take(SseEvent &event);
 
+    // The first bytes of the body (at most HeadLimit), kept until the body has given an event:
+    // what a body that is no event stream says instead (a JSON error, a web page).
+    static constexpr qsizetype HeadLimit = 64 * 1024;
+    const QByteArray &Head() const { return m_head; }
+    bool GaveEvents() const { return m_gaveEvents; }
+
 private:
+    void EndLine();
     void Line(const QString &line);
 
     std::unique_ptr<Core::Http::IHttpBodyStream> m_stream;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-    QString m_line;
+    QByteArray m_line;
+    QByteArray m_head;
+    bool m_firstLine = true;
+    bool m_gaveEvents = false;
     bool m_afterCr = false;
     bool m_ended = false;
     std::optional<QString> m_name;

@@ -41,6 +41,7 @@ void AssistantMessageViewModel::SetText(const QString &text)
 {
     if (text == m_text)
         return;
+    const bool thinking = IsThinking();
     m_text = text;
     Announce(&AssistantMessageViewModel::canCopyChanged);
     const std::vector<AssistantBlock> split = AssistantBlocks::Split(text);
@@ -57,6 +58,16 @@ void AssistantMessageViewModel::SetText(const QString &text)
         last->deleteLater();
     }
     Announce(&AssistantMessageViewModel::textChanged);
+    if (IsThinking() != thinking)
+        Announce(&AssistantMessageViewModel::isThinkingChanged);
+}
+
+void AssistantMessageViewModel::SetAsking(bool asking)
+{
+    const bool thinking = IsThinking();
+    m_asking = asking;
+    if (IsThinking() != thinking)
+        Announce(&AssistantMessageViewModel::isThinkingChanged);
 }
 
 void AssistantMessageViewModel::SetResult(const std::optional<QString> &result)

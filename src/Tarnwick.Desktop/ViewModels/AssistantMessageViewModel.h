@@ -45,6 +45,7 @@ class AssistantMessageViewModel : public ViewModelBase
     Q_PROPERTY(QVariant note READ NoteValue NOTIFY noteChanged)
     Q_PROPERTY(bool canCopy READ CanCopy NOTIFY canCopyChanged)
     Q_PROPERTY(bool isPending READ IsPending NOTIFY isPendingChanged)
+    Q_PROPERTY(bool isThinking READ IsThinking NOTIFY isThinkingChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *runCommand READ RunCommand CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *skipCommand READ SkipCommand CONSTANT)
 
@@ -73,6 +74,10 @@ public:
     void SetNote(const std::optional<QString> &note);
     bool IsUser() const { return m_isUser; }
     bool IsPending() const { return m_isPending; }
+    // Set by the conversation while the question of this answer runs.
+    void SetAsking(bool asking);
+    // An answer whose question runs and that has no text yet.
+    bool IsThinking() const { return m_asking && IsAnswer() && m_text.isEmpty(); }
 
     bool IsAnswer() const { return !m_isUser && !m_call; }
     bool IsAction() const { return m_call.has_value(); }
@@ -99,6 +104,7 @@ signals:
     void noteChanged();
     void canCopyChanged();
     void isPendingChanged();
+    void isThinkingChanged();
 
 private:
     QVariantList ImagesValue() const;
@@ -121,6 +127,7 @@ private:
     RelayCommand *m_skipCommand = nullptr;
     bool m_isUser = false;
     bool m_isPending = false;
+    bool m_asking = false;
 };
 
 } // namespace Tarnwick::Desktop

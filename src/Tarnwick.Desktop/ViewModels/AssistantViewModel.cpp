@@ -280,6 +280,7 @@ QCoro::Task<void> AssistantViewModel::AskAsync(std::stop_token stop)
         image->setParent(user);
     auto *answer = new AssistantMessageViewModel(false, QString(), {}, this);
     QPointer<AssistantMessageViewModel> answerAlive(answer);
+    answer->SetAsking(true);
     m_attached->Clear();
     AttachmentsChanged();
     m_messages->Append(user);
@@ -320,6 +321,8 @@ QCoro::Task<void> AssistantViewModel::AskAsync(std::stop_token stop)
                     answer->SetNote(reply.Model + QStringLiteral(" would not answer this."));
                 else if (reply.WasCut())
                     answer->SetNote(QStringLiteral("Cut short at the model's limit. Ask for the rest."));
+                else if (reply.BrokeOff)
+                    answer->SetNote(QStringLiteral("The answer broke off. Ask for the rest."));
                 else
                     answer->SetNote(std::nullopt);
                 break;
@@ -361,6 +364,8 @@ QCoro::Task<void> AssistantViewModel::AskAsync(std::stop_token stop)
     }
     if (!self)
         co_return;
+    if (answerAlive)
+        answer->SetAsking(false);
     if (failure) {
         // A stop that arrives as another failure (a closed stream, say) is still the user's stop.
         if (stop.stop_requested())

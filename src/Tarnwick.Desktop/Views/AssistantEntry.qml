@@ -60,7 +60,7 @@ Item {
 
             MutedLabel {
                 objectName: "thinking"
-                visible: root.message.isAnswer && root.message.text.length === 0
+                visible: root.message.isThinking
                 text: "Thinking..."
             }
 
