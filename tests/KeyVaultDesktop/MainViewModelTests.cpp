@@ -212,10 +212,17 @@ TEST_F(MainViewModelTest, TheAppsTabLoadsOnItsFirstVisitReloadsOnF5AndEmptiesOnS
     EXPECT_TRUE(appsTab->Apps().empty());
     EXPECT_FALSE(appsTab->IsLoaded());
 
-    // Signing in again with the tab on show loads it: no "0 apps" until F5.
+    // Signing in again with the tab on show loads it: no "0 apps" until F5. So does a saved
+    // setting that signs the account in.
     SignInAndList();
     ASSERT_TRUE(WaitUntil([&] { return appsTab->IsLoaded(); }));
     EXPECT_EQ(appsTab->Apps().size(), 1u);
+    Await(account->SignOutAsync());
+    signIn.account = Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+    changed.TenantId = QStringLiteral("tenant-c");
+    settings->Save(changed);
+    ASSERT_TRUE(WaitUntil([&] { return account->IsSignedIn() && appsTab->IsLoaded(); }));
+    EXPECT_EQ(apps->graph->tenants.back(), std::optional<QString>("tenant-c"));
 }
 
 TEST_F(MainViewModelTest, AFailedFirstRefreshBecomesTheAccountsError)

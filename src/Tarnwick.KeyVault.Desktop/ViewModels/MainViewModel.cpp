@@ -238,11 +238,15 @@ void MainViewModel::OnVaultsLoaded()
 QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
 {
     QPointer<MainViewModel> self(this);
+    const bool wasSignedIn = Account().IsSignedIn();
     co_await StartAsync();
     if (!self || !self->Account().IsSignedIn())
         co_return;
-    // The tenant may have changed: the apps load again on the next visit or F5.
+    // The tenant may have changed: the apps load again on the next visit or F5, unless this
+    // save signed the account in, which loads the tab on show as any sign-in does.
     self->m_apps->Clear();
+    if (!wasSignedIn)
+        self->LoadAppsIfShown();
     co_await self->m_vaults->LoadAsync();
 }
 
