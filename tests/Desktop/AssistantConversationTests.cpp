@@ -650,3 +650,49 @@ TEST_F(Conversation, AnAnswerThinksOnlyWhileItsQuestionRuns)
     vm->Messages().At(3)->SetText(QStringLiteral("later"));
     EXPECT_EQ(thinking.count(), 0);
 }
+
+// The account signed out: nothing of the conversation stays, and a question under way ends
+// without bringing any of it back.
+TEST_F(Conversation, ForgetStopsAQuestionUnderWayAndClearsTheConversation)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<ScriptedProvider::Step> running; // none: idle
+    };
+    const std::vector<Case> cases = {
+        {"idle", std::nullopt},
+        {"streaming", ScriptedProvider::Step{{QStringLiteral("About kv-a's Db--Pass")}, {}, true, false, {}}},
+        {"waiting for Run or Skip", ScriptedProvider::Step{{}, {Call("a", "change")}, false, false, {}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vm = Make();
+        provider->steps.push_back({{QStringLiteral("kv-a holds Db--Pass.")}, {}, false, false, {}});
+        Ask(*vm, QStringLiteral("What is in kv-a?"));
+        if (c.running) {
+            provider->steps.push_back(*c.running);
+            vm->SetInput(QStringLiteral("And in kv-b?"));
+            vm->SendCommand()->Execute();
+            ASSERT_TRUE(WaitUntil([&] { return vm->Pending() || (vm->Messages().Count() == 4 && !vm->Messages().At(3)->Text().isEmpty()); }));
+        }
+        vm->SetInput(QStringLiteral("typed"));
+
+        vm->Forget();
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy() && vm->Messages().Count() == 0; }));
+        Pump();
+        EXPECT_TRUE(vm->IsEmpty());
+        EXPECT_EQ(vm->Messages().Count(), 0);
+        EXPECT_EQ(vm->Error(), std::nullopt);
+        EXPECT_EQ(vm->Pending(), nullptr);
+        EXPECT_FALSE(vm->AskCommand()->IsRunning());
+        // The next question carries no earlier entry.
+        provider->steps.clear();
+        provider->steps.push_back({{QStringLiteral("Hello.")}, {}, false, false, {}});
+        Ask(*vm, QStringLiteral("Hi"));
+        ASSERT_FALSE(provider->requests.empty());
+        for (const AssistantMessage &sent : provider->requests.back())
+            EXPECT_FALSE(sent.Text.contains(QStringLiteral("kv-a"))) << sent.Text.toStdString();
+        provider->requests.clear();
+    }
+}

@@ -281,6 +281,72 @@ TEST_F(CompareTest, AComparisonOvertakenWhileMakingItsRowsAppliesNothingAndFrees
     EXPECT_FALSE(model->IsBusy());
 }
 
+// Another account may sign in next: nothing of the comparison stays, and a comparison or copy
+// still under way shows nothing of its result.
+TEST_F(CompareTest, ClearForgetsTheResultAndWhatWasUnderWayShowsNothing)
+{
+    enum class Running { Nothing, Comparison, Copy };
+    for (const Running running : {Running::Nothing, Running::Comparison, Running::Copy}) {
+        SCOPED_TRACE(int(running));
+        List({Info("a"), Info("b")}, {"a", "b"});
+        ScriptNames({{"db-pass", "api-key"}, {"api-key"}});
+        Await(model->CompareAsync());
+        Row("db-pass")->SetIsTicked(true);
+        ASSERT_EQ(model->TickedCount(), 1);
+        const QPointer<CompareRowViewModel> earlier = model->AllRows()[0];
+
+        const int held = vault->HeldCount();
+        vault->hold = true;
+        std::optional<QCoro::Task<void>> underWay;
+        if (running == Running::Comparison) {
+            ScriptNames({{"late"}, {}});
+            underWay = model->CompareAsync();
+        } else if (running == Running::Copy) {
+            vault->syncs.push_back([] {
+                return std::vector<Vault::SecretSyncResult>{
+                    {"db-pass", {Vault::SecretWriteResult{Vault::VaultReference{"b", {}}, Vault::SecretWriteOutcome::Failed,
+                                                          std::nullopt, std::optional<QString>("Forbidden.")}}}};
+            });
+            ScriptNames({{"late"}, {}});
+            underWay = model->SyncAsync();
+        }
+        if (underWay) {
+            ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 1; }));
+        }
+        const auto calls = vault->calls.size();
+
+        model->Clear();
+        vault->hold = false;
+        vault->ReleaseAll();
+        if (underWay)
+            Await(std::move(*underWay));
+        Pump();
+        EXPECT_TRUE(model->Columns().isEmpty());
+        EXPECT_TRUE(model->AllRows().empty());
+        EXPECT_TRUE(model->Rows().empty());
+        EXPECT_TRUE(model->ComparedVaults().empty());
+        EXPECT_EQ(model->Summary(), std::nullopt);
+        EXPECT_EQ(model->Status(), std::nullopt);
+        EXPECT_EQ(model->Error(), std::nullopt);
+        EXPECT_EQ(model->SourceNote(), std::nullopt);
+        EXPECT_EQ(model->SourceIndex(), -1);
+        EXPECT_EQ(model->TickedCount(), 0);
+        EXPECT_FALSE(model->IsBusy());
+        EXPECT_TRUE(model->CompareCommand()->CanExecute());
+        // A cleared copy does not compare again.
+        EXPECT_EQ(vault->calls.size(), calls);
+        vault->nameDrifts = {};
+        vault->syncs = {};
+
+        // The rows of the result before go once the next result is shown.
+        ScriptNames({{"next"}, {}});
+        Await(model->CompareAsync());
+        Pump();
+        EXPECT_FALSE(earlier);
+        EXPECT_EQ(model->Columns(), QStringList({"a", "b"}));
+    }
+}
+
 TEST_F(CompareTest, TheSourceIsTheVaultThatHoldsMostTickedSecretsWithTiesKept)
 {
     List({Info("a"), Info("b"), Info("c")}, {"a", "b", "c"});

@@ -295,6 +295,36 @@ TEST_F(FindTest, RowsOfEarlierSearchesGoOnceTheListCannotReachThem)
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("kv-b/Web")});
 }
 
+// Another account may sign in next: the matches and the texts about them go, and a search
+// under way applies nothing.
+TEST_F(FindTest, ClearForgetsTheMatchesAndASearchUnderWayAppliesNothing)
+{
+    Answer({Match("kv-a", "Api")}, {QStringLiteral("kv-c: Forbidden.")});
+    model->SetText(QStringLiteral("Api"));
+    Await(model->SearchAsync());
+    ASSERT_EQ(Rows(), QStringList{"kv-a/Api"});
+    ASSERT_TRUE(model->Problems());
+
+    vault->hold = true;
+    Answer({Match("kv-b", "Late")});
+    auto running = model->SearchAsync();
+    ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
+    model->Clear();
+    vault->hold = false;
+    vault->ReleaseAll();
+    Await(std::move(running));
+    Pump();
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_EQ(model->Summary(), std::nullopt);
+    EXPECT_EQ(model->Problems(), std::nullopt);
+    EXPECT_EQ(model->ProblemsDetail(), std::nullopt);
+    EXPECT_EQ(model->Status(), std::nullopt);
+    EXPECT_EQ(model->Error(), std::nullopt);
+    EXPECT_FALSE(model->IsSearching());
+    EXPECT_EQ(model->Text(), "Api");
+    EXPECT_EQ(model->findChildren<FindRowViewModel *>().size(), 1) << "only the cleared row, which the list may still lay out";
+}
+
 TEST_F(FindTest, OpenAndHistoryGoToThatVaultAndSecret)
 {
     Answer({Match("kv-b", "Db--Main")});

@@ -4,6 +4,8 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/KeyVaultActions.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 
+#include "Tarnwick.Desktop/ViewModels/AssistantMessageViewModel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -237,6 +239,18 @@ TEST_F(MainViewModelTest, TheAppsTabLoadsOnItsFirstVisitReloadsOnF5AndEmptiesOnS
     Await(account->SignOutAsync());
     EXPECT_TRUE(appsTab->Apps().empty());
     EXPECT_FALSE(appsTab->IsLoaded());
+
+    // Signing in again with the tab on show loads it: no "0 apps" until F5. So does a saved
+    // setting that signs the account in.
+    SignInAndList();
+    ASSERT_TRUE(WaitUntil([&] { return appsTab->IsLoaded(); }));
+    EXPECT_EQ(appsTab->Apps().size(), 1u);
+    Await(account->SignOutAsync());
+    signIn.account = Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+    changed.TenantId = QStringLiteral("tenant-c");
+    settings->Save(changed);
+    ASSERT_TRUE(WaitUntil([&] { return account->IsSignedIn() && appsTab->IsLoaded(); }));
+    EXPECT_EQ(apps->graph->tenants.back(), std::optional<QString>("tenant-c"));
 }
 
 TEST_F(MainViewModelTest, AFailedFirstRefreshBecomesTheAccountsError)
@@ -315,10 +329,50 @@ TEST_F(MainViewModelTest, TheCompareTabTakesEachVaultListAndDescribesItsComparis
     compare->SetFilter(QStringLiteral("nothing"));
     EXPECT_FALSE(main->AssistantContext().Differences);
 
-    // Signed out: the tick list empties, the result stays.
+    // Signed out: the tick list and the result empty.
     Await(account->SignOutAsync());
     EXPECT_TRUE(compare->Choices().empty());
-    EXPECT_EQ(compare->Columns(), QStringList({"alpha", "beta"}));
+    EXPECT_TRUE(compare->Columns().isEmpty());
+}
+
+// Whoever signs in next sees nothing of the last account's vaults, and neither does the assistant.
+TEST_F(MainViewModelTest, SigningOutForgetsEveryResultAndTheConversation)
+{
+    SignInAndList();
+    secrets->names[ScriptedVaultGraph::UriOf("alpha").toString()] = {"db-conn"};
+    secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {};
+    KeyVault::Desktop::CompareViewModel *compare = main->Compare();
+    compare->Choices()[0]->SetIsChecked(true);
+    compare->Choices()[1]->SetIsChecked(true);
+    Await(compare->CompareAsync());
+    ASSERT_FALSE(compare->Rows().empty());
+    main->Find()->SetText(QStringLiteral("db"));
+    Await(main->Find()->SearchAsync());
+    ASSERT_FALSE(main->Find()->Results().empty());
+    Await(main->RulesCheck()->CheckAsync()); // no rules file: its error is the result on show
+    ASSERT_TRUE(main->RulesCheck()->Error());
+    main->SetSelectedTab(MainViewModel::CompareTab);
+    main->Assistant()->Messages().Append(
+        new Desktop::AssistantMessageViewModel(true, QStringLiteral("What differs in alpha?"), {}, main->Assistant()));
+    ASSERT_TRUE(main->AssistantContext().Differences);
+
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(compare->Columns().isEmpty());
+    EXPECT_TRUE(compare->Rows().empty());
+    EXPECT_EQ(compare->Summary(), std::nullopt);
+    EXPECT_TRUE(main->Find()->Results().empty());
+    EXPECT_EQ(main->Find()->Summary(), std::nullopt);
+    EXPECT_EQ(main->RulesCheck()->Error(), std::nullopt);
+    EXPECT_TRUE(main->Assistant()->IsEmpty());
+
+    signIn.account = Core::SignInAccount{QStringLiteral("bob@fabrikam.example"), QStringLiteral("tenant-b")};
+    Await(main->StartAsync());
+    ASSERT_TRUE(WaitUntil([&] { return !main->Vaults()->IsLoading(); }));
+    const auto context = main->AssistantContext();
+    EXPECT_EQ(context.SignedInAs, std::optional<QString>("bob@fabrikam.example"));
+    EXPECT_EQ(context.Selection, std::nullopt);
+    EXPECT_EQ(context.Objects, std::nullopt);
+    EXPECT_EQ(context.Differences, std::nullopt);
 }
 
 TEST_F(MainViewModelTest, RulesTextNamesTheFileAndCutsLongRules)

@@ -7,6 +7,7 @@
 #include "Tarnwick.Core/Errors.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 
 namespace Tarnwick::Testing {
 
@@ -164,6 +165,83 @@ TEST_F(RecentChangesTest, OnlyTheNewestRangeAppliesAndAnOvertakenFailureIsNotSho
     Await(model->RefreshAsync());
     EXPECT_EQ(model->Error(), "The workspace is gone.");
     EXPECT_EQ(Names(*model), QStringList{"OneDay"});
+    EXPECT_FALSE(model->IsLoading());
+}
+
+// The summary speaks of the rows on show, whatever range the chooser names while another load
+// runs or after it failed.
+TEST_F(RecentChangesTest, TheSummaryNamesThePeriodOfTheRowsShown)
+{
+    auto model = Make();
+    Answer({Change("Week", "a")});
+    Await(model->LoadAsync());
+    ASSERT_EQ(model->Summary(), "1 of 1 changes in the last 7 days.");
+
+    // Pending: the chooser says 90 days, the rows are still the week's.
+    vault->hold = true;
+    vault->changes.push_back([]() -> VaultChanges { throw Core::Error(QStringLiteral("The workspace is gone.")); });
+    model->SetDaysIndex(3);
+    ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
+    model->SetFilter(QStringLiteral("nothing"));
+    EXPECT_EQ(model->Summary(), "0 of 1 changes in the last 7 days.");
+
+    // Failed: still the week's rows.
+    vault->hold = false;
+    vault->ReleaseAll();
+    ASSERT_TRUE(WaitUntil([&] { return !model->IsLoading(); }));
+    EXPECT_EQ(model->Error(), "The workspace is gone.");
+    model->SetFilter(QString());
+    EXPECT_EQ(model->Summary(), "1 of 1 changes in the last 7 days.");
+
+    Answer({Change("Quarter", "a"), Change("Quarter", "b")});
+    Await(model->RefreshAsync());
+    EXPECT_EQ(model->Summary(), "2 of 2 changes in the last 90 days.");
+}
+
+// Loading again and again keeps only the rows the list may still reach.
+TEST_F(RecentChangesTest, RowsOfEarlierLoadsGoOnceTheListCannotReachThem)
+{
+    auto model = Make();
+    const auto load = [&](const char *name) {
+        Answer({Change(name, "a"), Change("Other", "b")});
+        Await(model->RefreshAsync());
+        Pump();
+        return QPointer<ChangeRowViewModel>(model->Changes().at(0));
+    };
+    const QPointer<ChangeRowViewModel> first = load("First");
+    model->SetFilter(QStringLiteral("Other")); // a filtered-out row is still the load's
+    const QPointer<ChangeRowViewModel> second = load("Second");
+    EXPECT_TRUE(first) << "the list may still lay out its removal";
+    load("Third");
+    EXPECT_FALSE(first);
+    EXPECT_EQ(model->findChildren<ChangeRowViewModel *>().size(), 4);
+}
+
+// Another account may sign in: the window shows nothing of this one's vault any more, and a load
+// under way applies nothing.
+TEST_F(RecentChangesTest, SigningOutForgetsTheRowsAndALoadUnderWay)
+{
+    auto model = Make();
+    Answer({Change("Db--Password", "ada@contoso.example")}, std::nullopt);
+    Await(model->LoadAsync());
+    ASSERT_EQ(model->Changes().size(), 1u);
+
+    vault->hold = true;
+    Answer({Change("Late", "a")});
+    auto running = model->LoadAsync();
+    ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
+    Await(account->SignOutAsync());
+    EXPECT_TRUE(model->Changes().empty());
+    EXPECT_EQ(model->AllCount(), 0);
+    EXPECT_EQ(model->Summary(), std::nullopt);
+    EXPECT_EQ(model->Note(), std::nullopt);
+    EXPECT_FALSE(model->IsLoading());
+    vault->hold = false;
+    vault->ReleaseAll();
+    Await(std::move(running));
+    EXPECT_TRUE(model->Changes().empty());
+    EXPECT_EQ(model->Summary(), std::nullopt);
+    EXPECT_EQ(model->Error(), std::nullopt);
     EXPECT_FALSE(model->IsLoading());
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace Tarnwick::Testing {
@@ -133,6 +134,61 @@ TEST_F(RulesCheckTest, OpenGoesToTheTickedVaultOfThatExactNameOrNowhere)
         row->OpenCommand()->Execute();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (std::pair<QString, QString>{"kv-b", "ApiKey"}));
+}
+
+// Checking again and again keeps only the rows the list may still reach.
+TEST_F(RulesCheckTest, RowsOfEarlierChecksGoOnceTheListCannotReachThem)
+{
+    UseRulesFile(Rules);
+    Tick({0});
+    const auto check = [&](const char *name) {
+        Answer({{QStringLiteral("kv-a"), QString::fromUtf8(name), QStringLiteral("Missing.")}}, {}, 1);
+        Await(model->CheckAsync());
+        Pump();
+        return QPointer<RuleProblemViewModel>(model->Problems().at(0));
+    };
+    const QPointer<RuleProblemViewModel> first = check("First");
+    const QPointer<RuleProblemViewModel> second = check("Second");
+    EXPECT_TRUE(first) << "the list may still lay out its removal";
+    check("Third");
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(model->findChildren<RuleProblemViewModel *>().size(), 2);
+}
+
+// Another account may sign in next: the findings go, and a check under way applies nothing.
+TEST_F(RulesCheckTest, ClearForgetsTheFindingsAndACheckUnderWayAppliesNothing)
+{
+    UseRulesFile(Rules);
+    Tick({0});
+    Answer({{QStringLiteral("kv-a"), QStringLiteral("ApiKey"), QStringLiteral("Missing.")}}, {}, 2);
+    Await(model->CheckAsync());
+    ASSERT_EQ(model->Problems().size(), 1u);
+
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing" : "succeeding");
+        const int held = vault->HeldCount();
+        vault->hold = true;
+        if (failing)
+            vault->ruleChecks.push_back([]() -> RuleCheckReport { throw Core::Error(QStringLiteral("kv-a is gone.")); });
+        else
+            Answer({{QStringLiteral("kv-a"), QStringLiteral("Late"), QStringLiteral("Missing.")}}, {}, 1);
+        auto running = model->CheckAsync();
+        ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 1; }));
+        model->Clear();
+        EXPECT_TRUE(model->Problems().empty());
+        EXPECT_EQ(model->Summary(), std::nullopt);
+        EXPECT_FALSE(model->IsChecking());
+        vault->hold = false;
+        vault->ReleaseAll();
+        Await(std::move(running));
+        EXPECT_TRUE(model->Problems().empty());
+        EXPECT_EQ(model->Summary(), std::nullopt);
+        EXPECT_EQ(model->Error(), std::nullopt);
+        EXPECT_FALSE(model->IsChecking());
+    }
+    EXPECT_EQ(model->Choices().size(), 3u);
+    EXPECT_TRUE(model->Choices()[0]->IsChecked());
 }
 
 TEST_F(RulesCheckTest, FailuresKeepTheEarlierResultAndTheTicksAreTakenAtTheStart)

@@ -218,6 +218,17 @@ void AssistantViewModel::Clear()
     Announce(&AssistantViewModel::isEmptyChanged);
 }
 
+void AssistantViewModel::Forget()
+{
+    if (!m_askCommand || !m_askCommand->IsRunning()) {
+        Clear();
+        return;
+    }
+    // The question's own entries are the ask loop's until it ends: it takes them back then.
+    connect(m_askCommand, &AsyncRelayCommand::isRunningChanged, this, [this] { Clear(); }, Qt::SingleShotConnection);
+    m_askCommand->Cancel();
+}
+
 void AssistantViewModel::Copy(AssistantMessageViewModel *entry)
 {
     if (!entry || !m_clipboard)

@@ -91,6 +91,9 @@ public:
     void RemoveImage(AssistantImageViewModel *image);
     void Send();
     void Clear();
+    // Stops a question under way and clears the conversation once it has ended (the account it
+    // spoke of signed out). The typed text and the attached images stay, as for Clear.
+    void Forget();
     // A new settings view model for the settings dialog, owned by `owner`.
     Q_INVOKABLE Tarnwick::Desktop::AssistantSettingsViewModel *createSettings(QObject *owner);
     // The settings dialog has closed, saved or not: its view model goes once the event loop is

@@ -395,6 +395,16 @@ void CompareViewModel::ClearTicks()
     TickChanged();
 }
 
+void CompareViewModel::Clear()
+{
+    m_generation.Next();
+    ApplyResult(Result{}, {});
+    SetSummary(std::nullopt);
+    SetStatus(std::nullopt);
+    SetError(std::nullopt);
+    SetIsBusy(false);
+}
+
 void CompareViewModel::OnCompareValuesChanged(bool)
 {
     if (m_comparedVaults.empty() || m_isBusy)
@@ -437,8 +447,12 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
                              "same value are skipped. Each write is a new version, so the old values stay in the history.");
     KeyVaultServices *services = &m_services;
     const std::optional<QString> detailText = detail;
+    // Only a clear moves the generation meanwhile (a comparison waits for the copy): the copy
+    // then belongs to results that are gone.
+    const int generation = m_generation.Value();
+    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
     const bool yes = co_await services->Dialogs().ConfirmAsync(question, detailText);
-    if (!yes || !self)
+    if (!yes || !current())
         co_return;
 
     self->SetBusyText(QStringLiteral("Copying..."));
@@ -477,7 +491,7 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
                 }
             }
         }
-        if (self) {
+        if (current()) {
             self->SetStatus(QStringLiteral("Copied ") + Counted(count, QStringLiteral("secret"), QStringLiteral("secrets")) +
                             QStringLiteral(" from ") + source.Name + QStringLiteral(": ") + QString::number(written) +
                             QStringLiteral(" written, ") + QString::number(same) + QStringLiteral(" already the same, ") +
@@ -487,10 +501,10 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
         }
     } catch (...) {
         const QString text = ErrorText::Short(std::current_exception());
-        if (self)
+        if (current())
             self->SetError(QStringLiteral("Not copied: ") + text);
     }
-    if (!self)
+    if (!current())
         co_return;
     self->SetIsBusy(false);
 

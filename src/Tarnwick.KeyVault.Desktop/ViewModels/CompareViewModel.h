@@ -159,6 +159,9 @@ public:
     // then compares again. Never fails.
     QCoro::Task<void> SyncAsync();
     void ClearTicks();
+    // Forgets the comparison and the texts about it (another account may sign in); a comparison
+    // or copy under way shows nothing of its result. The tick list and the filter stay.
+    void Clear();
     // Counts the ticks and proposes the source that can supply most of the ticked secrets.
     void TickChanged();
 

@@ -183,41 +183,9 @@ QCoro::Task<void> FindViewModel::SearchAsync()
         self->SetIsSearching(false);
 }
 
-namespace {
-
-// Thousands of rows deleted in one turn of the event loop would hold the window for a tenth of a
-// second: they go a slice per turn. A row whose view model went first went with it.
-QCoro::Task<void> DeleteInSlicesAsync(std::vector<QPointer<QObject>> objects)
-{
-    constexpr std::size_t PerTurn = 500;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        if (i > 0 && i % PerTurn == 0)
-            co_await Core::Async::Delay(std::chrono::milliseconds(0));
-        delete objects[i].data();
-    }
-}
-
-} // namespace
-
 void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems)
 {
-    // The rows shown until now outlive this reset: the list lays out their removal later than a
-    // deferred delete would run. Those of the search before go now (every search of every name
-    // would otherwise keep thousands more), but for a row whose copy is still under way, which
-    // waits for a later search.
-    std::vector<FindRowViewModel *> stillCopying;
-    std::vector<QPointer<QObject>> done;
-    for (FindRowViewModel *row : m_retiredRows) {
-        if (row->IsCopying())
-            stillCopying.push_back(row);
-        else
-            done.emplace_back(row);
-    }
-    m_retiredRows = std::move(stillCopying);
-    if (!done.empty())
-        Core::Async::spawn(DeleteInSlicesAsync(std::move(done)), QStringLiteral("Letting go of earlier search results"));
-    const std::vector<FindRowViewModel *> &shown = m_results->Rows();
-    m_retiredRows.insert(m_retiredRows.end(), shown.begin(), shown.end());
+    m_retiredRows.Retire(m_results->Rows());
     m_results->Reset(std::move(rows));
 
     const int n = m_results->Count();
@@ -245,6 +213,19 @@ void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, 
         SetProperty(m_problemsDetail, std::optional<QString>(details.join(QStringLiteral("\n\n"))),
                     &FindViewModel::problemsDetailChanged);
     }
+}
+
+void FindViewModel::Clear()
+{
+    m_generation.Next();
+    m_retiredRows.Retire(m_results->Rows());
+    m_results->Reset({});
+    SetProperty(m_summary, std::optional<QString>(), &FindViewModel::summaryChanged);
+    SetProperty(m_problems, std::optional<QString>(), &FindViewModel::problemsChanged);
+    SetProperty(m_problemsDetail, std::optional<QString>(), &FindViewModel::problemsDetailChanged);
+    SetProperty(m_status, std::optional<QString>(), &FindViewModel::statusChanged);
+    SetError(std::nullopt);
+    SetIsSearching(false);
 }
 
 void FindViewModel::Open(FindRowViewModel *row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RetiredRows.h"
+
 #include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
@@ -100,6 +102,9 @@ public:
     // The value goes from the vault service straight to the clipboard; nothing here keeps it.
     QCoro::Task<void> CopyValueAsync(FindRowViewModel *row);
     void ShowHistory(FindRowViewModel *row);
+    // Forgets the matches and the texts about them (another account may sign in); a search
+    // under way applies nothing. The search text stays.
+    void Clear();
 
 signals:
     void textChanged();
@@ -134,7 +139,8 @@ private:
     bool m_isSearching = false;
     Tarnwick::Desktop::LoadGeneration m_generation;
     // Rows an earlier search showed, kept until the list can no longer reach them.
-    std::vector<FindRowViewModel *> m_retiredRows;
+    RetiredRows<FindRowViewModel> m_retiredRows{QStringLiteral("Letting go of earlier search results"),
+                                                [](const FindRowViewModel &row) { return row.IsCopying(); }};
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

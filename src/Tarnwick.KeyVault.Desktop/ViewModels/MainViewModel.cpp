@@ -73,10 +73,15 @@ void MainViewModel::SetSelectedTab(int tab)
     if (m_selectedTab == tab)
         return;
     m_selectedTab = tab;
-    // The Apps tab loads on its first visit, and again on a visit after a failed or cleared load.
-    if (tab == AppsTab && !m_apps->IsLoaded() && !m_apps->IsLoading() && Account().IsSignedIn())
-        Core::Async::spawn(m_apps->LoadAsync(), QStringLiteral("Loading the apps"));
+    LoadAppsIfShown();
     Announce(&MainViewModel::selectedTabChanged);
+}
+
+void MainViewModel::LoadAppsIfShown()
+{
+    // The Apps tab loads on its first visit, and again on a visit after a failed or cleared load.
+    if (m_selectedTab == AppsTab && !m_apps->IsLoaded() && !m_apps->IsLoading() && Account().IsSignedIn())
+        Core::Async::spawn(m_apps->LoadAsync(), QStringLiteral("Loading the apps"));
 }
 
 void MainViewModel::SetEditor(VaultEditorViewModel *editor)
@@ -188,9 +193,16 @@ void MainViewModel::OnAccountChanged(const QString &name)
         m_services.HideValues();
         m_vaults->Clear();
         m_apps->Clear();
+        // Whoever signs in next sees, and tells the assistant, nothing of this account's vaults.
+        m_find->Clear();
+        m_compare->Clear();
+        m_rulesCheck->Clear();
+        m_assistant->Forget();
         return;
     }
     Core::Async::spawn(m_vaults->LoadAsync(), QStringLiteral("Loading the vault list"));
+    // Otherwise the tab on show would read "0 apps" until F5, as if the tenant had none.
+    LoadAppsIfShown();
 }
 
 void MainViewModel::OnVaultsChanged(const QString &name)
@@ -232,11 +244,15 @@ void MainViewModel::OnVaultsLoaded()
 QCoro::Task<void> MainViewModel::OnSettingsChangedAsync()
 {
     QPointer<MainViewModel> self(this);
+    const bool wasSignedIn = Account().IsSignedIn();
     co_await StartAsync();
     if (!self || !self->Account().IsSignedIn())
         co_return;
-    // The tenant may have changed: the apps load again on the next visit or F5.
+    // The tenant may have changed: the apps load again on the next visit or F5, unless this
+    // save signed the account in, which loads the tab on show as any sign-in does.
     self->m_apps->Clear();
+    if (!wasSignedIn)
+        self->LoadAppsIfShown();
     co_await self->m_vaults->LoadAsync();
 }
 

@@ -108,6 +108,7 @@ signals:
 private:
     Tarnwick::Desktop::AccountViewModel *AccountValue() const { return &Account(); }
     void SetEditor(VaultEditorViewModel *editor);
+    void LoadAppsIfShown();
     void OnAccountChanged(const QString &name);
     void OnVaultsChanged(const QString &name);
     void OnVaultsLoaded();

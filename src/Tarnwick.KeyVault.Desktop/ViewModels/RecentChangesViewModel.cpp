@@ -4,6 +4,8 @@
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
+#include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
+#include "Tarnwick.Desktop/ViewModels/UiBoundary.h"
 
 #include "Tarnwick.Vault/IVaultService.h"
 
@@ -55,6 +57,12 @@ RecentChangesViewModel::RecentChangesViewModel(Vault::VaultInfo vault, KeyVaultS
                               this)),
       m_work(new RunningWork(this))
 {
+    // Another account may sign in: what this window showed is no longer that user's to see.
+    Tarnwick::Desktop::GuardedConnect(&m_services.Account(), &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
+                                      [this](const QString &name) {
+                                          if (name == QLatin1String("isSignedIn") && !m_services.Account().IsSignedIn())
+                                              Clear();
+                                      });
 }
 
 QStringList RecentChangesViewModel::DayNames()
@@ -129,7 +137,7 @@ QCoro::Task<void> RecentChangesViewModel::LoadAsync(std::stop_token stop)
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
         Vault::VaultChanges changes = co_await service->GetVaultChangesAsync(vault, days, tenantId, stop);
         if (current())
-            self->Apply(std::move(changes));
+            self->Apply(std::move(changes), days);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         // A superseded load's failure is not even logged: it is no longer anybody's.
@@ -140,15 +148,15 @@ QCoro::Task<void> RecentChangesViewModel::LoadAsync(std::stop_token stop)
         self->SetIsLoading(false);
 }
 
-void RecentChangesViewModel::Apply(Vault::VaultChanges changes)
+void RecentChangesViewModel::Apply(Vault::VaultChanges changes, int days)
 {
-    // The old rows stay children of this view model until it goes: a view lays out its removals
-    // later than a deferred delete would run.
     std::vector<ChangeRowViewModel *> rows;
     rows.reserve(changes.Changes.size());
     for (const Vault::VaultChange &change : changes.Changes)
         rows.push_back(new ChangeRowViewModel(change, this, this));
+    m_retiredRows.Retire(m_all);
     m_all = std::move(rows);
+    m_shownDays = days;
     m_applied = true;
     SetProperty(m_note, std::move(changes.Note), &RecentChangesViewModel::noteChanged);
     ApplyFilter();
@@ -172,7 +180,7 @@ void RecentChangesViewModel::ApplyFilter()
         SetProperty(m_summary, std::optional<QString>(*m_note), &RecentChangesViewModel::summaryChanged);
         return;
     }
-    const int days = Days();
+    const int days = m_shownDays;
     const QString period = days == 1 ? QStringLiteral("the last day")
                                      : QStringLiteral("the last ") + QString::number(days) + QStringLiteral(" days");
     const int all = AllCount();
@@ -181,6 +189,19 @@ void RecentChangesViewModel::ApplyFilter()
                             (all == NewestLimit ? QStringLiteral(" (the newest 1000)") : QString()) +
                             QStringLiteral(".");
     SetProperty(m_summary, std::optional<QString>(summary), &RecentChangesViewModel::summaryChanged);
+}
+
+void RecentChangesViewModel::Clear()
+{
+    m_generation.Next();
+    m_retiredRows.Retire(m_all);
+    m_all.clear();
+    m_applied = false;
+    SetProperty(m_note, std::optional<QString>(), &RecentChangesViewModel::noteChanged);
+    SetProperty(m_summary, std::optional<QString>(), &RecentChangesViewModel::summaryChanged);
+    SetError(std::nullopt);
+    ApplyFilter();
+    SetIsLoading(false);
 }
 
 void RecentChangesViewModel::ShowHistory(ChangeRowViewModel *row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RetiredRows.h"
 #include "RunningWork.h"
 
 #include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
@@ -76,7 +77,7 @@ class RecentChangesViewModel : public Tarnwick::Desktop::ViewModelBase
 public:
     using RowsModel = Tarnwick::Desktop::VectorListModel<ChangeRowViewModel *>;
 
-    // Reads nothing; "Last 7 days" is chosen.
+    // Reads nothing; "Last 7 days" is chosen. Forgets its rows when the account signs out.
     RecentChangesViewModel(Vault::VaultInfo vault, KeyVaultServices &services, QObject *parent = nullptr);
 
     const Vault::VaultInfo &Vault() const { return m_vault; }
@@ -108,6 +109,8 @@ public:
     void ApplyFilter();
     // The secret's version history in a window of its own; a roll back there reloads nothing here.
     void ShowHistory(ChangeRowViewModel *row);
+    // Forgets the rows and the texts about them; a load under way applies nothing.
+    void Clear();
 
 signals:
     void daysIndexChanged();
@@ -123,7 +126,7 @@ private:
     QVariant SummaryValue() const { return Tarnwick::Desktop::NullableText(m_summary); }
     void SetIsLoading(bool loading);
     void SetError(std::optional<QString> error);
-    void Apply(Vault::VaultChanges changes);
+    void Apply(Vault::VaultChanges changes, int days);
 
     KeyVaultServices &m_services;
     std::vector<ChangeRowViewModel *> m_all;
@@ -136,9 +139,13 @@ private:
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
     Tarnwick::Desktop::LoadGeneration m_generation;
     int m_daysIndex = 1;
+    // The days of the load whose rows are shown: the chooser may already name another range.
+    int m_shownDays = 0;
     bool m_isLoading = false;
     bool m_applied = false;
     RunningWork *m_work;
+    // The rows of the load shown before, kept until the list can no longer reach them.
+    RetiredRows<ChangeRowViewModel> m_retiredRows{QStringLiteral("Letting go of earlier recent changes")};
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

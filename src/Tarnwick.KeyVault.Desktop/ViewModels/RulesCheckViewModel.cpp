@@ -101,6 +101,9 @@ QCoro::Task<void> RulesCheckViewModel::CheckAsync()
         co_return;
     }
 
+    // Only a clear moves it while a check runs, as the command runs one check at a time.
+    const int generation = m_generation.Next();
+    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
     SetIsChecking(true);
     KeyVaultServices &services = m_services;
     std::vector<Vault::VaultReference> vaults;
@@ -110,15 +113,27 @@ QCoro::Task<void> RulesCheckViewModel::CheckAsync()
         Vault::VaultRules rules = co_await Vault::RulesFileReader::LoadOptionalAsync(path);
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
         Vault::RuleCheckReport report = co_await service->CheckRulesAsync(vaults, rules, false);
-        if (self)
+        if (current())
             self->Apply(report, ticked);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self)
+        if (current())
             self->SetError(ErrorText::Short(failure));
+        else
+            ErrorText::Short(failure); // cleared meanwhile: only logged
     }
-    if (self)
+    if (current())
         self->SetIsChecking(false);
+}
+
+void RulesCheckViewModel::Clear()
+{
+    m_generation.Next();
+    m_retiredRows.Retire(m_problems->Rows());
+    m_problems->Reset({});
+    SetProperty(m_summary, std::optional<QString>(), &RulesCheckViewModel::summaryChanged);
+    SetError(std::nullopt);
+    SetIsChecking(false);
 }
 
 void RulesCheckViewModel::Apply(const Vault::RuleCheckReport &report, const std::vector<Vault::VaultInfo> &ticked)
@@ -136,8 +151,7 @@ void RulesCheckViewModel::Apply(const Vault::RuleCheckReport &report, const std:
         rows.push_back(new RuleProblemViewModel(this, problem, vaultNamed(problem.VaultName), false, this));
     for (const Vault::RuleProblem &problem : report.NotChecked)
         rows.push_back(new RuleProblemViewModel(this, problem, vaultNamed(problem.VaultName), true, this));
-    // The old rows stay children of this view model: a view lays out its removals later than a
-    // deferred delete would run.
+    m_retiredRows.Retire(m_problems->Rows());
     m_problems->Reset(std::move(rows));
 
     const int n = static_cast<int>(ticked.size());

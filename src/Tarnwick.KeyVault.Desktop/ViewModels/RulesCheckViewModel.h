@@ -1,7 +1,9 @@
 #pragma once
 
+#include "RetiredRows.h"
 #include "VaultChoiceViewModel.h"
 
+#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
@@ -98,6 +100,9 @@ public:
     // Reached through CheckCommand. Never fails: a failure ends in `error`.
     QCoro::Task<void> CheckAsync();
     void Open(RuleProblemViewModel *row);
+    // Forgets the findings and the texts about them (another account may sign in); a check under
+    // way applies nothing. The tick list stays.
+    void Clear();
 
 signals:
     void rulesFileTextChanged();
@@ -121,6 +126,9 @@ private:
     std::optional<QString> m_summary;
     Tarnwick::Desktop::AsyncRelayCommand *m_checkCommand = nullptr;
     bool m_isChecking = false;
+    Tarnwick::Desktop::LoadGeneration m_generation;
+    // The rows of the check shown before, kept until the list can no longer reach them.
+    RetiredRows<RuleProblemViewModel> m_retiredRows{QStringLiteral("Letting go of an earlier rules check")};
 };
 
 } // namespace Tarnwick::KeyVault::Desktop
