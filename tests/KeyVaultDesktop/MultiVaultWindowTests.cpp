@@ -1,6 +1,7 @@
 #include "DialogsWindowFixture.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultWindows.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/CompareViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/FindViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RecentChangesViewModel.h"
@@ -16,6 +17,7 @@ namespace Tarnwick::Testing {
 
 namespace {
 
+using KeyVault::Desktop::CompareViewModel;
 using KeyVault::Desktop::CopyToVaultsViewModel;
 using KeyVault::Desktop::FindViewModel;
 using KeyVault::Desktop::KeyVaultServices;
@@ -300,6 +302,147 @@ TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, "kv-alpha");
     SaveScreenshots(window, QStringLiteral("find"));
+}
+
+// Thirty vaults: more rows than any of the lists shows at once.
+std::vector<Vault::VaultInfo> ThirtyVaults()
+{
+    std::vector<Vault::VaultInfo> vaults;
+    for (int i = 0; i < 30; ++i)
+        vaults.push_back(DialogsTest::Listed(QStringLiteral("kv-%1").arg(i, 2, 10, QLatin1Char('0'))));
+    return vaults;
+}
+
+bool Inside(const QQuickItem *item, const QQuickItem *ancestor)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Walks a long list from the keyboard: the list takes the focus with its scroll bar on show, and
+// Down reaches every row in turn, each scrolled into view and ringed.
+void WalkEveryRow(DialogsWindowTest &test, QQuickWindow *window, QQuickItem *list, int rows)
+{
+    ASSERT_NE(list, nullptr);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    Pump();
+    ASSERT_TRUE(list->hasActiveFocus());
+    ASSERT_GT(list->property("contentHeight").toDouble(), list->height());
+    QQuickItem *bar = nullptr;
+    for (QQuickItem *child : list->childItems()) {
+        if (child->inherits("QQuickScrollBar"))
+            bar = child;
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->property("contentItem").value<QQuickItem *>()->opacity(), 0.0) << "the scroll bar is hidden";
+    auto *ring = list->findChild<QQuickItem *>(QStringLiteral("rowFocus"));
+    ASSERT_NE(ring, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            test.Key(window, Qt::Key_Down);
+        EXPECT_EQ(list->property("currentIndex").toInt(), i);
+        auto *row = list->property("currentItem").value<QQuickItem *>();
+        ASSERT_NE(row, nullptr);
+        const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(box.top(), -0.5);
+        EXPECT_LE(box.bottom(), list->height() + 0.5);
+        EXPECT_TRUE(ring->isVisible());
+        EXPECT_EQ(ring->mapRectToItem(list, QRectF(0, 0, ring->width(), ring->height())), box);
+    }
+    EXPECT_TRUE(list->hasActiveFocus());
+}
+
+// Every row of the long lists is reached from the keyboard: Up and Down move within the list,
+// which scrolls the row into view, Space ticks it, and Tab leaves the list.
+TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
+{
+    const std::vector<Vault::VaultInfo> vaults = ThirtyVaults();
+    auto ticked = [](const auto &entries) {
+        QStringList names;
+        for (const auto *entry : entries) {
+            if (entry->IsChecked())
+                names << entry->Name();
+        }
+        return names;
+    };
+
+    {
+        SCOPED_TRACE("Rules check");
+        auto *model = Keep(std::make_unique<RulesCheckViewModel>(
+            *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {}));
+        model->SyncChoices();
+        QQuickWindow *window = Host(QStringLiteral("Views/RulesCheckView.qml"), model, QSize(900, 500));
+        ASSERT_NE(window, nullptr);
+        auto *list = Find(window, QStringLiteral("choiceList"));
+        WalkEveryRow(*this, window, list, 30);
+        Key(window, Qt::Key_Space);
+        Key(window, Qt::Key_Up);
+        Key(window, Qt::Key_Space);
+        Key(window, Qt::Key_Space);
+        Key(window, Qt::Key_Up);
+        Key(window, Qt::Key_Space);
+        EXPECT_EQ(ticked(model->Choices()), QStringList({"kv-27", "kv-29"}));
+        Key(window, Qt::Key_Tab);
+        EXPECT_FALSE(Inside(window->activeFocusItem(), list));
+        EXPECT_EQ(window->activeFocusItem(), Find(window, QStringLiteral("checkButton")));
+    }
+    {
+        SCOPED_TRACE("Compare");
+        auto *model = Keep(std::make_unique<CompareViewModel>(*services, [&vaults] { return vaults; }));
+        model->SyncChoices();
+        QQuickWindow *window = Host(QStringLiteral("Views/CompareView.qml"), model, QSize(900, 500));
+        ASSERT_NE(window, nullptr);
+        WalkEveryRow(*this, window, Find(window, QStringLiteral("compareChoices")), 30);
+        Key(window, Qt::Key_Space);
+        EXPECT_EQ(ticked(model->Choices()), QStringList({"kv-29"}));
+    }
+    {
+        SCOPED_TRACE("Copy");
+        auto *model = Keep(std::make_unique<CopyToVaultsViewModel>(vaults[0], QStringLiteral("ApiBaseUrl"), vaults, *services));
+        QQuickWindow *window = ShowWindow(QStringLiteral("Views/CopyToVaultsWindow.qml"), model);
+        ASSERT_NE(window, nullptr);
+        auto *list = Find(window, QStringLiteral("targetList"));
+        WalkEveryRow(*this, window, list, 29);
+        Key(window, Qt::Key_Space);
+        EXPECT_EQ(ticked(model->Targets()), QStringList({"kv-29"}));
+        // A click on a tick makes its row the current one.
+        Click(FindAll(window, QStringLiteral("targetCheck")).value(0));
+        EXPECT_LT(list->property("currentIndex").toInt(), 29);
+        Key(window, Qt::Key_Tab);
+        EXPECT_FALSE(Inside(window->activeFocusItem(), list));
+    }
+    {
+        SCOPED_TRACE("Find");
+        auto *model = Keep(std::make_unique<FindViewModel>(
+            *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {}));
+        QQuickWindow *window = Host(QStringLiteral("Views/FindView.qml"), model, QSize(1100, 500));
+        ASSERT_NE(window, nullptr);
+        vault->finds.push_back([&vaults] {
+            std::vector<Vault::SecretMatch> matches;
+            for (const Vault::VaultInfo &listed : vaults)
+                matches.push_back({listed.Name, listed.VaultUri, listed.Location, QStringLiteral("Api--Key")});
+            return Vault::SecretSearchResult{matches, {}};
+        });
+        model->SearchCommand()->execute();
+        ASSERT_TRUE(WaitUntil([&] { return model->Results().size() == 30; }));
+        Pump();
+        auto *list = Find(window, QStringLiteral("resultList"));
+        WalkEveryRow(*this, window, list, 30);
+        // Tab goes on to the current match's buttons, then leaves the list.
+        auto *row = list->property("currentItem").value<QQuickItem *>();
+        for (const QString &button : {QStringLiteral("openButton"), QStringLiteral("copyButton"), QStringLiteral("historyButton")}) {
+            Key(window, Qt::Key_Tab);
+            ASSERT_NE(window->activeFocusItem(), nullptr);
+            EXPECT_EQ(window->activeFocusItem()->objectName(), button);
+            EXPECT_TRUE(Inside(window->activeFocusItem(), row));
+        }
+        Key(window, Qt::Key_Tab);
+        EXPECT_FALSE(Inside(window->activeFocusItem(), list));
+    }
 }
 
 TEST_F(MultiVaultWindowTest, TheRulesCheckViewTicksChecksAndListsProblemsThenUncheckedValues)
