@@ -378,3 +378,40 @@ TEST_F(MainWindowTest, KeyboardOnlyReachesTheVaultsAndTheMenusOnDesktop)
 }
 
 } // namespace
+
+namespace {
+
+// Left and Right on the tab bar switch the page with the header, and the header the keyboard is
+// on keeps its ring: the selected header always matches the page on show.
+TEST_F(MainWindowTest, TheTabBarArrowsSwitchThePageWithTheHeader)
+{
+    Start();
+    SignInThroughThePanel();
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    const QStringList tabs{"Vaults", "Find", "Compare", "Rules check", "Apps"};
+    auto *bar = Find("tabBar");
+    auto *pages = Find("tabPages");
+    Find(QStringLiteral("tab:Vaults"))->forceActiveFocus(Qt::TabFocusReason);
+
+    struct Step
+    {
+        Qt::Key key;
+        int tab;
+    };
+    const std::vector<Step> steps{{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 4},
+                                  {Qt::Key_Right, 4}, {Qt::Key_Left, 3},  {Qt::Key_Left, 2},  {Qt::Key_Left, 1},
+                                  {Qt::Key_Left, 0},  {Qt::Key_Left, 0}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::to_string(step.tab) + (step.key == Qt::Key_Left ? " after Left" : " after Right"));
+        Key(step.key);
+        EXPECT_EQ(app->Main().SelectedTab(), step.tab);
+        EXPECT_EQ(bar->property("currentIndex").toInt(), step.tab);
+        EXPECT_EQ(pages->property("currentIndex").toInt(), step.tab);
+        auto *header = Find(QStringLiteral("tab:") + tabs[step.tab]);
+        EXPECT_TRUE(header->hasActiveFocus());
+        EXPECT_TRUE(Under(header, QStringLiteral("focusFrame"))->isVisible());
+    }
+}
+
+} // namespace

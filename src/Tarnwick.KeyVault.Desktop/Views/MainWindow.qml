@@ -58,6 +58,14 @@ TarnwickWindow {
         }
     }
 
+    function stepTab(from, step) {
+        const next = from + step;
+        if (next < 0 || next >= tabBar.count)
+            return;
+        tabBar.itemAt(next).forceActiveFocus(Qt.TabFocusReason);
+        window.viewModel.selectedTab = next;
+    }
+
     function openFromList() {
         if (vaultList.count === 0)
             return;
@@ -270,6 +278,10 @@ TarnwickWindow {
                         text: modelData
                         width: implicitWidth
                         onClicked: window.viewModel.selectedTab = index
+                        // Left and Right switch the page with the header and take the focus along;
+                        // left to the bar, they would move its selection alone.
+                        Keys.onLeftPressed: window.stepTab(index, -1)
+                        Keys.onRightPressed: window.stepTab(index, 1)
                     }
                 }
             }
