@@ -415,3 +415,47 @@ TEST_F(MainWindowTest, TheTabBarArrowsSwitchThePageWithTheHeader)
 }
 
 } // namespace
+
+namespace {
+
+QQuickItem *MenuTitle(QQuickItem *menuBar, int index)
+{
+    QQuickItem *title = nullptr;
+    QMetaObject::invokeMethod(menuBar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, index));
+    return title;
+}
+
+// A menu closed with Escape leaves no title lit, whether it was opened with the mouse or the
+// keyboard, and a click elsewhere after it leaves none either; the menu opens again either way.
+// Offscreen the pointer never rests on the title as the menu closes.
+TEST_F(MainWindowTest, EscapeLeavesNoMenuTitleLitOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    auto *bar = Find("menuBar");
+    auto *vaultMenu = Find<QObject>("vaultMenu");
+    auto *vaultTitle = MenuTitle(bar, 1);
+    ASSERT_NE(vaultTitle, nullptr);
+
+    for (const bool mouse : {true, false, true}) {
+        SCOPED_TRACE(mouse ? "opened with the mouse" : "opened with Alt+V");
+        if (mouse)
+            Click(vaultTitle);
+        else
+            Key(Qt::Key_V, Qt::AltModifier);
+        ASSERT_TRUE(WaitUntil([&] { return vaultMenu->property("opened").toBool(); }));
+        EXPECT_TRUE(vaultTitle->property("highlighted").toBool());
+        QTest::keyClick(Window(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !vaultMenu->property("visible").toBool(); }));
+        QTest::mouseMove(Window(), QPoint(Window()->width() / 2, Window()->height() / 2));
+        Pump();
+        Click(Find("vaultsSummary"));
+        Pump();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(MenuTitle(bar, i)->property("highlighted").toBool()) << i;
+    }
+}
+
+} // namespace

@@ -58,6 +58,41 @@ TarnwickWindow {
         }
     }
 
+    // A menu closed under the pointer (Escape while the pointer rests on its title) leaves its
+    // title lit and the bar in its open mode: nothing unlights the title later, and the next
+    // press on it, or its Alt key, closes instead of opening. Once the menus have settled
+    // (another may open as one closes), pressing the lit title again ends that mode; the
+    // keyboard goes back to where it was.
+    Timer {
+        id: menuSettle
+        interval: 0
+        onTriggered: {
+            for (let i = 0; i < menuBar.count; ++i) {
+                if (menuBar.menuAt(i)?.visible)
+                    return;
+            }
+            for (let i = 0; i < menuBar.count; ++i) {
+                const title = menuBar.itemAt(i) as MenuBarItem;
+                if (!title || !title.highlighted || menuBar.activeFocus)
+                    continue;
+                const focused = window.activeFocusItem;
+                title.triggered();
+                title.highlighted = false;
+                if (focused)
+                    focused.forceActiveFocus();
+            }
+        }
+    }
+
+    // The title of an open menu is lit, however the menu was opened.
+    function lightMenuTitles() {
+        for (let i = 0; i < menuBar.count; ++i) {
+            const title = menuBar.itemAt(i) as MenuBarItem;
+            if (title && menuBar.menuAt(i)?.visible)
+                title.highlighted = true;
+        }
+    }
+
     function stepTab(from, step) {
         const next = from + step;
         if (next < 0 || next >= tabBar.count)
@@ -88,6 +123,8 @@ TarnwickWindow {
 
                 Menu {
                     objectName: "fileMenu"
+                    onOpened: window.lightMenuTitles()
+                    onClosed: menuSettle.restart()
                     title: "&File"
                     delegate: MenuEntry {}
                     Action {
@@ -104,6 +141,8 @@ TarnwickWindow {
                 }
                 Menu {
                     objectName: "vaultMenu"
+                    onOpened: window.lightMenuTitles()
+                    onClosed: menuSettle.restart()
                     title: "&Vault"
                     delegate: MenuEntry {}
                     Action {
@@ -140,6 +179,8 @@ TarnwickWindow {
                 }
                 Menu {
                     objectName: "viewMenu"
+                    onOpened: window.lightMenuTitles()
+                    onClosed: menuSettle.restart()
                     title: "Vi&ew"
                     delegate: MenuEntry {}
                     Action {
@@ -151,6 +192,8 @@ TarnwickWindow {
                 }
                 Menu {
                     objectName: "helpMenu"
+                    onOpened: window.lightMenuTitles()
+                    onClosed: menuSettle.restart()
                     title: "&Help"
                     delegate: MenuEntry {}
                     Action {
