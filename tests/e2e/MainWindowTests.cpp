@@ -459,3 +459,33 @@ TEST_F(MainWindowTest, EscapeLeavesNoMenuTitleLitOnDesktop)
 }
 
 } // namespace
+
+namespace {
+
+// Every menu is as wide as its widest entry with its key gesture: no entry is cut short.
+TEST_F(MainWindowTest, MenusShowEveryEntryWhole)
+{
+    Start();
+    SignInThroughThePanel();
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    for (const QString &name : {QStringLiteral("fileMenu"), QStringLiteral("vaultMenu"), QStringLiteral("viewMenu"),
+                                QStringLiteral("helpMenu")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto *menu = Find<QObject>(name);
+        QMetaObject::invokeMethod(menu, "open");
+        ASSERT_TRUE(WaitUntil([&] { return menu->property("opened").toBool(); }));
+        Frame();
+        const QList<QQuickItem *> texts = menu->findChildren<QQuickItem *>(QStringLiteral("entryText"));
+        EXPECT_FALSE(texts.isEmpty());
+        for (const QQuickItem *text : texts) {
+            if (text->isVisible()) {
+                EXPECT_FALSE(text->property("truncated").toBool()) << text->property("text").toString().toStdString();
+            }
+        }
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+    }
+}
+
+} // namespace

@@ -121,12 +121,11 @@ TarnwickWindow {
                 objectName: "menuBar"
                 background: Item {}
 
-                Menu {
+                EntryMenu {
                     objectName: "fileMenu"
                     onOpened: window.lightMenuTitles()
                     onClosed: menuSettle.restart()
                     title: "&File"
-                    delegate: MenuEntry {}
                     Action {
                         objectName: "settingsAction"
                         text: "Settings..."
@@ -139,12 +138,11 @@ TarnwickWindow {
                         onTriggered: window.close()
                     }
                 }
-                Menu {
+                EntryMenu {
                     objectName: "vaultMenu"
                     onOpened: window.lightMenuTitles()
                     onClosed: menuSettle.restart()
                     title: "&Vault"
-                    delegate: MenuEntry {}
                     Action {
                         objectName: "refreshAction"
                         text: "Refresh"
@@ -177,12 +175,11 @@ TarnwickWindow {
                         onTriggered: window.viewModel.showDeletedCommand.execute()
                     }
                 }
-                Menu {
+                EntryMenu {
                     objectName: "viewMenu"
                     onOpened: window.lightMenuTitles()
                     onClosed: menuSettle.restart()
                     title: "Vi&ew"
-                    delegate: MenuEntry {}
                     Action {
                         objectName: "assistantAction"
                         text: "AI Assistant"
@@ -190,12 +187,11 @@ TarnwickWindow {
                         onTriggered: window.viewModel.toggleAssistantCommand.execute()
                     }
                 }
-                Menu {
+                EntryMenu {
                     objectName: "helpMenu"
                     onOpened: window.lightMenuTitles()
                     onClosed: menuSettle.restart()
                     title: "&Help"
-                    delegate: MenuEntry {}
                     Action {
                         objectName: "helpAction"
                         text: "Tarnwick Key Vault help"
