@@ -292,6 +292,15 @@ TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
     EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(), "4 matches in 4 vaults.");
     EXPECT_TRUE(Find(window, QStringLiteral("problemsText"))->isVisible());
     EXPECT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("copyButton")).size() == 4; }));
+    // History is a row button like Open and Copy, its label whole inside it.
+    for (const QQuickItem *history : FindAll(window, QStringLiteral("historyButton"))) {
+        const QQuickItem *copy = FindAll(window, QStringLiteral("copyButton")).value(0);
+        EXPECT_EQ(QString::fromLatin1(history->metaObject()->className()).section(QLatin1Char('_'), 0, 0),
+                  QString::fromLatin1(copy->metaObject()->className()).section(QLatin1Char('_'), 0, 0));
+        EXPECT_EQ(history->height(), copy->height());
+        const auto *label = history->property("contentItem").value<QQuickItem *>();
+        EXPECT_LE(label->implicitWidth(), label->width());
+    }
 
     vault->values.push_back([] { return Vault::RevealedSecret{QStringLiteral("ConnectionStrings--Main"), QStringLiteral("Server=x"), {}, {}}; });
     Click(FindAll(window, QStringLiteral("copyButton"))[2]);
