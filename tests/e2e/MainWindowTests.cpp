@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -469,11 +470,12 @@ TEST_F(MainWindowTest, MenusShowEveryEntryWhole)
     SignInThroughThePanel();
     Window()->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-    for (const QString &name : {QStringLiteral("fileMenu"), QStringLiteral("vaultMenu"), QStringLiteral("viewMenu"),
-                                QStringLiteral("helpMenu")}) {
+    const QStringList menus{"fileMenu", "vaultMenu", "viewMenu", "helpMenu"};
+    for (int i = 0; i < menus.size(); ++i) {
+        const QString &name = menus[i];
         SCOPED_TRACE(name.toStdString());
         auto *menu = Find<QObject>(name);
-        QMetaObject::invokeMethod(menu, "open");
+        Click(MenuTitle(Find("menuBar"), i));
         ASSERT_TRUE(WaitUntil([&] { return menu->property("opened").toBool(); }));
         Frame();
         const QList<QQuickItem *> texts = menu->findChildren<QQuickItem *>(QStringLiteral("entryText"));
@@ -483,8 +485,10 @@ TEST_F(MainWindowTest, MenusShowEveryEntryWhole)
                 EXPECT_FALSE(text->property("truncated").toBool()) << text->property("text").toString().toStdString();
             }
         }
-        QMetaObject::invokeMethod(menu, "close");
+        Window()->grabWindow().save(QDir(ScreenshotFolder()).absoluteFilePath(QStringLiteral("menu-%1.png").arg(name)));
+        QTest::keyClick(Window(), Qt::Key_Escape);
         ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+        Pump();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/SecretRowViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/VaultChoiceViewModel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
@@ -264,6 +265,13 @@ TEST_F(MultiVaultPassTest, EveryRowOfTheLongListsIsReachedFromTheKeyboardOnDeskt
                 ticked << choice->Name();
         }
         EXPECT_EQ(ticked, QStringList{tickList.choices().back()->Name()});
+        QString name = tickList.tab.toLower();
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        SaveScreenshots(QStringLiteral("keyboard-list-") + name, [&] {
+            list->forceActiveFocus(Qt::TabFocusReason);
+            QMetaObject::invokeMethod(list, "moveTo", Q_ARG(QVariant, 22));
+            Frame();
+        });
         Key(Qt::Key_Tab);
         EXPECT_FALSE(Inside(Window()->activeFocusItem(), list));
     }
@@ -280,6 +288,12 @@ TEST_F(MultiVaultPassTest, EveryRowOfTheLongListsIsReachedFromTheKeyboardOnDeskt
     ASSERT_NE(results, nullptr);
     ASSERT_TRUE(TabTo(Window(), results));
     WalkEveryRow(Window(), results, static_cast<int>(find->Results().size()));
+    SaveScreenshots(QStringLiteral("keyboard-list-find"), [&] {
+        results->forceActiveFocus(Qt::TabFocusReason);
+        QMetaObject::invokeMethod(results, "moveTo", Q_ARG(QVariant, 40));
+        Frame();
+    });
+    results->forceActiveFocus(Qt::TabFocusReason);
     Key(Qt::Key_Tab);
     EXPECT_EQ(Window()->activeFocusItem()->objectName(), QStringLiteral("openButton"));
     EXPECT_TRUE(Inside(Window()->activeFocusItem(), results->property("currentItem").value<QQuickItem *>()));
@@ -303,6 +317,8 @@ TEST_F(MultiVaultPassTest, EveryRowOfTheLongListsIsReachedFromTheKeyboardOnDeskt
     WalkEveryRow(dialog, targets, 29);
     QTest::keyClick(dialog, Qt::Key_Space);
     Pump();
+    Frame(dialog);
+    dialog->grabWindow().save(QDir(ScreenshotFolder()).absoluteFilePath(QStringLiteral("keyboard-list-copy.png")));
     QStringList ticked;
     for (const auto *target : model->Targets()) {
         if (target->IsChecked())

@@ -61,8 +61,8 @@ TarnwickWindow {
     // A menu closed under the pointer (Escape while the pointer rests on its title) leaves its
     // title lit and the bar in its open mode: nothing unlights the title later, and the next
     // press on it, or its Alt key, closes instead of opening. Once the menus have settled
-    // (another may open as one closes), pressing the lit title again ends that mode; the
-    // keyboard goes back to where it was.
+    // (another may open as one closes), pressing the lit title ends that mode; the keyboard
+    // goes back to where it was.
     Timer {
         id: menuSettle
         interval: 0
@@ -77,6 +77,9 @@ TarnwickWindow {
                     continue;
                 const focused = window.activeFocusItem;
                 title.triggered();
+                // A title the bar did not hold opens at the press instead: the second closes it.
+                if (menuBar.menuAt(i)?.visible)
+                    title.triggered();
                 title.highlighted = false;
                 if (focused)
                     focused.forceActiveFocus();
