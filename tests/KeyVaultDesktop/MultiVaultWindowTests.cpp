@@ -9,6 +9,8 @@
 
 #include "Tarnwick.Core/Async/Spawn.h"
 
+#include "support/RowWalk.h"
+
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
@@ -322,49 +324,6 @@ std::vector<Vault::VaultInfo> ThirtyVaults()
     return vaults;
 }
 
-bool Inside(const QQuickItem *item, const QQuickItem *ancestor)
-{
-    for (const QQuickItem *at = item; at; at = at->parentItem()) {
-        if (at == ancestor)
-            return true;
-    }
-    return false;
-}
-
-// Walks a long list from the keyboard: the list takes the focus with its scroll bar on show, and
-// Down reaches every row in turn, each scrolled into view and ringed.
-void WalkEveryRow(DialogsWindowTest &test, QQuickWindow *window, QQuickItem *list, int rows)
-{
-    ASSERT_NE(list, nullptr);
-    list->forceActiveFocus(Qt::TabFocusReason);
-    Pump();
-    ASSERT_TRUE(list->hasActiveFocus());
-    ASSERT_GT(list->property("contentHeight").toDouble(), list->height());
-    QQuickItem *bar = nullptr;
-    for (QQuickItem *child : list->childItems()) {
-        if (child->inherits("QQuickScrollBar"))
-            bar = child;
-    }
-    ASSERT_NE(bar, nullptr);
-    EXPECT_GT(bar->property("contentItem").value<QQuickItem *>()->opacity(), 0.0) << "the scroll bar is hidden";
-    auto *ring = list->findChild<QQuickItem *>(QStringLiteral("rowFocus"));
-    ASSERT_NE(ring, nullptr);
-    for (int i = 0; i < rows; ++i) {
-        SCOPED_TRACE(i);
-        if (i > 0)
-            test.Key(window, Qt::Key_Down);
-        EXPECT_EQ(list->property("currentIndex").toInt(), i);
-        auto *row = list->property("currentItem").value<QQuickItem *>();
-        ASSERT_NE(row, nullptr);
-        const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
-        EXPECT_GE(box.top(), -0.5);
-        EXPECT_LE(box.bottom(), list->height() + 0.5);
-        EXPECT_TRUE(ring->isVisible());
-        EXPECT_EQ(ring->mapRectToItem(list, QRectF(0, 0, ring->width(), ring->height())), box);
-    }
-    EXPECT_TRUE(list->hasActiveFocus());
-}
-
 // Every row of the long lists is reached from the keyboard: Up and Down move within the list,
 // which scrolls the row into view, Space ticks it, and Tab leaves the list.
 TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
@@ -379,43 +338,35 @@ TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
         return names;
     };
 
-    {
-        SCOPED_TRACE("Rules check");
-        auto *model = Keep(std::make_unique<RulesCheckViewModel>(
-            *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {}));
+    // The tick lists: Space ticks and unticks the row under the keyboard, Tab goes on to the button.
+    const auto tickList = [&](auto *model, const QString &file, const QString &listName, const QString &button) {
+        SCOPED_TRACE(file.toStdString());
         model->SyncChoices();
-        QQuickWindow *window = Host(QStringLiteral("Views/RulesCheckView.qml"), model, QSize(900, 500));
+        QQuickWindow *window = Host(file, model, QSize(900, 500));
         ASSERT_NE(window, nullptr);
-        auto *list = Find(window, QStringLiteral("choiceList"));
-        WalkEveryRow(*this, window, list, 30);
-        Key(window, Qt::Key_Space);
-        Key(window, Qt::Key_Up);
-        Key(window, Qt::Key_Space);
-        Key(window, Qt::Key_Space);
-        Key(window, Qt::Key_Up);
-        Key(window, Qt::Key_Space);
+        auto *list = Find(window, listName);
+        list->forceActiveFocus(Qt::TabFocusReason);
+        WalkEveryRow(window, list, 30);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Up, Qt::Key_Space, Qt::Key_Space, Qt::Key_Up, Qt::Key_Space})
+            Key(window, key);
         EXPECT_EQ(ticked(model->Choices()), QStringList({"kv-27", "kv-29"}));
         Key(window, Qt::Key_Tab);
         EXPECT_FALSE(Inside(window->activeFocusItem(), list));
-        EXPECT_EQ(window->activeFocusItem(), Find(window, QStringLiteral("checkButton")));
-    }
-    {
-        SCOPED_TRACE("Compare");
-        auto *model = Keep(std::make_unique<CompareViewModel>(*services, [&vaults] { return vaults; }));
-        model->SyncChoices();
-        QQuickWindow *window = Host(QStringLiteral("Views/CompareView.qml"), model, QSize(900, 500));
-        ASSERT_NE(window, nullptr);
-        WalkEveryRow(*this, window, Find(window, QStringLiteral("compareChoices")), 30);
-        Key(window, Qt::Key_Space);
-        EXPECT_EQ(ticked(model->Choices()), QStringList({"kv-29"}));
-    }
+        EXPECT_EQ(window->activeFocusItem(), Find(window, button));
+    };
+    tickList(Keep(std::make_unique<RulesCheckViewModel>(
+                 *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {})),
+             QStringLiteral("Views/RulesCheckView.qml"), QStringLiteral("choiceList"), QStringLiteral("checkButton"));
+    tickList(Keep(std::make_unique<CompareViewModel>(*services, [&vaults] { return vaults; })),
+             QStringLiteral("Views/CompareView.qml"), QStringLiteral("compareChoices"), QStringLiteral("compareButton"));
     {
         SCOPED_TRACE("Copy");
         auto *model = Keep(std::make_unique<CopyToVaultsViewModel>(vaults[0], QStringLiteral("ApiBaseUrl"), vaults, *services));
         QQuickWindow *window = ShowWindow(QStringLiteral("Views/CopyToVaultsWindow.qml"), model);
         ASSERT_NE(window, nullptr);
         auto *list = Find(window, QStringLiteral("targetList"));
-        WalkEveryRow(*this, window, list, 29);
+        list->forceActiveFocus(Qt::TabFocusReason);
+        WalkEveryRow(window, list, 29);
         Key(window, Qt::Key_Space);
         EXPECT_EQ(ticked(model->Targets()), QStringList({"kv-29"}));
         // A click on a tick makes its row the current one.
@@ -440,7 +391,8 @@ TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
         ASSERT_TRUE(WaitUntil([&] { return model->Results().size() == 30; }));
         Pump();
         auto *list = Find(window, QStringLiteral("resultList"));
-        WalkEveryRow(*this, window, list, 30);
+        list->forceActiveFocus(Qt::TabFocusReason);
+        WalkEveryRow(window, list, 30);
         // Tab goes on to the current match's buttons, then leaves the list.
         auto *row = list->property("currentItem").value<QQuickItem *>();
         for (const QString &button : {QStringLiteral("openButton"), QStringLiteral("copyButton"), QStringLiteral("historyButton")}) {

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "support/RowWalk.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CompareViewModel.h"
@@ -187,15 +188,6 @@ TEST_F(MultiVaultPassTest, TheDockedAssistantLeavesEveryTabWholeOnDesktop)
     }
 }
 
-bool Inside(const QQuickItem *item, const QQuickItem *ancestor)
-{
-    for (const QQuickItem *at = item; at; at = at->parentItem()) {
-        if (at == ancestor)
-            return true;
-    }
-    return false;
-}
-
 // Tab from wherever the keyboard is until it reaches the list; false when it never does.
 bool TabTo(QQuickWindow *window, const QQuickItem *list)
 {
@@ -204,29 +196,6 @@ bool TabTo(QQuickWindow *window, const QQuickItem *list)
         Pump(2);
     }
     return list->hasActiveFocus();
-}
-
-// Down from the list's first row to its last: each row in turn is the current one, scrolled
-// whole into the list's view and ringed.
-void WalkEveryRow(QQuickWindow *window, QQuickItem *list, int rows)
-{
-    auto *ring = list->findChild<QQuickItem *>(QStringLiteral("rowFocus"));
-    ASSERT_NE(ring, nullptr);
-    ASSERT_GT(list->property("contentHeight").toDouble(), list->height());
-    for (int i = 0; i < rows; ++i) {
-        SCOPED_TRACE(i);
-        if (i > 0) {
-            QTest::keyClick(window, Qt::Key_Down);
-            Pump(2);
-        }
-        ASSERT_EQ(list->property("currentIndex").toInt(), i);
-        auto *row = list->property("currentItem").value<QQuickItem *>();
-        ASSERT_NE(row, nullptr);
-        const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
-        EXPECT_GE(box.top(), -0.5);
-        EXPECT_LE(box.bottom(), list->height() + 0.5);
-        EXPECT_TRUE(ring->isVisible());
-    }
 }
 
 // A keyboard user reaches every row of the long lists over thirty vaults: Tab reaches the list,
