@@ -155,6 +155,17 @@ TEST_F(AccountMenuTest, TheKeyboardOpensMovesAndCloses)
     Key(Host(), Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
 
+    // Every opening starts on the first item, wherever the last one was left.
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        Key(Host(), Qt::Key_Space);
+        ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+        EXPECT_TRUE(Find(Host(), QStringLiteral("updateItem"))->hasActiveFocus());
+        Key(Host(), Qt::Key_Down);
+        Key(Host(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+
     Key(Host(), Qt::Key_Space);
     ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
     Key(Host(), Qt::Key_Down);
@@ -178,6 +189,24 @@ TEST_F(AccountMenuTest, APhotoReplacesThePerson)
     const QPointF corner = photo->mapToScene(QPointF(1, 1));
     EXPECT_EQ(picture.pixelColor(centre.toPoint()), QColor(0xe0, 0xac, 0x69));
     EXPECT_NE(picture.pixelColor(corner.toPoint()), QColor(0xe0, 0xac, 0x69));
+}
+
+// The keyboard's ring stays on show over the photo, which fills the circle.
+TEST_F(AccountMenuTest, TheFocusRingShowsOverThePhoto)
+{
+    world.photos.photo = PhotoStandIn::SamplePhoto();
+    ASSERT_NE(Open(), nullptr);
+    SignIn();
+    ASSERT_TRUE(WaitUntil([&] { return world.account.HasPhoto(); }));
+    Host()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Host()));
+    auto *button = Find(Host(), QStringLiteral("accountButton"));
+    button->forceActiveFocus(Qt::TabFocusReason);
+    Tarnwick::Testing::Pump();
+    const QImage picture = SaveScreenshots(Host(), QStringLiteral("account-button-photo-focus"));
+    // The ring takes the text's colour on the signed-in (accent) button: black in the light theme.
+    const QPointF edge = button->mapToScene(QPointF(1, button->height() / 2));
+    EXPECT_EQ(picture.pixelColor(edge.toPoint()), QColor(Qt::black));
 }
 
 TEST_F(AccountMenuTest, SettingsIsTheWindowsToOpen)

@@ -85,6 +85,22 @@ TEST_F(ConfirmWindowTest, KeysAnswer)
     }
 }
 
+// Enter answers No, and No shows it with the focus ring as soon as the window is up.
+TEST_F(ConfirmWindowTest, NoCarriesTheFocusRingWhenItOpens)
+{
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *no = Find(window, QStringLiteral("noButton"));
+    EXPECT_TRUE(WaitUntil([&] { return no->property("visualFocus").toBool(); }));
+    EXPECT_FALSE(Find(window, QStringLiteral("yesButton"))->property("visualFocus").toBool());
+    SaveScreenshots(window, QStringLiteral("confirm-window-focus"));
+    Key(window, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(window->property("answer"), QVariant(false));
+}
+
 TEST_F(ConfirmWindowTest, YesClickedAnswersYes)
 {
     auto *window = Open();

@@ -85,7 +85,7 @@ TarnwickWindow {
             }
             TabBar {
                 TabHeader { objectName: "vaultsTab"; text: "Vaults" }
-                TabHeader { text: "Compare" }
+                TabHeader { objectName: "compareTab"; text: "Compare" }
             }
         }
     }
@@ -297,6 +297,28 @@ TEST_F(StylesTest, ATabHeaderShowsTheKeyboardFocus)
         const QColor focused = At(window->grabWindow(), tab, inside);
         EXPECT_GE(Contrast(focused, before), 3.0) << before.name().toStdString() << " " << focused.name().toStdString();
     }
+}
+
+// The selected tab stands 3:1 off its neighbour in both themes, where their headers show the
+// selection: at their feet.
+TEST_F(StylesTest, TheSelectedTabStandsOffItsNeighbours)
+{
+    auto *window = OpenGallery();
+    ASSERT_NE(window, nullptr);
+    auto *selected = Find(window, QStringLiteral("vaultsTab"));
+    ASSERT_TRUE(selected->property("checked").toBool());
+    auto *neighbour = Find(window, QStringLiteral("compareTab"));
+    for (const auto variant : {ThemeSwitcher::Variant::Light, ThemeSwitcher::Variant::Dark}) {
+        SetTheme(variant);
+        Pump();
+        const QImage picture = window->grabWindow();
+        for (const qreal fromBottom : {2.0, 3.0}) {
+            const QColor mine = At(picture, selected, QPointF(selected->width() / 2, selected->height() - fromBottom));
+            const QColor theirs = At(picture, neighbour, QPointF(neighbour->width() / 2, neighbour->height() - fromBottom));
+            EXPECT_GE(Contrast(mine, theirs), 3.0) << mine.name().toStdString() << " " << theirs.name().toStdString();
+        }
+    }
+    SaveScreenshots(window, QStringLiteral("tab-selection"));
 }
 
 // Texts from servers, files and the sign-in reach these labels: markup in them is shown as the

@@ -1,12 +1,15 @@
 #include "DialogsWindowFixture.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultWindows.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/CompareViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/FindViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RecentChangesViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RulesCheckViewModel.h"
 
 #include "Tarnwick.Core/Async/Spawn.h"
+
+#include "support/RowWalk.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -16,6 +19,7 @@ namespace Tarnwick::Testing {
 
 namespace {
 
+using KeyVault::Desktop::CompareViewModel;
 using KeyVault::Desktop::CopyToVaultsViewModel;
 using KeyVault::Desktop::FindViewModel;
 using KeyVault::Desktop::KeyVaultServices;
@@ -290,6 +294,15 @@ TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
     EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(), "4 matches in 4 vaults.");
     EXPECT_TRUE(Find(window, QStringLiteral("problemsText"))->isVisible());
     EXPECT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("copyButton")).size() == 4; }));
+    // History is a row button like Open and Copy, its label whole inside it.
+    for (const QQuickItem *history : FindAll(window, QStringLiteral("historyButton"))) {
+        const QQuickItem *copy = FindAll(window, QStringLiteral("copyButton")).value(0);
+        EXPECT_EQ(QString::fromLatin1(history->metaObject()->className()).section(QLatin1Char('_'), 0, 0),
+                  QString::fromLatin1(copy->metaObject()->className()).section(QLatin1Char('_'), 0, 0));
+        EXPECT_EQ(history->height(), copy->height());
+        const auto *label = history->property("contentItem").value<QQuickItem *>();
+        EXPECT_LE(label->implicitWidth(), label->width());
+    }
 
     vault->values.push_back([] { return Vault::RevealedSecret{QStringLiteral("ConnectionStrings--Main"), QStringLiteral("Server=x"), {}, {}}; });
     Click(FindAll(window, QStringLiteral("copyButton"))[2]);
@@ -300,6 +313,97 @@ TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, "kv-alpha");
     SaveScreenshots(window, QStringLiteral("find"));
+}
+
+// Thirty vaults: more rows than any of the lists shows at once.
+std::vector<Vault::VaultInfo> ThirtyVaults()
+{
+    std::vector<Vault::VaultInfo> vaults;
+    for (int i = 0; i < 30; ++i)
+        vaults.push_back(DialogsTest::Listed(QStringLiteral("kv-%1").arg(i, 2, 10, QLatin1Char('0'))));
+    return vaults;
+}
+
+// Every row of the long lists is reached from the keyboard: Up and Down move within the list,
+// which scrolls the row into view, Space ticks it, and Tab leaves the list.
+TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
+{
+    const std::vector<Vault::VaultInfo> vaults = ThirtyVaults();
+    auto ticked = [](const auto &entries) {
+        QStringList names;
+        for (const auto *entry : entries) {
+            if (entry->IsChecked())
+                names << entry->Name();
+        }
+        return names;
+    };
+
+    // The tick lists: Space ticks and unticks the row under the keyboard, Tab goes on to the button.
+    const auto tickList = [&](auto *model, const QString &file, const QString &listName, const QString &button) {
+        SCOPED_TRACE(file.toStdString());
+        model->SyncChoices();
+        QQuickWindow *window = Host(file, model, QSize(900, 500));
+        ASSERT_NE(window, nullptr);
+        auto *list = Find(window, listName);
+        list->forceActiveFocus(Qt::TabFocusReason);
+        WalkEveryRow(window, list, 30);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Up, Qt::Key_Space, Qt::Key_Space, Qt::Key_Up, Qt::Key_Space})
+            Key(window, key);
+        EXPECT_EQ(ticked(model->Choices()), QStringList({"kv-27", "kv-29"}));
+        Key(window, Qt::Key_Tab);
+        EXPECT_FALSE(Inside(window->activeFocusItem(), list));
+        EXPECT_EQ(window->activeFocusItem(), Find(window, button));
+    };
+    tickList(Keep(std::make_unique<RulesCheckViewModel>(
+                 *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {})),
+             QStringLiteral("Views/RulesCheckView.qml"), QStringLiteral("choiceList"), QStringLiteral("checkButton"));
+    tickList(Keep(std::make_unique<CompareViewModel>(*services, [&vaults] { return vaults; })),
+             QStringLiteral("Views/CompareView.qml"), QStringLiteral("compareChoices"), QStringLiteral("compareButton"));
+    {
+        SCOPED_TRACE("Copy");
+        auto *model = Keep(std::make_unique<CopyToVaultsViewModel>(vaults[0], QStringLiteral("ApiBaseUrl"), vaults, *services));
+        QQuickWindow *window = ShowWindow(QStringLiteral("Views/CopyToVaultsWindow.qml"), model);
+        ASSERT_NE(window, nullptr);
+        auto *list = Find(window, QStringLiteral("targetList"));
+        list->forceActiveFocus(Qt::TabFocusReason);
+        WalkEveryRow(window, list, 29);
+        Key(window, Qt::Key_Space);
+        EXPECT_EQ(ticked(model->Targets()), QStringList({"kv-29"}));
+        // A click on a tick makes its row the current one.
+        Click(FindAll(window, QStringLiteral("targetCheck")).value(0));
+        EXPECT_LT(list->property("currentIndex").toInt(), 29);
+        Key(window, Qt::Key_Tab);
+        EXPECT_FALSE(Inside(window->activeFocusItem(), list));
+    }
+    {
+        SCOPED_TRACE("Find");
+        auto *model = Keep(std::make_unique<FindViewModel>(
+            *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {}));
+        QQuickWindow *window = Host(QStringLiteral("Views/FindView.qml"), model, QSize(1100, 500));
+        ASSERT_NE(window, nullptr);
+        vault->finds.push_back([&vaults] {
+            std::vector<Vault::SecretMatch> matches;
+            for (const Vault::VaultInfo &listed : vaults)
+                matches.push_back({listed.Name, listed.VaultUri, listed.Location, QStringLiteral("Api--Key")});
+            return Vault::SecretSearchResult{matches, {}};
+        });
+        model->SearchCommand()->execute();
+        ASSERT_TRUE(WaitUntil([&] { return model->Results().size() == 30; }));
+        Pump();
+        auto *list = Find(window, QStringLiteral("resultList"));
+        list->forceActiveFocus(Qt::TabFocusReason);
+        WalkEveryRow(window, list, 30);
+        // Tab goes on to the current match's buttons, then leaves the list.
+        auto *row = list->property("currentItem").value<QQuickItem *>();
+        for (const QString &button : {QStringLiteral("openButton"), QStringLiteral("copyButton"), QStringLiteral("historyButton")}) {
+            Key(window, Qt::Key_Tab);
+            ASSERT_NE(window->activeFocusItem(), nullptr);
+            EXPECT_EQ(window->activeFocusItem()->objectName(), button);
+            EXPECT_TRUE(Inside(window->activeFocusItem(), row));
+        }
+        Key(window, Qt::Key_Tab);
+        EXPECT_FALSE(Inside(window->activeFocusItem(), list));
+    }
 }
 
 TEST_F(MultiVaultWindowTest, TheRulesCheckViewTicksChecksAndListsProblemsThenUncheckedValues)

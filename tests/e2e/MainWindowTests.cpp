@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -375,6 +376,120 @@ TEST_F(MainWindowTest, KeyboardOnlyReachesTheVaultsAndTheMenusOnDesktop)
     EXPECT_TRUE(WaitUntil([&] { return fileMenu->property("opened").toBool(); }));
     QTest::keyClick(Window(), Qt::Key_Escape);
     Pump();
+}
+
+} // namespace
+
+namespace {
+
+// Left and Right on the tab bar switch the page with the header, and the header the keyboard is
+// on keeps its ring: the selected header always matches the page on show.
+TEST_F(MainWindowTest, TheTabBarArrowsSwitchThePageWithTheHeader)
+{
+    Start();
+    SignInThroughThePanel();
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    const QStringList tabs{"Vaults", "Find", "Compare", "Rules check", "Apps"};
+    auto *bar = Find("tabBar");
+    auto *pages = Find("tabPages");
+    Find(QStringLiteral("tab:Vaults"))->forceActiveFocus(Qt::TabFocusReason);
+
+    struct Step
+    {
+        Qt::Key key;
+        int tab;
+    };
+    const std::vector<Step> steps{{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 4},
+                                  {Qt::Key_Right, 4}, {Qt::Key_Left, 3},  {Qt::Key_Left, 2},  {Qt::Key_Left, 1},
+                                  {Qt::Key_Left, 0},  {Qt::Key_Left, 0}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::to_string(step.tab) + (step.key == Qt::Key_Left ? " after Left" : " after Right"));
+        Key(step.key);
+        EXPECT_EQ(app->Main().SelectedTab(), step.tab);
+        EXPECT_EQ(bar->property("currentIndex").toInt(), step.tab);
+        EXPECT_EQ(pages->property("currentIndex").toInt(), step.tab);
+        auto *header = Find(QStringLiteral("tab:") + tabs[step.tab]);
+        EXPECT_TRUE(header->hasActiveFocus());
+        EXPECT_TRUE(Under(header, QStringLiteral("focusFrame"))->isVisible());
+    }
+}
+
+} // namespace
+
+namespace {
+
+QQuickItem *MenuTitle(QQuickItem *menuBar, int index)
+{
+    QQuickItem *title = nullptr;
+    QMetaObject::invokeMethod(menuBar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, index));
+    return title;
+}
+
+// A menu closed with Escape leaves no title lit, whether it was opened with the mouse or the
+// keyboard, and a click elsewhere after it leaves none either; the menu opens again either way.
+// Offscreen the pointer never rests on the title as the menu closes.
+TEST_F(MainWindowTest, EscapeLeavesNoMenuTitleLitOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    auto *bar = Find("menuBar");
+    auto *vaultMenu = Find<QObject>("vaultMenu");
+    auto *vaultTitle = MenuTitle(bar, 1);
+    ASSERT_NE(vaultTitle, nullptr);
+
+    for (const bool mouse : {true, false, true}) {
+        SCOPED_TRACE(mouse ? "opened with the mouse" : "opened with Alt+V");
+        if (mouse)
+            Click(vaultTitle);
+        else
+            Key(Qt::Key_V, Qt::AltModifier);
+        ASSERT_TRUE(WaitUntil([&] { return vaultMenu->property("opened").toBool(); }));
+        EXPECT_TRUE(vaultTitle->property("highlighted").toBool());
+        QTest::keyClick(Window(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !vaultMenu->property("visible").toBool(); }));
+        QTest::mouseMove(Window(), QPoint(Window()->width() / 2, Window()->height() / 2));
+        Pump();
+        Click(Find("vaultsSummary"));
+        Pump();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(MenuTitle(bar, i)->property("highlighted").toBool()) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every menu is as wide as its widest entry with its key gesture: no entry is cut short.
+TEST_F(MainWindowTest, MenusShowEveryEntryWhole)
+{
+    Start();
+    SignInThroughThePanel();
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    const QStringList menus{"fileMenu", "vaultMenu", "viewMenu", "helpMenu"};
+    for (int i = 0; i < menus.size(); ++i) {
+        const QString &name = menus[i];
+        SCOPED_TRACE(name.toStdString());
+        auto *menu = Find<QObject>(name);
+        Click(MenuTitle(Find("menuBar"), i));
+        ASSERT_TRUE(WaitUntil([&] { return menu->property("opened").toBool(); }));
+        Frame();
+        const QList<QQuickItem *> texts = menu->findChildren<QQuickItem *>(QStringLiteral("entryText"));
+        EXPECT_FALSE(texts.isEmpty());
+        for (const QQuickItem *text : texts) {
+            if (text->isVisible()) {
+                EXPECT_FALSE(text->property("truncated").toBool()) << text->property("text").toString().toStdString();
+            }
+        }
+        Window()->grabWindow().save(QDir(ScreenshotFolder()).absoluteFilePath(QStringLiteral("menu-%1.png").arg(name)));
+        QTest::keyClick(Window(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+        Pump();
+    }
 }
 
 } // namespace

@@ -1,9 +1,17 @@
 #include "MainWindowFixture.h"
 
+#include "support/RowWalk.h"
 #include "support/TestEnvironment.h"
 
+#include "Tarnwick.KeyVault.Desktop/ViewModels/CompareViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/FindViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/RulesCheckViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/SecretRowViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/VaultChoiceViewModel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
@@ -12,6 +20,7 @@
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
+using KeyVault::Desktop::CopyToVaultsViewModel;
 using KeyVault::Desktop::MainViewModel;
 
 namespace {
@@ -177,6 +186,116 @@ TEST_F(MultiVaultPassTest, TheDockedAssistantLeavesEveryTabWholeOnDesktop)
             EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("\n")).toStdString();
         }
     }
+}
+
+// Tab from wherever the keyboard is until it reaches the list; false when it never does.
+bool TabTo(QQuickWindow *window, const QQuickItem *list)
+{
+    for (int i = 0; i < 80 && !list->hasActiveFocus(); ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        Pump(2);
+    }
+    return list->hasActiveFocus();
+}
+
+// A keyboard user reaches every row of the long lists over thirty vaults: Tab reaches the list,
+// Down brings each row into view with its ring, Space ticks the row under the keyboard (and no
+// other), and Tab leaves the list.
+TEST_F(MultiVaultPassTest, EveryRowOfTheLongListsIsReachedFromTheKeyboardOnDesktop)
+{
+    Start(25);
+    SignInThroughThePanel();
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Vaults()->Vaults().size() == 30; }));
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+
+    struct TickList
+    {
+        QString tab;
+        QString list;
+        std::function<const std::vector<KeyVault::Desktop::VaultChoiceViewModel *> &()> choices;
+    };
+    const std::vector<TickList> tickLists{
+        {QStringLiteral("Compare"), QStringLiteral("compareChoices"), [&]() -> const auto & { return app->Main().Compare()->Choices(); }},
+        {QStringLiteral("Rules check"), QStringLiteral("choiceList"), [&]() -> const auto & { return app->Main().RulesCheck()->Choices(); }},
+    };
+    for (const TickList &tickList : tickLists) {
+        SCOPED_TRACE(tickList.tab.toStdString());
+        Click(Find(QStringLiteral("tab:") + tickList.tab));
+        Settle(tickList.tab);
+        auto *list = ShownIn(Window(), tickList.list);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(TabTo(Window(), list));
+        WalkEveryRow(Window(), list, 30);
+        Key(Qt::Key_Space);
+        QStringList ticked;
+        for (const auto *choice : tickList.choices()) {
+            if (choice->IsChecked())
+                ticked << choice->Name();
+        }
+        EXPECT_EQ(ticked, QStringList{tickList.choices().back()->Name()});
+        QString name = tickList.tab.toLower();
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        SaveScreenshots(QStringLiteral("keyboard-list-") + name, [&] {
+            list->forceActiveFocus(Qt::TabFocusReason);
+            QMetaObject::invokeMethod(list, "moveTo", Q_ARG(QVariant, 22));
+            Frame();
+        });
+        Key(Qt::Key_Tab);
+        EXPECT_FALSE(Inside(Window()->activeFocusItem(), list));
+    }
+
+    // Find: an empty search lists every secret of every vault.
+    Click(Find(QStringLiteral("tab:Find")));
+    Settle(QStringLiteral("Find"));
+    Key(Qt::Key_F, Qt::ControlModifier);
+    Key(Qt::Key_Return);
+    auto *find = app->Main().Find();
+    ASSERT_TRUE(WaitUntil([&] { return find->Summary().has_value() && !find->IsSearching(); }));
+    Frame();
+    auto *results = ShownIn(Window(), QStringLiteral("resultList"));
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(TabTo(Window(), results));
+    WalkEveryRow(Window(), results, static_cast<int>(find->Results().size()));
+    SaveScreenshots(QStringLiteral("keyboard-list-find"), [&] {
+        results->forceActiveFocus(Qt::TabFocusReason);
+        QMetaObject::invokeMethod(results, "moveTo", Q_ARG(QVariant, 40));
+        Frame();
+    });
+    results->forceActiveFocus(Qt::TabFocusReason);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Window()->activeFocusItem()->objectName(), QStringLiteral("openButton"));
+    EXPECT_TRUE(Inside(Window()->activeFocusItem(), results->property("currentItem").value<QQuickItem *>()));
+
+    // Copy to other vaults: twenty-nine targets.
+    Click(Find(QStringLiteral("tab:Vaults")));
+    Click(Find(QStringLiteral("vault:kv-payments-prod")));
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
+    ASSERT_NE(EditorRow(QStringLiteral("secret-1")), nullptr);
+    EditorRow(QStringLiteral("secret-1"))->CopyToVaultsCommand()->Execute();
+    QQuickWindow *dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = Showing(QStringLiteral("Copy to other vaults"))) != nullptr; }));
+    dialog->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto *model = qvariant_cast<CopyToVaultsViewModel *>(dialog->property("viewModel"));
+    ASSERT_TRUE(WaitUntil([&] { return !model->IsBusy(); }));
+    Frame(dialog);
+    auto *targets = In(dialog, QStringLiteral("targetList"));
+    ASSERT_NE(targets, nullptr);
+    ASSERT_TRUE(TabTo(dialog, targets));
+    WalkEveryRow(dialog, targets, 29);
+    QTest::keyClick(dialog, Qt::Key_Space);
+    Pump();
+    Frame(dialog);
+    dialog->grabWindow().save(QDir(ScreenshotFolder()).absoluteFilePath(QStringLiteral("keyboard-list-copy.png")));
+    QStringList ticked;
+    for (const auto *target : model->Targets()) {
+        if (target->IsChecked())
+            ticked << target->Name();
+    }
+    EXPECT_EQ(ticked, QStringList{model->Targets().back()->Name()});
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Copy to other vaults")) == nullptr; }));
 }
 
 } // namespace

@@ -16,4 +16,17 @@ Button {
         border.color: control.visualFocus ? (control.highlighted ? Theme.foreground : Theme.focusOutline) : Theme.controlBorder
         border.width: control.visualFocus ? 2 : 1
     }
+
+    // The ring again over the content: a profile photo fills the circle and would hide the
+    // background's.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        z: 1
+        radius: 17
+        color: Theme.transparent
+        border.color: control.highlighted ? Theme.foreground : Theme.focusOutline
+        border.width: 2
+        visible: control.visualFocus
+    }
 }

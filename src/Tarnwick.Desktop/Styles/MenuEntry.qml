@@ -12,6 +12,7 @@ MenuItem {
         spacing: 24
         Label {
             textFormat: Text.PlainText
+            objectName: "entryText"
             Layout.fillWidth: true
             text: entry.text
             font: entry.font

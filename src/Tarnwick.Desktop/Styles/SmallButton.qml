@@ -16,7 +16,8 @@ T.Button {
     rightPadding: 8
     topPadding: 3
     bottomPadding: 3
-    implicitWidth: 58
+    // 58 wide, or as wide as a longer label needs (History).
+    implicitWidth: Math.max(58, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(24, implicitContentHeight + topPadding + bottomPadding)
     hoverEnabled: true
     font.pixelSize: Theme.fontSize

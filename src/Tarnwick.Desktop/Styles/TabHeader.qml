@@ -14,6 +14,18 @@ TabButton {
     bottomPadding: 0
     implicitHeight: Math.max(40, implicitContentHeight)
 
+    // The selected header's mark: the theme's header shades tell the selected tab from its
+    // neighbours barely in the dark theme; the accent stands well over 3:1 off both in either.
+    Rectangle {
+        objectName: "selectionMark"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 3
+        color: Theme.accent
+        visible: control.checked
+    }
+
     Rectangle {
         objectName: "focusFrame"
         anchors.fill: parent

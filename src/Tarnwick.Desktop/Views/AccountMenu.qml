@@ -85,7 +85,13 @@ Item {
             padding: 1
             // The menu takes the keyboard: arrows move between its items, Escape closes it.
             focus: true
-            onOpened: menu.moveFocus(1)
+            // Every opening starts on the first item: the items keep their focus while the menu
+            // is closed, so a step from there would start one lower each time.
+            onOpened: {
+                const items = menu.pressables();
+                if (items.length > 0)
+                    items[0].forceActiveFocus(Qt.TabFocusReason);
+            }
             // The keyboard goes back to the account button, where it came from.
             onClosed: button.forceActiveFocus(Qt.PopupFocusReason)
             background: Rectangle {

@@ -36,14 +36,11 @@ Item {
                 text: "VAULTS"
             }
 
-            ListView {
+            RowList {
                 objectName: "compareChoices"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
                 model: view.viewModel.choices
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
 
                 delegate: VaultTick {
                     namePrefix: "compareChoice:"

@@ -70,20 +70,22 @@ DialogWindow {
         height: 6
     }
 
-    ListView {
+    RowList {
         objectName: "targetList"
         width: parent.width
         height: Math.min(contentHeight, 440)
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        flickableDirection: Flickable.VerticalFlick
         model: window.viewModel.targets
-        ScrollBar.vertical: ScrollBar {}
 
         delegate: ListRow {
             id: rowView
 
             required property CopyTargetViewModel row
+            required property int index
+
+            // Space on the list ticks or unticks its current row.
+            function flip() {
+                row.isChecked = !row.isChecked;
+            }
 
             width: ListView.view.width
             RowLayout {
@@ -95,7 +97,13 @@ DialogWindow {
                     text: rowView.row.name
                     enabled: rowView.row.canWrite
                     checked: rowView.row.isChecked
-                    onToggled: rowView.row.isChecked = checked
+                    // The list holds the keyboard, not the box: a click makes this the list's
+                    // current row.
+                    focusPolicy: Qt.NoFocus
+                    onToggled: {
+                        rowView.row.isChecked = checked;
+                        rowView.ListView.view.currentIndex = rowView.index;
+                    }
                 }
                 Label {
                     textFormat: Text.PlainText

@@ -106,20 +106,17 @@ Item {
                 shown: view.viewModel.isSearching
             }
 
-            ListView {
+            // Up and Down move between the matches; Tab goes on to the buttons of the current one.
+            RowList {
                 objectName: "resultList"
                 anchors.fill: parent
                 visible: !view.viewModel.isSearching
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
                 model: view.viewModel.results
                 // A row's delegate holds no state of its own, so a pooled one can take another
                 // row; rows are made for what shows, not for a band around it, so the end of a
                 // search makes only the rows in view.
                 reuseItems: true
                 cacheBuffer: 0
-                ScrollBar.vertical: ScrollBar {}
 
                 // The "row" class (a line at its bottom, lit under the pointer) drawn with plain
                 // items, as the editor's rows are: a control per row costs the frame that shows
@@ -196,6 +193,7 @@ Item {
                             spacing: 6
                             SmallButton {
                                 objectName: "openButton"
+                                activeFocusOnTab: rowView.ListView.isCurrentItem
                                 text: "Open"
                                 enabled: rowView.row.openCommand.canExecute
                                 onClicked: rowView.row.openCommand.execute()
@@ -203,17 +201,15 @@ Item {
                             }
                             SmallButton {
                                 objectName: "copyButton"
+                                activeFocusOnTab: rowView.ListView.isCurrentItem
                                 text: "Copy"
                                 enabled: rowView.row.copyValueCommand.canExecute
                                 onClicked: rowView.row.copyValueCommand.execute()
                                 tip: "Copy the value without showing it"
                             }
-                            Button {
+                            SmallButton {
                                 objectName: "historyButton"
-                                leftPadding: 8
-                                rightPadding: 8
-                                topPadding: 3
-                                bottomPadding: 3
+                                activeFocusOnTab: rowView.ListView.isCurrentItem
                                 text: "History"
                                 enabled: rowView.row.showHistoryCommand.canExecute
                                 onClicked: rowView.row.showHistoryCommand.execute()

@@ -58,6 +58,52 @@ TarnwickWindow {
         }
     }
 
+    // A menu closed under the pointer (Escape while the pointer rests on its title) leaves its
+    // title lit and the bar in its open mode: nothing unlights the title later, and the next
+    // press on it, or its Alt key, closes instead of opening. Once the menus have settled
+    // (another may open as one closes), pressing the lit title ends that mode; the keyboard
+    // goes back to where it was.
+    Timer {
+        id: menuSettle
+        interval: 0
+        onTriggered: {
+            for (let i = 0; i < menuBar.count; ++i) {
+                if (menuBar.menuAt(i)?.visible)
+                    return;
+            }
+            for (let i = 0; i < menuBar.count; ++i) {
+                const title = menuBar.itemAt(i) as MenuBarItem;
+                if (!title || !title.highlighted || menuBar.activeFocus)
+                    continue;
+                const focused = window.activeFocusItem;
+                title.triggered();
+                // A title the bar did not hold opens at the press instead: the second closes it.
+                if (menuBar.menuAt(i)?.visible)
+                    title.triggered();
+                title.highlighted = false;
+                if (focused)
+                    focused.forceActiveFocus();
+            }
+        }
+    }
+
+    // The title of an open menu is lit, however the menu was opened.
+    function lightMenuTitles() {
+        for (let i = 0; i < menuBar.count; ++i) {
+            const title = menuBar.itemAt(i) as MenuBarItem;
+            if (title && menuBar.menuAt(i)?.visible)
+                title.highlighted = true;
+        }
+    }
+
+    function stepTab(from, step) {
+        const next = from + step;
+        if (next < 0 || next >= tabBar.count)
+            return;
+        tabBar.itemAt(next).forceActiveFocus(Qt.TabFocusReason);
+        window.viewModel.selectedTab = next;
+    }
+
     function openFromList() {
         if (vaultList.count === 0)
             return;
@@ -78,10 +124,11 @@ TarnwickWindow {
                 objectName: "menuBar"
                 background: Item {}
 
-                Menu {
+                EntryMenu {
                     objectName: "fileMenu"
+                    onOpened: window.lightMenuTitles()
+                    onClosed: menuSettle.restart()
                     title: "&File"
-                    delegate: MenuEntry {}
                     Action {
                         objectName: "settingsAction"
                         text: "Settings..."
@@ -94,10 +141,11 @@ TarnwickWindow {
                         onTriggered: window.close()
                     }
                 }
-                Menu {
+                EntryMenu {
                     objectName: "vaultMenu"
+                    onOpened: window.lightMenuTitles()
+                    onClosed: menuSettle.restart()
                     title: "&Vault"
-                    delegate: MenuEntry {}
                     Action {
                         objectName: "refreshAction"
                         text: "Refresh"
@@ -130,10 +178,11 @@ TarnwickWindow {
                         onTriggered: window.viewModel.showDeletedCommand.execute()
                     }
                 }
-                Menu {
+                EntryMenu {
                     objectName: "viewMenu"
+                    onOpened: window.lightMenuTitles()
+                    onClosed: menuSettle.restart()
                     title: "Vi&ew"
-                    delegate: MenuEntry {}
                     Action {
                         objectName: "assistantAction"
                         text: "AI Assistant"
@@ -141,10 +190,11 @@ TarnwickWindow {
                         onTriggered: window.viewModel.toggleAssistantCommand.execute()
                     }
                 }
-                Menu {
+                EntryMenu {
                     objectName: "helpMenu"
+                    onOpened: window.lightMenuTitles()
+                    onClosed: menuSettle.restart()
                     title: "&Help"
-                    delegate: MenuEntry {}
                     Action {
                         objectName: "helpAction"
                         text: "Tarnwick Key Vault help"
@@ -270,6 +320,10 @@ TarnwickWindow {
                         text: modelData
                         width: implicitWidth
                         onClicked: window.viewModel.selectedTab = index
+                        // Left and Right switch the page with the header and take the focus along;
+                        // left to the bar, they would move its selection alone.
+                        Keys.onLeftPressed: window.stepTab(index, -1)
+                        Keys.onRightPressed: window.stepTab(index, 1)
                     }
                 }
             }

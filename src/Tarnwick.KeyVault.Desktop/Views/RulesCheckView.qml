@@ -29,15 +29,11 @@ Item {
                 Layout.bottomMargin: 6
                 text: "VAULTS"
             }
-            ListView {
+            RowList {
                 objectName: "choiceList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
                 model: view.viewModel.choices
-                ScrollBar.vertical: ScrollBar {}
 
                 delegate: VaultTick {}
             }

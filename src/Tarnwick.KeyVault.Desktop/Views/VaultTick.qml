@@ -9,6 +9,7 @@ CheckBox {
     id: choiceBox
 
     required property VaultChoiceViewModel choice
+    required property int index
     // Names the item for tests and tools: the prefix, then the vault's name.
     property string namePrefix: "choice:"
 
@@ -20,7 +21,17 @@ CheckBox {
     topPadding: 2
     bottomPadding: 2
     checked: choice.isChecked
-    onToggled: choiceBox.choice.isChecked = checked
+    // The list holds the keyboard, not the box: a click makes this the list's current row.
+    focusPolicy: Qt.NoFocus
+    onToggled: {
+        choiceBox.choice.isChecked = checked;
+        choiceBox.ListView.view.currentIndex = choiceBox.index;
+    }
+
+    // Space on the list ticks or unticks its current row.
+    function flip() {
+        choice.isChecked = !choice.isChecked;
+    }
 
     contentItem: Column {
         leftPadding: choiceBox.indicator.width + choiceBox.spacing
