@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+class QWindow;
+
+namespace Tarnwick::Desktop {
+
+// A modeless window that belongs to another one (a history window, the popped-out assistant):
+// the window manager keeps it above its owner, and it opens over the owner's centre, whole on
+// the owner's screen.
+class OwnedWindow : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // Makes the window its owner's, before it is shown. Without an owner the window stays a
+    // window of its own.
+    static void Own(QWindow *window, QWindow *owner);
+    // Where a window of that size goes: its frame centred on the owner's frame, then shrunk and
+    // moved to lie inside the available area. `frame` is the window manager's frame around it.
+    static QRect Placed(QSize size, QRect ownerFrame, QMargins frame, QRect available);
+
+    Q_INVOKABLE void own(QWindow *window, QWindow *owner) const { Own(window, owner); }
+};
+
+} // namespace Tarnwick::Desktop
