@@ -537,21 +537,26 @@ TEST(OwnedWindow, PlacedOverItsOwnerAndWholeOnTheScreen)
 {
     const QMargins frame(1, 22, 1, 1);
     const QRect wide(0, 0, 1920, 1200);
+    const QRect small(0, 0, 1024, 700);
     struct Case
     {
         const char *what;
         QSize size;
         QRect owner;
         QRect screen;
+        bool shrink;
         QRect expected;
     };
     for (const Case &c : std::vector<Case>{
-             {"centred on its owner", {520, 720}, {200, 100, 1280, 900}, wide, {580, 200, 520, 720}},
-             {"shorter on a 700 high screen", {520, 720}, {0, 0, 1024, 700}, {0, 0, 1024, 700}, {252, 22, 520, 677}},
-             {"an owner at the screen's corner", {520, 400}, {1700, 1000, 400, 300}, wide, {1399, 799, 520, 400}},
-             {"an owner partly off the screen", {600, 400}, {-300, -50, 700, 500}, wide, {1, 22, 600, 400}},
+             {"centred on its owner", {520, 720}, {200, 100, 1280, 900}, wide, true, {580, 200, 520, 720}},
+             {"shorter on a 700 high screen", {520, 720}, {0, 0, 1024, 700}, small, true, {252, 22, 520, 677}},
+             {"an owner at the screen's corner", {520, 400}, {1700, 1000, 400, 300}, wide, false,
+              {1399, 799, 520, 400}},
+             {"an owner partly off the screen", {600, 400}, {-300, -50, 700, 500}, wide, false, {1, 22, 600, 400}},
+             {"too large, kept whole but its title bar on the screen", {1100, 720}, {0, 0, 1024, 700}, small, false,
+              {1, 22, 1100, 720}},
          }) {
-        EXPECT_EQ(Desktop::OwnedWindow::Placed(c.size, c.owner, frame, c.screen), c.expected) << c.what;
+        EXPECT_EQ(Desktop::OwnedWindow::Placed(c.size, c.owner, frame, c.screen, c.shrink), c.expected) << c.what;
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace Tarnwick::Desktop {
 
-void OwnedWindow::Own(QWindow *window, QWindow *owner)
+void OwnedWindow::Own(QWindow *window, QWindow *owner, bool shrink)
 {
     if (!window || !owner)
         return;
@@ -20,19 +20,20 @@ void OwnedWindow::Own(QWindow *window, QWindow *owner)
     // Not shown yet, the window has no frame: the owner's is the best guess of the one it gets.
     const QScreen *screen = owner->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    window->setGeometry(Placed(window->size(), owner->frameGeometry(), owner->frameMargins(), available));
+    window->setGeometry(Placed(window->size(), owner->frameGeometry(), owner->frameMargins(), available, shrink));
 }
 
-QRect OwnedWindow::Placed(QSize size, QRect ownerFrame, QMargins frame, QRect available)
+QRect OwnedWindow::Placed(QSize size, QRect ownerFrame, QMargins frame, QRect available, bool shrink)
 {
     QSize outer = size.grownBy(frame);
-    if (available.isValid())
+    if (shrink && available.isValid())
         outer = outer.boundedTo(available.size());
     QRect placed(QPoint(), outer);
     placed.moveCenter(ownerFrame.center());
     if (available.isValid()) {
-        placed.moveLeft(std::clamp(placed.left(), available.left(), available.right() + 1 - placed.width()));
-        placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() + 1 - placed.height()));
+        // A window larger than the area keeps its title bar on the screen.
+        placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() + 1 - placed.width())));
+        placed.moveTop(std::max(available.top(), std::min(placed.top(), available.bottom() + 1 - placed.height())));
     }
     return placed.marginsRemoved(frame);
 }

@@ -22,14 +22,15 @@ class OwnedWindow : public QObject
 public:
     using QObject::QObject;
 
-    // Makes the window its owner's, before it is shown. Without an owner the window stays a
-    // window of its own.
-    static void Own(QWindow *window, QWindow *owner);
-    // Where a window of that size goes: its frame centred on the owner's frame, then shrunk and
-    // moved to lie inside the available area. `frame` is the window manager's frame around it.
-    static QRect Placed(QSize size, QRect ownerFrame, QMargins frame, QRect available);
+    // Makes the window its owner's, before it is shown; `shrink` makes it no larger than the
+    // screen's available area. Without an owner the window stays a window of its own.
+    static void Own(QWindow *window, QWindow *owner, bool shrink = false);
+    // Where a window of that size goes: its frame centred on the owner's frame, then moved
+    // inside the available area as far as it fits (shrunk to fit with `shrink`). `frame` is the
+    // window manager's frame around it.
+    static QRect Placed(QSize size, QRect ownerFrame, QMargins frame, QRect available, bool shrink);
 
-    Q_INVOKABLE void own(QWindow *window, QWindow *owner) const { Own(window, owner); }
+    Q_INVOKABLE void own(QWindow *window, QWindow *owner, bool shrink) const { Own(window, owner, shrink); }
 };
 
 } // namespace Tarnwick::Desktop
