@@ -2,11 +2,13 @@
 #include "ViewTestFixture.h"
 
 #include "support/TestEnvironment.h"
+#include "support/WindowManager.h"
 
 #include "Tarnwick.Desktop/ViewModels/AssistantSettingsViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
 #include "Tarnwick.Desktop/Views/AssistantAttach.h"
 #include "Tarnwick.Desktop/Views/AssistantDockWidth.h"
+#include "Tarnwick.Desktop/Views/OwnedWindow.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -15,7 +17,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +52,13 @@ protected:
     std::unique_ptr<AssistantViewModel> Make()
     {
         AssistantActions actions;
-        actions.Offered = {{QStringLiteral("restart"), QStringLiteral("Restarts."), QStringLiteral("{}"), true}};
-        actions.Run = [](AssistantCall, std::stop_token) -> QCoro::Task<QString> { co_return QStringLiteral("Done."); };
+        actions.Offered = {
+            {QStringLiteral("restart"), QStringLiteral("Restarts."), QStringLiteral("{}"), true},
+            {QStringLiteral("compare_vaults"), QStringLiteral("Compares."), QStringLiteral("{}"), false}};
+        actions.Run = [this](AssistantCall, std::stop_token) -> QCoro::Task<QString> {
+            const QString result = actionResult;
+            co_return result;
+        };
         return std::make_unique<AssistantViewModel>(
             service, [] { return AssistantContext{}; }, [this](const QString &text) { copied.push_back(text); return true; },
             actions);
@@ -61,6 +70,7 @@ protected:
     std::shared_ptr<AssistantService> service;
     std::vector<QString> copied;
     std::unique_ptr<Desktop::AssistantSettingsViewModel> settingsModel;
+    QString actionResult = QStringLiteral("Done.");
 };
 
 // The visible items of that name, list delegates included.
@@ -75,6 +85,41 @@ QList<QQuickItem *> Shown(QQuickWindow *window, const QString &name)
     };
     walk(window->contentItem());
     return found;
+}
+
+// The scrolling area of a scroll view: where it is, how far it goes.
+struct Scrolled
+{
+    QQuickItem *area;
+    double Y() const { return area->property("contentY").toDouble(); }
+    double End() const { return std::max(0.0, area->property("contentHeight").toDouble() - area->height()); }
+    bool AtEnd() const { return Y() >= End() - 1; }
+};
+
+Scrolled ScrolledArea(QQuickItem *scrollView)
+{
+    return {scrollView->property("contentItem").value<QQuickItem *>()};
+}
+
+// A turn of the mouse wheel over the middle of the item; a negative turn scrolls down.
+void Wheel(QQuickItem *over, int degrees)
+{
+    const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
+    QWheelEvent wheel(at, over->window()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, degrees * 8), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // A flickable takes its speed from the time since the last turn.
+    static quint64 moment = 0;
+    moment += 100;
+    wheel.setTimestamp(moment);
+    QCoreApplication::sendEvent(over->window(), &wheel);
+}
+
+QString Paragraphs(int count)
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= count; ++i)
+        paragraphs << QStringLiteral("Paragraph %1 of the answer, long enough to wrap in a narrow dock.").arg(i);
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
@@ -181,6 +226,142 @@ TEST_F(AssistantViewsTest, ThinkingShowsOnlyWhileItsQuestionRuns)
     Pump();
     ASSERT_EQ(vm->Messages().Count(), 2);
     EXPECT_TRUE(Shown(Host(), QStringLiteral("thinking")).isEmpty());
+}
+
+TEST_F(AssistantViewsTest, TheQuestionBoxPassesTabOnAndShowsItsWholeHint)
+{
+    SetUpKey();
+    auto vm = Make();
+    ShowView(QStringLiteral("Views/AssistantPanel.qml"), {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}},
+             QSize(300, 520));
+    auto *question = Find(Host(), QStringLiteral("question"));
+    // In a narrow dock the hint wraps inside the box, "Ctrl+Enter sends" included.
+    auto *hint = Find(Host(), QStringLiteral("questionHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(hint->property("truncated").toBool());
+    EXPECT_GT(hint->property("lineCount").toInt(), 1);
+    EXPECT_LE(hint->mapToItem(question, QPointF(0, hint->height())).y(), question->height());
+    EXPECT_LE(hint->mapToItem(question, QPointF(hint->width(), 0)).x(), question->width());
+
+    // The outline of the other text boxes, and their focus ring.
+    auto *frame = question->property("background").value<QQuickItem *>();
+    ASSERT_NE(frame, nullptr);
+    const auto outline = [&] { return frame->property("border").value<QObject *>()->property("width").toDouble(); };
+    EXPECT_EQ(outline(), 1);
+    question->forceActiveFocus();
+    Pump();
+    EXPECT_EQ(outline(), 2);
+    SaveScreenshots(Host(), QStringLiteral("assistant-question-box"));
+
+    // Tab and Shift+Tab move the focus, Ask included, and type nothing.
+    vm->SetInput(QStringLiteral("Which vaults?"));
+    Pump();
+    const std::vector<std::pair<Qt::Key, QString>> steps{
+        {Qt::Key_Tab, QStringLiteral("imageButton")},
+        {Qt::Key_Tab, QStringLiteral("askButton")},
+        {Qt::Key_Backtab, QStringLiteral("imageButton")},
+        {Qt::Key_Backtab, QStringLiteral("question")},
+    };
+    for (const auto &[key, focused] : steps) {
+        QTest::keyClick(Host(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        Pump();
+        EXPECT_TRUE(Find(Host(), focused)->hasActiveFocus()) << focused.toStdString();
+    }
+    QTest::keyClick(Host(), Qt::Key_Backtab, Qt::ShiftModifier);
+    Pump();
+    EXPECT_FALSE(question->hasActiveFocus());
+    EXPECT_EQ(vm->Input(), QStringLiteral("Which vaults?"));
+    EXPECT_EQ(outline(), 1);
+}
+
+TEST_F(AssistantViewsTest, ResultsWrapAndTheConversationKeepsItsEndInView)
+{
+    SetUpKey();
+    QStringList lines{QStringLiteral("3 secrets differ between kv-payments-dev and kv-payments-prod, 2 are missing "
+                                     "from one of them, and 14 agree.")};
+    for (int i = 1; i <= 20; ++i)
+        lines << QStringLiteral("secret-%1: A B").arg(i);
+    actionResult = lines.join(QLatin1Char('\n'));
+    auto vm = Make();
+    ShowView(QStringLiteral("Views/AssistantPanel.qml"), {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}},
+             QSize(360, 560));
+    const Scrolled conversation = ScrolledArea(Find(Host(), QStringLiteral("conversation")));
+    const AssistantCall compare{QStringLiteral("c1"), QStringLiteral("compare_vaults"), QStringLiteral("{}")};
+    provider->steps.push_back({{}, {compare}, false, false, {}});
+    provider->steps.push_back({{Paragraphs(6)}, {}, false, false, {}});
+    vm->SetInput(QStringLiteral("What differs?"));
+    vm->SendCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy() && vm->Messages().Count() == 3; }));
+    // The answer is in view once the action's result and the answer have their height.
+    EXPECT_TRUE(WaitUntil([&] { return conversation.End() > 100 && conversation.AtEnd(); }))
+        << conversation.Y() << " of " << conversation.End();
+
+    // The result wraps inside its entry, in a box at most 140 high.
+    const QList<QQuickItem *> results = Shown(Host(), QStringLiteral("result"));
+    ASSERT_EQ(results.size(), 1);
+    QQuickItem *result = results.front();
+    ASSERT_EQ(Shown(Host(), QStringLiteral("resultArea")).size(), 1);
+    QQuickItem *resultArea = Shown(Host(), QStringLiteral("resultArea")).front();
+    EXPECT_LE(result->mapToItem(Host()->contentItem(), QPointF(result->width(), 0)).x(), Host()->width() - 12);
+    EXPECT_GT(result->property("lineCount").toInt(), lines.size());
+    EXPECT_EQ(resultArea->height(), 140);
+
+    // Scrolled up to the result, the wheel over it moves the conversation, not the result.
+    conversation.area->setProperty("contentY", 0);
+    Pump();
+    SaveScreenshots(Host(), QStringLiteral("assistant-action-result"));
+    const Scrolled inner{resultArea};
+    Wheel(resultArea, -15);
+    EXPECT_TRUE(WaitUntil([&] { return conversation.Y() > 0 && !conversation.area->property("moving").toBool(); }));
+    EXPECT_EQ(inner.Y(), 0);
+
+    // Scrolled up, growing text leaves the view where the user put it.
+    const double reading = conversation.Y();
+    ASSERT_FALSE(conversation.AtEnd());
+    vm->Messages().At(2)->SetText(Paragraphs(8));
+    Pump(20);
+    EXPECT_EQ(conversation.Y(), reading);
+    // Back at the end, the end stays in view as the text grows.
+    conversation.area->setProperty("contentY", conversation.End());
+    vm->Messages().At(2)->SetText(Paragraphs(10));
+    EXPECT_TRUE(WaitUntil([&] { return conversation.AtEnd(); }));
+    // Scrolled up again, the user's own question brings the end back.
+    conversation.area->setProperty("contentY", 0);
+    provider->steps.push_back({{QStringLiteral("Short.")}, {}, false, false, {}});
+    vm->SetInput(QStringLiteral("And now?"));
+    vm->SendCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy() && vm->Messages().Count() == 5; }));
+    EXPECT_TRUE(WaitUntil([&] { return conversation.AtEnd(); }));
+}
+
+TEST_F(AssistantViewsTest, TheUsersOwnStopIsANoteAndAFailureIsAnError)
+{
+    SetUpKey();
+    auto vm = Make();
+    ShowView(QStringLiteral("Views/AssistantPanel.qml"), {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}},
+             QSize(420, 520));
+    auto *line = Find(Host(), QStringLiteral("errorLine"));
+    const auto colour = [&] { return line->property("color").value<QColor>(); };
+    const QColor muted = Find(Host(), QStringLiteral("emptyHint"))->property("color").value<QColor>();
+
+    provider->steps.push_back({{QStringLiteral("Half an ans")}, {}, true, false, {}});
+    vm->SetInput(QStringLiteral("Which vaults?"));
+    vm->SendCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return vm->Messages().Count() == 2 && !vm->Messages().At(1)->Text().isEmpty(); }));
+    Click(Find(Host(), QStringLiteral("stopButton")));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy(); }));
+    Pump();
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Stopped."));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(colour(), muted);
+
+    // The provider's failure (no reply scripted) is an error again.
+    vm->SendCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy() && vm->Error() != QStringLiteral("Stopped."); }));
+    Pump();
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("No more steps."));
+    EXPECT_NE(colour(), muted);
 }
 
 TEST_F(AssistantViewsTest, TheSettingsDialog)
@@ -417,6 +598,33 @@ TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
     EXPECT_EQ(vm->Error(), std::nullopt);
 }
 
+TEST(OwnedWindow, PlacedOverItsOwnerAndWholeOnTheScreen)
+{
+    const QMargins frame(1, 22, 1, 1);
+    const QRect wide(0, 0, 1920, 1200);
+    const QRect small(0, 0, 1024, 700);
+    struct Case
+    {
+        const char *what;
+        QSize size;
+        QRect owner;
+        QRect screen;
+        bool shrink;
+        QRect expected;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"centred on its owner", {520, 720}, {200, 100, 1280, 900}, wide, true, {580, 200, 520, 720}},
+             {"shorter on a 700 high screen", {520, 720}, {0, 0, 1024, 700}, small, true, {252, 22, 520, 677}},
+             {"an owner at the screen's corner", {520, 400}, {1700, 1000, 400, 300}, wide, false,
+              {1399, 799, 520, 400}},
+             {"an owner partly off the screen", {600, 400}, {-300, -50, 700, 500}, wide, false, {1, 22, 600, 400}},
+             {"too large, kept whole but its title bar on the screen", {1100, 720}, {0, 0, 1024, 700}, small, false,
+              {1, 22, 1100, 720}},
+         }) {
+        EXPECT_EQ(Desktop::OwnedWindow::Placed(c.size, c.owner, frame, c.screen, c.shrink), c.expected) << c.what;
+    }
+}
+
 TEST_F(AssistantViewsTest, PoppingOutAndDockingBack)
 {
     SetUpKey();
@@ -425,11 +633,21 @@ TEST_F(AssistantViewsTest, PoppingOutAndDockingBack)
                                 {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}}, QSize(1200, 700));
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->implicitWidth(), 400);
+    for (int i = 0; i < 3; ++i) {
+        provider->steps.push_back({{Paragraphs(4)}, {}, false, false, {}});
+        vm->SetInput(QStringLiteral("Question %1").arg(i));
+        vm->SendCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsBusy(); }));
+    }
     Click(Find(Host(), QStringLiteral("popOutButton")));
     QQuickWindow *popOut = ShowingWindow(QStringLiteral("Tarnwick AI Assistant"));
     ASSERT_NE(popOut, nullptr);
     EXPECT_EQ(popOut->width(), 520);
     EXPECT_EQ(dock->implicitWidth(), 0);
+    // The window opens on the latest entry.
+    const Scrolled conversation = ScrolledArea(Find(popOut, QStringLiteral("conversation")));
+    EXPECT_TRUE(WaitUntil([&] { return conversation.End() > 0 && conversation.AtEnd(); }))
+        << conversation.Y() << " of " << conversation.End();
     EXPECT_TRUE(Find(popOut, QStringLiteral("dockButton"))->isVisible());
     EXPECT_FALSE(Find(popOut, QStringLiteral("popOutButton"))->isVisible());
     Click(Find(popOut, QStringLiteral("dockButton")));
@@ -443,6 +661,38 @@ TEST_F(AssistantViewsTest, PoppingOutAndDockingBack)
     Pump();
     EXPECT_EQ(ShowingWindow(QStringLiteral("Tarnwick AI Assistant")), nullptr);
     EXPECT_EQ(dock->implicitWidth(), 400);
+}
+
+// The pop-out belongs to the main window: a click on the main window leaves it above, and it
+// opens over the main window, whole on the screen, also when the main window is near its edge.
+TEST_F(AssistantViewsTest, ThePopOutStaysAboveTheMainWindowOnDesktop)
+{
+    SetUpKey();
+    auto vm = Make();
+    QQuickItem *dock = ShowView(QStringLiteral("Views/AssistantDock.qml"),
+                                {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}}, QSize(600, 420));
+    ASSERT_NE(dock, nullptr);
+    const QRect screen = Host()->screen()->availableGeometry();
+    Host()->setPosition(screen.right() - 640, screen.bottom() - 460);
+    ASSERT_TRUE(WaitUntil([&] { return Host()->framePosition().y() > screen.bottom() - 600; }));
+    Click(Find(Host(), QStringLiteral("popOutButton")));
+    QQuickWindow *popOut = ShowingWindow(QStringLiteral("Tarnwick AI Assistant"));
+    ASSERT_NE(popOut, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popOut));
+    EXPECT_EQ(popOut->transientParent(), Host());
+    EXPECT_EQ(popOut->flags() & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(popOut->flags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_TRUE(WaitUntil([&] { return screen.contains(popOut->frameGeometry()); }))
+        << popOut->frameGeometry().y() << "+" << popOut->frameGeometry().height() << " on " << screen.height();
+
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        EXPECT_TRUE(XProperty(popOut->winId(), "WM_TRANSIENT_FOR").contains(QString::number(Host()->winId(), 16)));
+        ASSERT_TRUE(RaiseAndActivate(*Host()));
+        Pump(5);
+        EXPECT_TRUE(StackedAbove(*popOut, *Host())) << XProperty(0, "_NET_CLIENT_LIST_STACKING").toStdString();
+    }
+    Click(Find(popOut, QStringLiteral("dockButton")));
+    EXPECT_EQ(ShowingWindow(QStringLiteral("Tarnwick AI Assistant")), nullptr);
 }
 
 } // namespace Tarnwick::Testing

@@ -1,11 +1,13 @@
 #include "SpineFixture.h"
 
+#include "support/WindowManager.h"
+
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultWindows.h"
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
 
 #include <QQuickWindow>
 #include <QGuiApplication>
-#include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -165,27 +167,15 @@ TEST_F(WindowsTest, WithoutAnOwnerAWindowStandsOnItsOwn)
     EXPECT_TRUE(WaitUntil([&] { return !made; }));
 }
 
-// What the X server knows of a window (xprop's answer), empty off X11.
-QString XProperty(WId window, const char *property)
-{
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-        return {};
-    const QString name = QString::fromLatin1(property);
-    const QStringList arguments = window ? QStringList{QStringLiteral("-id"), QString::number(window), name}
-                                         : QStringList{QStringLiteral("-root"), name};
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), arguments);
-    xprop.waitForFinished(5000);
-    return QString::fromLocal8Bit(xprop.readAllStandardOutput());
-}
-
 // A history or deleted-secrets window belongs to the main window: the window manager is told
 // (a transient hint), puts it over the main window's centre and keeps it above the main window
 // when the main window is clicked.
 TEST_F(WindowsTest, OwnedWindowsAreTransientCentredAndKeptAboveOnDesktop)
 {
     QQuickWindow owner;
-    owner.setGeometry(200, 150, 1000, 700);
+    // Whole on the screen (offscreen's is 800 by 600), as an owned window keeps to the screen.
+    const QPoint corner = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+    owner.setGeometry(QRect(corner + QPoint(50, 50), QSize(700, 500)));
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     auto windows = Windows(&owner);
@@ -202,13 +192,9 @@ TEST_F(WindowsTest, OwnedWindowsAreTransientCentredAndKeptAboveOnDesktop)
         EXPECT_TRUE(XProperty(window->winId(), "WM_TRANSIENT_FOR").contains(QString::number(owner.winId(), 16)))
             << XProperty(window->winId(), "WM_TRANSIENT_FOR").toStdString();
         // A click on the main window leaves the owned one above it.
-        owner.requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        ASSERT_TRUE(RaiseAndActivate(owner));
         Pump(5);
-        const QString stacking = XProperty(0, "_NET_CLIENT_LIST_STACKING");
-        const auto at = [&](WId id) { return stacking.indexOf(QStringLiteral("0x") + QString::number(id, 16)); };
-        EXPECT_GE(at(owner.winId()), 0) << stacking.toStdString();
-        EXPECT_GT(at(window->winId()), at(owner.winId())) << stacking.toStdString();
+        EXPECT_TRUE(StackedAbove(*window, owner)) << XProperty(0, "_NET_CLIENT_LIST_STACKING").toStdString();
     }
     window->close();
     EXPECT_TRUE(WaitUntil([&] { return !made; }));

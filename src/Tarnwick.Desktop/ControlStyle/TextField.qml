@@ -6,12 +6,8 @@ import Tarnwick.Desktop
 Fusion.TextField {
     id: control
 
-    background: Rectangle {
-        implicitWidth: 120
-        implicitHeight: 24
-        radius: 2
+    background: TextBoxFrame {
+        box: control
         color: control.palette.base
-        border.color: control.activeFocus ? Theme.focusOutline : Theme.outline
-        border.width: control.activeFocus ? 2 : 1
     }
 }

@@ -22,6 +22,12 @@ const QString &ImageQuestion()
     return text;
 }
 
+const QString &StoppedText()
+{
+    static const QString text = QStringLiteral("Stopped.");
+    return text;
+}
+
 } // namespace
 
 AssistantViewModel::AssistantViewModel(std::shared_ptr<const Assistant::AssistantService> service,
@@ -59,6 +65,11 @@ void AssistantViewModel::SetInput(const QString &input)
 void AssistantViewModel::SetError(const std::optional<QString> &error)
 {
     SetProperty(m_error, error, &AssistantViewModel::errorChanged);
+}
+
+bool AssistantViewModel::IsStopped() const
+{
+    return m_error == StoppedText();
 }
 
 void AssistantViewModel::SetIsBusy(bool busy)
@@ -367,7 +378,7 @@ QCoro::Task<void> AssistantViewModel::AskAsync(std::stop_token stop)
             task = QString();
         }
     } catch (const Core::OperationCanceled &) {
-        failure = QStringLiteral("Stopped.");
+        failure = StoppedText();
     } catch (const AssistantException &refused) {
         failure = refused.Message();
     } catch (...) {
@@ -380,7 +391,7 @@ QCoro::Task<void> AssistantViewModel::AskAsync(std::stop_token stop)
     if (failure) {
         // A stop that arrives as another failure (a closed stream, say) is still the user's stop.
         if (stop.stop_requested())
-            failure = QStringLiteral("Stopped.");
+            failure = StoppedText();
         Undo(added, question, images);
         SetError(failure);
     }

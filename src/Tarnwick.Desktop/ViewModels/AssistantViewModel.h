@@ -38,6 +38,7 @@ class AssistantViewModel : public ViewModelBase
     Q_PROPERTY(QString using READ Using NOTIFY usingChanged)
     Q_PROPERTY(Tarnwick::Desktop::AssistantMessageViewModel *pending READ Pending NOTIFY pendingChanged)
     Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
+    Q_PROPERTY(bool isStopped READ IsStopped NOTIFY errorChanged)
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool isSetUp READ IsSetUp NOTIFY isSetUpChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged)
@@ -70,6 +71,8 @@ public:
     const std::optional<QString> &Error() const { return m_error; }
     // The panel's own refusals (a file of another type) show in the same error line.
     void SetErrorText(const QString &error) { SetError(error); }
+    // The error line tells of the user's own Stop, which is a note rather than a failure.
+    bool IsStopped() const;
     bool IsBusy() const { return m_isBusy; }
     bool IsSetUp() const { return m_isSetUp; }
     bool IsEmpty() const { return m_messages->Count() == 0; }
@@ -119,7 +122,7 @@ signals:
     void isSetUpChanged();
     void isEmptyChanged();
     void hasAttachedChanged();
-    // An entry came or went (the panel scrolls to the end); text streaming in is no change here.
+    // An entry came or went; text streaming in is no change here.
     void entriesChanged();
 
 private:

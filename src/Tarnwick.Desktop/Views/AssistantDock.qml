@@ -30,7 +30,7 @@ Item {
             return;
         }
         const host = dock.Window.window;
-        const window = popOutWindow.createObject(host, { assistant: dock.assistant, transientParent: host });
+        const window = popOutWindow.createObject(host, { assistant: dock.assistant });
         dock.popOut = window;
         window.visibleChanged.connect(function () {
             if (window.visible)
@@ -43,10 +43,8 @@ Item {
         dock.dockedWidth = dock.implicitWidth;
         frame.visible = false;
         dock.implicitWidth = 0;
-        if (host)
-            window.x = host.x + (host.width - window.width) / 2;
-        if (host)
-            window.y = host.y + (host.height - window.height) / 2;
+        // Kept above the main window, as its other windows are, and whole on a small screen.
+        OwnedWindow.own(window, host, true);
         window.show();
     }
 

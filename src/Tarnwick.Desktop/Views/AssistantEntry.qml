@@ -111,18 +111,31 @@ Item {
                 }
             }
 
+            // The result wraps at the entry's width and scrolls past 140. Only its scroll bar
+            // scrolls it: the wheel passes on to the conversation, which a pointer resting on a
+            // result would otherwise never move, and a drag selects text.
             ScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(140, result.implicitHeight)
                 visible: root.message.isAction
-                SelectableLabel {
-                    id: result
-                    objectName: "result"
-                    width: parent.width
-                    font.pixelSize: 12
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
-                    text: root.message.result !== null ? root.message.result : ""
+                wheelEnabled: false
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                Flickable {
+                    id: resultArea
+                    objectName: "resultArea"
+                    interactive: false
+                    clip: true
+                    contentWidth: width
+                    contentHeight: result.implicitHeight
+                    SelectableLabel {
+                        id: result
+                        objectName: "result"
+                        width: resultArea.width
+                        font.pixelSize: 12
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        text: root.message.result !== null ? root.message.result : ""
+                    }
                 }
             }
 

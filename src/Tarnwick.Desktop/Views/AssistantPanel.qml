@@ -40,13 +40,26 @@ Pane {
         window.show();
     }
 
-    // The conversation scrolls to its end when entries come or go, never while one streams.
-    readonly property int entryCount: panel.assistant ? panel.assistant.entryCount : 0
-    onEntryCountChanged: scrollTimer.restart()
-    Timer {
-        id: scrollTimer
-        interval: 0
-        onTriggered: conversation.ScrollBar.vertical.position = Math.max(0, 1 - conversation.ScrollBar.vertical.size)
+    // The conversation keeps its end in view as entries come and grow, once they are laid out,
+    // unless the user has scrolled up to read; scrolling back to the end, or asking, follows
+    // the end again.
+    property bool followsEnd: true
+    readonly property Flickable conversationArea: conversation.contentItem as Flickable
+    function showEnd() {
+        const area = panel.conversationArea;
+        if (panel.followsEnd && area) {
+            const end = Math.max(0, area.contentHeight - area.height);
+            area.contentY = end;
+        }
+    }
+    Connections {
+        target: panel.conversationArea
+        function onContentHeightChanged() { panel.showEnd(); }
+        function onHeightChanged() { panel.showEnd(); }
+        function onContentYChanged() {
+            const area = panel.conversationArea;
+            panel.followsEnd = area.contentY >= area.contentHeight - area.height - 2;
+        }
     }
 
     Component {
@@ -200,6 +213,8 @@ Pane {
                         const shown = item as AssistantEntry;
                         shown.assistant = panel.assistant;
                         shown.width = Qt.binding(() => conversation.availableWidth);
+                        if (shown.message.isUser)
+                            panel.followsEnd = true;
                     }
                 }
             }
@@ -208,6 +223,8 @@ Pane {
         ErrorLabel {
             objectName: "errorLine"
             Layout.fillWidth: true
+            // The user's own Stop is no failure.
+            color: panel.assistant !== null && panel.assistant.isStopped ? Theme.baseMedium : Theme.errorText
             visible: panel.assistant !== null && panel.assistant.error !== null
             text: panel.assistant && panel.assistant.error !== null ? panel.assistant.error : ""
         }
@@ -245,12 +262,36 @@ Pane {
                         objectName: "question"
                         wrapMode: TextEdit.Wrap
                         placeholderText: "Ask the assistant. Ctrl+Enter sends. Paste or drop a screenshot to ask about it."
+                        // The style's placeholder is one line, cut at the box's edge; the hint
+                        // below wraps in its place, and the box grows to hold it.
+                        placeholderTextColor: Theme.transparent
+                        implicitHeight: Math.max(contentHeight, questionHint.visible ? questionHint.implicitHeight : 0)
+                            + topPadding + bottomPadding
+                        background: TextBoxFrame { box: question }
                         enabled: panel.assistant !== null && panel.assistant.isSetUp
                         text: panel.assistant ? panel.assistant.input : ""
                         onTextChanged: if (panel.assistant && panel.assistant.input !== text) panel.assistant.input = text
+                        MutedLabel {
+                            id: questionHint
+                            objectName: "questionHint"
+                            x: question.leftPadding
+                            y: question.topPadding
+                            width: question.width - question.leftPadding - question.rightPadding
+                            wrapMode: Text.Wrap
+                            font: question.font
+                            text: question.placeholderText
+                            visible: question.length === 0 && question.preeditText.length === 0
+                        }
                         Keys.onPressed: event => {
                             const command = (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0;
-                            if (command && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+                            // Tab moves on, as in every other box, so Ask is in reach of the keyboard.
+                            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                                const back = event.key === Qt.Key_Backtab;
+                                const next = question.nextItemInFocusChain(!back);
+                                if (next)
+                                    next.forceActiveFocus(back ? Qt.BacktabFocusReason : Qt.TabFocusReason);
+                                event.accepted = true;
+                            } else if (command && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
                                 event.accepted = true;
                                 if (panel.assistant && panel.assistant.sendCommand.canExecute)
                                     panel.assistant.sendCommand.execute();

@@ -6,6 +6,8 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/HistoryViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RecentChangesViewModel.h"
 
+#include "Tarnwick.Desktop/Views/OwnedWindow.h"
+
 #include "Tarnwick.Core/Async/Spawn.h"
 
 #include <QCoro/QCoroSignal>
@@ -41,7 +43,7 @@ void KeyVaultWindows::Show(QQuickWindow *window)
     if (owner) {
         // Qt keeps a transient window in front of its parent but does not close it with it, and
         // the process ends only when the last window is gone: close it with the owner ourselves.
-        window->setTransientParent(owner);
+        Tarnwick::Desktop::OwnedWindow::Own(window, owner);
         QPointer<QQuickWindow> owned(window);
         QObject::connect(owner, &QWindow::visibleChanged, window, [owned](bool visible) {
             if (!visible && owned)
@@ -51,15 +53,6 @@ void KeyVaultWindows::Show(QQuickWindow *window)
             if (owned)
                 owned->close();
         });
-        // On X11 only a dialog-type window carries its transient parent to the window manager,
-        // which then keeps it above its owner and out of the taskbar; a modeless dialog that can
-        // still be minimised and maximised like any window.
-        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Dialog | Qt::WindowTitleHint
-                         | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-        // Centred on its owner, not wherever the window manager puts a new window.
-        const QRect frame = owner->frameGeometry();
-        const QPoint centre = frame.center() - QPoint(window->width() / 2, window->height() / 2);
-        window->setPosition(QPoint(std::max(frame.left(), centre.x()), std::max(frame.top(), centre.y())));
     } else {
         // On its own: a top-level window of its own, with its own taskbar entry.
         window->setTransientParent(nullptr);
