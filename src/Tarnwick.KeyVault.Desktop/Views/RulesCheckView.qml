@@ -10,6 +10,9 @@ Item {
     id: view
 
     required property RulesCheckViewModel viewModel
+    // Where the problem sentence would be left less than a readable width beside the narrowed
+    // vault and secret columns, those two stand above it.
+    readonly property bool stacked: problemList.width < 600
 
     RowLayout {
         anchors.fill: parent
@@ -118,6 +121,7 @@ Item {
                 }
                 ColumnLabel {
                     Layout.fillWidth: true
+                    visible: !view.stacked
                     text: "PROBLEM"
                 }
                 Item {
@@ -140,6 +144,7 @@ Item {
                 }
 
                 ListView {
+                    id: problemList
                     objectName: "problemList"
                     anchors.fill: parent
                     visible: !view.viewModel.isChecking
@@ -155,11 +160,15 @@ Item {
                         required property RuleProblemViewModel row
 
                         width: ListView.view.width
-                        RowLayout {
+                        GridLayout {
                             width: parent.width
-                            spacing: 12
+                            columnSpacing: 12
+                            rowSpacing: 4
                             Label {
                                 textFormat: Text.PlainText
+                                objectName: "vaultText"
+                                Layout.row: 0
+                                Layout.column: 0
                                 Layout.fillWidth: true
                                 Layout.minimumWidth: 100
                                 Layout.preferredWidth: 220
@@ -170,6 +179,9 @@ Item {
                             }
                             Label {
                                 textFormat: Text.PlainText
+                                objectName: "secretText"
+                                Layout.row: 0
+                                Layout.column: 1
                                 Layout.fillWidth: true
                                 Layout.minimumWidth: 120
                                 Layout.preferredWidth: 260
@@ -186,6 +198,9 @@ Item {
                             Label {
                                 textFormat: Text.PlainText
                                 objectName: "messageText"
+                                Layout.row: view.stacked ? 1 : 0
+                                Layout.column: view.stacked ? 0 : 2
+                                Layout.columnSpan: view.stacked ? 2 : 1
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignVCenter
                                 wrapMode: Text.Wrap
@@ -194,6 +209,9 @@ Item {
                             }
                             SmallButton {
                                 objectName: "openButton"
+                                Layout.row: 0
+                                Layout.column: view.stacked ? 2 : 3
+                                Layout.rowSpan: view.stacked ? 2 : 1
                                 Layout.preferredWidth: 80
                                 Layout.alignment: Qt.AlignVCenter
                                 text: "Open"
