@@ -158,6 +158,8 @@ Item {
                         id: rowView
 
                         required property RuleProblemViewModel row
+                        // As the headings above decide.
+                        readonly property bool stacked: ListView.view.width < 600
 
                         width: ListView.view.width
                         GridLayout {
@@ -198,9 +200,9 @@ Item {
                             Label {
                                 textFormat: Text.PlainText
                                 objectName: "messageText"
-                                Layout.row: view.stacked ? 1 : 0
-                                Layout.column: view.stacked ? 0 : 2
-                                Layout.columnSpan: view.stacked ? 2 : 1
+                                Layout.row: rowView.stacked ? 1 : 0
+                                Layout.column: rowView.stacked ? 0 : 2
+                                Layout.columnSpan: rowView.stacked ? 2 : 1
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignVCenter
                                 wrapMode: Text.Wrap
@@ -210,8 +212,8 @@ Item {
                             SmallButton {
                                 objectName: "openButton"
                                 Layout.row: 0
-                                Layout.column: view.stacked ? 2 : 3
-                                Layout.rowSpan: view.stacked ? 2 : 1
+                                Layout.column: rowView.stacked ? 2 : 3
+                                Layout.rowSpan: rowView.stacked ? 2 : 1
                                 Layout.preferredWidth: 80
                                 Layout.alignment: Qt.AlignVCenter
                                 text: "Open"
