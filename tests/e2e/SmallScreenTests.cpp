@@ -231,6 +231,50 @@ TEST_F(SmallScreenTest, RulesCheckKeepsTheProblemSentenceReadableOnDesktop)
     }
 }
 
+// The editor in the smallest window: the row's buttons fold into "...", whose menu holds every
+// action; a shown value goes under the name across the row, readable; and more than one row is
+// in view.
+TEST_F(SmallScreenTest, TheEditorInTheSmallestWindowKeepsAShownValueReadableOnDesktop)
+{
+    Start();
+    const std::string value(96, 'x');
+    azure->vaults[0]->AddSecret("a-long-one", value);
+    SignInThroughThePanel();
+    Window()->resize(720, 420);
+    ASSERT_TRUE(WaitUntil([&] { return Window()->size() == QSize(720, 420); }));
+    Click(Find(QStringLiteral("vault:kv-payments-prod")));
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
+    Frame();
+
+    // Rows wholly in view.
+    auto *rows = Find(QStringLiteral("Rows"));
+    ASSERT_NE(rows, nullptr);
+    int whole = 0;
+    for (QQuickItem *row : AllIn(Window(), QStringLiteral("row:a-long-one")) + AllIn(Window(), QStringLiteral("row:secret-1"))
+                               + AllIn(Window(), QStringLiteral("row:secret-10")) + AllIn(Window(), QStringLiteral("row:secret-11"))) {
+        const QRectF box = row->mapRectToItem(rows, QRectF(0, 0, row->width(), row->height()));
+        if (row->isVisible() && box.top() >= 0 && box.bottom() <= rows->height() + 0.5)
+            ++whole;
+    }
+    EXPECT_GE(whole, 3);
+
+    // The strip is folded: "..." alone, its menu with Show.
+    EXPECT_FALSE(InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("eyeButton"))->isVisible());
+    Click(InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("moreButton")));
+    QQuickItem *toggle = ShownIn(Window(), QStringLiteral("menuToggle"));
+    ASSERT_NE(toggle, nullptr);
+    Click(toggle);
+    ASSERT_TRUE(WaitUntil([&] { return EditorRow(QStringLiteral("a-long-one"))->IsShown(); }));
+    Frame();
+    QQuickItem *shown = InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("rowValueText"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->width(), 250);
+    EXPECT_LE(shown->property("lineCount").toInt(), 3);
+    QQuickItem *name = InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("rowNameCell"));
+    EXPECT_GE(shown->mapToScene(QPointF(0, 0)).y(), name->mapToScene(QPointF(0, name->height())).y());
+    SaveScreenshots(QStringLiteral("editor-smallest"));
+}
+
 // "Check for updates..." asks the address the application was given: the harness's loopback fake.
 TEST_F(SmallScreenTest, TheUpdateCheckAsksTheGivenAddress)
 {
