@@ -209,6 +209,20 @@ QStringList MainWindowTest::Lines() const
     return lines;
 }
 
+QString MainWindowTest::UseRulesFile(const QByteArray &json)
+{
+    const QString path = QDir(azure->DataFolder()).filePath(QStringLiteral("tarnwick.json"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+    Desktop::DesktopSettings settings = app->Services().Settings().Current();
+    settings.RulesFile = path;
+    app->Services().Settings().Save(settings);
+    WaitSettled();
+    return path;
+}
+
 QString MainWindowTest::ScreenshotFolder()
 {
     // The program lives in <build>/tests/e2e.

@@ -183,16 +183,7 @@ TEST_F(SmallScreenTest, RulesCheckKeepsTheProblemSentenceReadableOnDesktop)
 {
     Start();
     SignInThroughThePanel();
-    const QString path = QDir(azure->DataFolder()).filePath(QStringLiteral("tarnwick.json"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"vault": {"secrets": {"secret-5": {"required": true}, "secret-2": {"allowed": ["not-this"]}}}})");
-    }
-    Desktop::DesktopSettings settings = app->Services().Settings().Current();
-    settings.RulesFile = path;
-    app->Services().Settings().Save(settings);
-    WaitSettled();
+    UseRulesFile(R"({"vault": {"secrets": {"secret-5": {"required": true}, "secret-2": {"allowed": ["not-this"]}}}})");
     auto &rules = *app->Main().RulesCheck();
     for (auto *choice : rules.Choices())
         choice->SetIsChecked(choice->Name() == QLatin1String("kv-payments-dev") || choice->Name() == QLatin1String("KV-Identity"));
