@@ -25,8 +25,8 @@ void WindowPlacement::PlaceFirst(QWindow &window)
         return;
     const QRect geometry = FirstGeometry(window.size(), window.minimumSize(), screen->availableGeometry());
     window.resize(geometry.size());
-    // The frame's corner: every window manager places a frame given its position where asked,
-    // whatever the height of its title bar.
+    // By the frame's corner: a window manager puts a frame whose position is given where asked,
+    // whatever the height of its title bar, where a content position would leave the bar to it.
     window.setFramePosition(geometry.topLeft() - QPoint(FrameAllowance.left(), FrameAllowance.top()));
 }
 
