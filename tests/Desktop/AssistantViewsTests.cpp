@@ -588,12 +588,15 @@ TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
     vm->RemoveImage(vm->Attached().At(0));
     Click(Find(Host(), QStringLiteral("imageButton")));
     ASSERT_TRUE(WaitUntil([&] { return FindObject(Host(), QStringLiteral("imagePicker")) != nullptr; }));
+    // The picker opens in a window of its own.
+    QQuickWindow *picker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (picker = ShowingWindow(QStringLiteral("Add an image"))) != nullptr; }));
     Pump(20);
-    QTest::keyClick(Host(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(picker, Qt::Key_L, Qt::ControlModifier);
     Pump();
     for (QChar c : png.fileName())
-        QTest::keyClick(Host(), c.toLatin1());
-    QTest::keyClick(Host(), Qt::Key_Return);
+        QTest::keyClick(picker, c.toLatin1());
+    QTest::keyClick(picker, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return vm->Attached().Count() == 4; }));
     EXPECT_EQ(vm->Error(), std::nullopt);
 }

@@ -11,6 +11,10 @@
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QQuickItem>
+#include <QScreen>
+
+#include <cmath>
+#include <functional>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -275,19 +279,96 @@ TEST_F(SettingsWindowTest, BrowseNeverOpensAPickerThatCannotBeMade)
     EXPECT_EQ(viewModel->RulesFile(), QStringLiteral("/etc/tarnwick.json"));
 }
 
-// Where the picker can be made, Browse opens it.
+// Where the picker can be made, Browse opens it: in a window of its own over the settings, of a
+// usable size, the picker filling it, its selected row readable in both themes.
 TEST_F(SettingsWindowTest, BrowseOpensThePicker)
 {
+    // A folder with a few rules files to list.
+    QDir().mkpath(DataFolder());
+    for (const char *name : {"a.json", "b.json", "tarnwick.json"})
+        QFile(QDir(DataFolder()).filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
     auto *window = Open();
     ASSERT_NE(window, nullptr);
+    viewModel->SetRulesFile(QDir(DataFolder()).filePath(QStringLiteral("tarnwick.json")));
     auto *browse = Find(window, QStringLiteral("browseButton"));
     ASSERT_TRUE(browse->isEnabled());
-    Click(browse);
-    QObject *picker = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (picker = FindObject(window, QStringLiteral("rulesPicker"))) != nullptr; }));
-    EXPECT_TRUE(WaitUntil([&] { return picker->property("visible").toBool(); }));
-    QMetaObject::invokeMethod(picker, "reject");
-    Pump();
+    // The current row of the list: its name against its background.
+    const auto contrast = [](const QColor &a, const QColor &b) {
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        SetTheme(dark ? ThemeSwitcher::Variant::Dark : ThemeSwitcher::Variant::Light);
+        Pump();
+        Click(browse);
+        QObject *picker = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (picker = FindObject(window, QStringLiteral("rulesPicker"))) != nullptr; }));
+        EXPECT_TRUE(WaitUntil([&] { return picker->property("visible").toBool(); }));
+        QQuickWindow *host = ShowingWindow(QStringLiteral("Choose a tarnwick.json rules file"));
+        ASSERT_NE(host, nullptr);
+        EXPECT_NE(host, window);
+        EXPECT_EQ(host->transientParent(), window);
+        EXPECT_GE(host->width(), std::min(760, host->screen()->availableGeometry().width() - 48));
+        EXPECT_GE(host->height(), std::min(520, host->screen()->availableGeometry().height() - 80));
+        QObject *popup = nullptr;
+        for (QObject *child : host->findChildren<QObject *>(Qt::FindDirectChildrenOnly)) {
+            if (child->inherits("QQuickPopup"))
+                popup = child;
+        }
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->property("width").toInt(), host->width());
+        EXPECT_EQ(popup->property("height").toInt(), host->height());
+
+        QQuickItem *row = nullptr;
+        // List rows are items of the picker's visual tree only.
+        const std::function<void(QQuickItem *)> seek = [&](QQuickItem *item) {
+            if (item->objectName().startsWith(QLatin1String("fileDialogDelegate")) && item->property("highlighted").toBool())
+                row = item;
+            for (QQuickItem *child : item->childItems())
+                seek(child);
+        };
+        ASSERT_TRUE(WaitUntil([&] {
+            seek(host->contentItem()->parentItem() ? host->contentItem()->parentItem() : host->contentItem());
+            return row != nullptr;
+        }));
+        Pump(5);
+        const QQuickItem *background = qvariant_cast<QQuickItem *>(row->property("background"));
+        ASSERT_NE(background, nullptr);
+        const QColor fill = background->property("color").value<QColor>();
+        QQuickItem *label = nullptr;
+        const std::function<void(QQuickItem *)> seekLabel = [&](QQuickItem *item) {
+            if (item->inherits("QQuickLabel") && item->property("text").toString().endsWith(QLatin1String(".json")))
+                label = item;
+            for (QQuickItem *child : item->childItems())
+                seekLabel(child);
+        };
+        seekLabel(row);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(contrast(label->property("color").value<QColor>(), fill), 4.5)
+            << label->property("color").value<QColor>().name().toStdString() << " on " << fill.name().toStdString();
+        // The folder bar: its folder names against its background.
+        QObject *bar = nullptr;
+        for (QObject *child : host->findChildren<QObject *>()) {
+            if (child->inherits("QQuickFolderBreadcrumbBar"))
+                bar = child;
+        }
+        ASSERT_NE(bar, nullptr);
+        const QObject *barBackground = qvariant_cast<QObject *>(bar->property("background"));
+        const QObject *barPalette = qvariant_cast<QObject *>(bar->property("palette"));
+        ASSERT_TRUE(barBackground && barPalette);
+        EXPECT_GE(contrast(barPalette->property("buttonText").value<QColor>(), barBackground->property("color").value<QColor>()), 4.5);
+        host->grabWindow().save(QDir(ScreenshotFolder()).absoluteFilePath(dark ? QStringLiteral("rules-picker-dark.png")
+                                                                               : QStringLiteral("rules-picker-light.png")));
+        QMetaObject::invokeMethod(picker, "reject");
+        Pump();
+        EXPECT_FALSE(host->isVisible());
+    }
+    SetTheme(ThemeSwitcher::Variant::Light);
 }
 
 TEST_F(SettingsWindowTest, EscapeDropsTheEdits)

@@ -312,7 +312,16 @@ TEST_F(EditorViewTest, EveryRowStateSharesTheHeadingsColumnsOnDesktop)
             auto *value = InRow(window, name, "rowValueCell");
             auto *updated = InRow(window, name, "rowUpdated");
             ASSERT_TRUE(strip && value && updated);
-            EXPECT_DOUBLE_EQ(left(value), left(valueHeading));
+            if (windowWidth > 720) {
+                EXPECT_DOUBLE_EQ(left(value), left(valueHeading));
+            } else {
+                // Too narrow for the value's column: what holds a value goes under the name,
+                // across the row up to the folded strip, which is "..." alone.
+                EXPECT_DOUBLE_EQ(left(value), left(InRow(window, name, "rowNameCell")));
+                EXPECT_LE(right(value), left(strip) - 12);
+                EXPECT_GE(value->width(), 250);
+                EXPECT_FALSE(InRow(window, name, "eyeButton")->isVisible());
+            }
             EXPECT_LE(right(strip), window->width());
             if (!stripAt)
                 stripAt = left(strip);

@@ -2,6 +2,8 @@
 
 #include "fakes/TestCa.h"
 
+#include "Tarnwick.Core/Update/UpdateClient.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -179,6 +181,9 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
         logs.SetTable(AuditCustomerId, {"TimeGenerated", "Who", "OperationName", "SecretName"}, AuditRows());
     }
 
+    updates.Publish("/version.json",
+                    FakeResponse(200, FakeUpdateServer::Manifest(Core::UpdateClient::RunningVersion().toStdString())));
+
     const std::string photo = PhotoPng();
     photos.Route("GET", R"(/v1\.0/me/photos/48x48/\$value)", [photo](const httplib::Request &, httplib::Response &response) {
         response.set_content(photo, "image/png");
@@ -195,6 +200,7 @@ KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
     environment.Cloud.ResourceManager = QUrl(resourceManager.BaseUrl());
     environment.Cloud.Graph = QUrl(photos.BaseUrl());
     environment.Cloud.LogAnalytics = QUrl(logs.BaseUrl());
+    environment.UpdateAddress = updates.Url(QStringLiteral("/version.json")).toString();
     environment.VerifyKeyVaultChallengeResource = false;
     environment.TrustedRoots = TestCa::TrustedRoots();
     environment.Browser = browser.Launcher();

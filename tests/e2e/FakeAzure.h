@@ -6,6 +6,7 @@
 #include "fakes/FakeIdentityProvider.h"
 #include "fakes/FakeKeyVault.h"
 #include "fakes/FakeLogAnalytics.h"
+#include "fakes/FakeUpdateServer.h"
 #include "fakes/FakeWebApp.h"
 
 #include "support/MemorySecretStore.h"
@@ -38,7 +39,7 @@ private:
 // through the test authority: the identity provider (with a browser that signs in at once),
 // Resource Graph listing the vaults, several Key Vault vaults with secrets, the first vault's
 // audit logs in a Log Analytics workspace, and the profile photo; besides Azure, the AI providers
-// the assistant asks (answering what a test queues). One temporary data folder per world.
+// the assistant asks (answering what a test queues) and the maker's update manifest. One temporary data folder per world.
 class FakeAzure
 {
 public:
@@ -88,6 +89,8 @@ public:
     FakeWebApp webApp;
     std::vector<std::unique_ptr<FakeKeyVault>> vaults;
     FakeAssistantProviders assistant;
+    // The maker's download server, publishing the running version as the latest.
+    FakeUpdateServer updates;
     FakeBrowser browser;
     std::shared_ptr<MemoryTokenCacheStorage> tokens = std::make_shared<MemoryTokenCacheStorage>();
     // The assistant's key, kept in memory like the refresh token.

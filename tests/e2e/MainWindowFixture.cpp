@@ -83,6 +83,10 @@ void MainWindowTest::Launch()
     clock.start();
     app = std::make_unique<KeyVault::Desktop::App>(azure->Environment());
     app->Start();
+    // The offscreen platform's one screen (800 by 600) is smaller than the desktops these tests
+    // stand for, and the window would open fitted to it: give it its usual size.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        Window()->resize(1280, 780);
     bool painted = false;
     QObject::connect(Window(), &QQuickWindow::frameSwapped, Window(), [&] {
         if (!painted) {
@@ -203,6 +207,20 @@ QStringList MainWindowTest::Lines() const
             lines << item->Name() + QStringLiteral(" | ") + item->Description();
     }
     return lines;
+}
+
+QString MainWindowTest::UseRulesFile(const QByteArray &json)
+{
+    const QString path = QDir(azure->DataFolder()).filePath(QStringLiteral("tarnwick.json"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+    Desktop::DesktopSettings settings = app->Services().Settings().Current();
+    settings.RulesFile = path;
+    app->Services().Settings().Save(settings);
+    WaitSettled();
+    return path;
 }
 
 QString MainWindowTest::ScreenshotFolder()

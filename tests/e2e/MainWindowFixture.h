@@ -63,6 +63,8 @@ protected:
     void SaveScreenshots(const QString &name, const std::function<void()> &prepare = {});
     // Waits until a reload set off by a saved setting has ended.
     void WaitSettled();
+    // Writes the rules file into the data folder and names it in the settings; answers its path.
+    QString UseRulesFile(const QByteArray &json);
     static QString ScreenshotFolder();
 
     void AllowWarning(const QString &part) { m_allowed.push_back(part); }

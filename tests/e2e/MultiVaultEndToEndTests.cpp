@@ -128,20 +128,11 @@ TEST_F(MultiVaultEndToEndTest, ChecksTheTickedVaultsAgainstARulesFileWithProblem
 {
     Start();
     SignInThroughThePanel();
-    const QString path = QDir(azure->DataFolder()).filePath(QStringLiteral("tarnwick.json"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"vault": {"secrets": {
+    const QString path = UseRulesFile(R"({"vault": {"secrets": {
             "secret-5": {"required": true},
             "secret-2": {"allowed": ["not-this"]},
             "secret-1": {"pattern": "^value-[0-9]+$"}
         }}})");
-    }
-    Desktop::DesktopSettings settings = app->Services().Settings().Current();
-    settings.RulesFile = path;
-    app->Services().Settings().Save(settings);
-    WaitSettled();
 
     Click(Find(QStringLiteral("tab:Rules check")));
     ASSERT_EQ(Main().SelectedTab(), MainViewModel::RulesCheckTab);

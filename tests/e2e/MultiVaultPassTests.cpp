@@ -75,8 +75,8 @@ QList<const QQuickItem *> TicksShown(const QQuickItem *item)
     return ticks;
 }
 
-// Every tab of the main window as a new user meets it over thirty vaults, at the usual and the
-// smallest window size, in both themes: a picture of each, no control cut off by the window's
+// Every tab of the main window as a new user meets it over thirty vaults, at the usual, a small
+// screen's and the smallest window size, in both themes: a picture of each, no control cut off by the window's
 // edges, and how long each tab takes to show.
 class MultiVaultPassTest : public MainWindowTest
 {
@@ -110,7 +110,8 @@ TEST_F(MultiVaultPassTest, EveryTabOverThirtyVaultsInBothThemesOnDesktop)
     Click(Find(QStringLiteral("vault:kv-payments-prod")));
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
 
-    for (const QSize size : {QSize(1280, 780), QSize(720, 420)}) {
+    // The usual size, the window a 1024 by 700 screen opens, and the smallest.
+    for (const QSize size : {QSize(1280, 780), QSize(1008, 652), QSize(720, 420)}) {
         Window()->resize(size);
         Pump(10);
         for (const QString &tab : Tabs) {

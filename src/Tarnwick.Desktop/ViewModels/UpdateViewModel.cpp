@@ -21,12 +21,29 @@ QString CheckingText()
 
 UpdateViewModel::UpdateViewModel(QObject *parent) : ViewModelBase(parent), m_text(CheckingText())
 {
+    UseClient([] { return std::make_shared<const Core::UpdateClient>(); });
+}
+
+void UpdateViewModel::UseClient(const std::function<std::shared_ptr<const Core::UpdateClient>()> &make)
+{
     try {
-        m_client = std::make_shared<const Core::UpdateClient>();
+        m_client = make();
+        SetText(CheckingText());
     } catch (const std::invalid_argument &refused) {
         // A bad TARNWICK_UPDATE_URL is the user's own setting: say so in the window.
-        m_text = QString::fromUtf8(refused.what());
+        m_client.reset();
+        SetText(QString::fromUtf8(refused.what()));
     }
+}
+
+void UpdateViewModel::SetChecks(UpdateChecks *checks)
+{
+    if (m_checks == checks || m_started)
+        return;
+    m_checks = checks;
+    if (checks)
+        UseClient([checks] { return checks->MakeClient(); });
+    emit checksChanged();
 }
 
 UpdateViewModel::UpdateViewModel(std::shared_ptr<const Core::UpdateClient> client, QObject *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UpdateChecks.h"
 #include "ViewModelBase.h"
 
 #include "Tarnwick.Core/Update/UpdateClient.h"
@@ -21,6 +22,8 @@ class UpdateViewModel : public ViewModelBase
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool canDownload READ CanDownload NOTIFY canDownloadChanged)
     Q_PROPERTY(QString downloadPage READ DownloadPage CONSTANT)
+    // Where the client comes from; set before the window opens. None: a client with all defaults.
+    Q_PROPERTY(Tarnwick::Desktop::UpdateChecks *checks READ Checks WRITE SetChecks NOTIFY checksChanged)
 
 public:
     // Over a client with all defaults. An address in TARNWICK_UPDATE_URL that the client
@@ -33,6 +36,8 @@ public:
     bool IsBusy() const { return m_isBusy; }
     bool CanDownload() const { return m_canDownload; }
     static QString DownloadPage();
+    UpdateChecks *Checks() const { return m_checks; }
+    void SetChecks(UpdateChecks *checks);
 
     // One check. A cancellation leaves the texts as they were and reaches the caller.
     QCoro::Task<void> CheckAsync(std::stop_token stop);
@@ -48,12 +53,16 @@ signals:
     void textChanged();
     void isBusyChanged();
     void canDownloadChanged();
+    void checksChanged();
 
 private:
     void SetText(QString text);
     void SetIsBusy(bool busy);
     void SetCanDownload(bool canDownload);
 
+    void UseClient(const std::function<std::shared_ptr<const Core::UpdateClient>()> &make);
+
+    UpdateChecks *m_checks = nullptr;
     std::shared_ptr<const Core::UpdateClient> m_client;
     std::stop_source m_stop;
     bool m_started = false;

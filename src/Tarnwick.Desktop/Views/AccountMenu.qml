@@ -8,6 +8,8 @@ Item {
     id: root
 
     required property AccountViewModel account
+    // Where "Check for updates..." asks, as the application chose; none: the built-in address.
+    property UpdateChecks updates: null
 
     signal settingsClicked()
 
@@ -17,6 +19,7 @@ Item {
         if (!host)
             return;
         const window = updateWindow.createObject(host, { transientParent: host });
+        window.viewModel.checks = root.updates;
         window.visibleChanged.connect(function () {
             if (!window.visible)
                 window.destroy();

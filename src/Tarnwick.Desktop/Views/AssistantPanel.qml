@@ -70,15 +70,15 @@ Pane {
     Loader {
         id: picker
         active: false
-        sourceComponent: FileDialog {
-            objectName: "imagePicker"
-            title: "Add an image"
+        sourceComponent: FilePickerWindow {
+            pickerName: "imagePicker"
+            pickerTitle: "Add an image"
             fileMode: FileDialog.OpenFiles
             nameFilters: ["Images (*.png *.jpg *.jpeg *.gif *.webp)"]
         }
         onLoaded: {
-            const dialog = picker.item as FileDialog;
-            dialog.accepted.connect(() => AssistantAttach.attachFiles(panel.assistant, dialog.selectedFiles));
+            const host = picker.item as FilePickerWindow;
+            host.picked.connect(files => AssistantAttach.attachFiles(panel.assistant, files));
         }
     }
 
@@ -86,9 +86,9 @@ Pane {
         if (!panel.assistant || !Launcher.canPickFiles(panel))
             return;
         picker.active = true;
-        const dialog = picker.item as FileDialog;
-        if (dialog)
-            dialog.open();
+        const host = picker.item as FilePickerWindow;
+        if (host)
+            host.pick(panel.Window.window);
     }
 
     AssistantDrop {

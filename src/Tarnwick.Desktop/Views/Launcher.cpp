@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QFileInfo>
 #include <QQmlEngine>
+#include <QUrl>
 
 namespace Tarnwick::Desktop {
 
@@ -48,6 +49,31 @@ void Launcher::prepareDialog(QWindow *window)
     window->setFlags(Qt::Dialog);
     window->setModality(Qt::WindowModal);
     window->setIcon(ProductIcon());
+}
+
+QString Launcher::existingFileAddress(const QString &path) const
+{
+    const QFileInfo file(path);
+    return file.isFile() ? QUrl::fromLocalFile(file.absoluteFilePath()).toString() : QString();
+}
+
+void Launcher::fillWithPopups(QWindow *window, const QColor &field)
+{
+    if (!window)
+        return;
+    // Qt's pickers are popups that the window owns; they keep themselves centred in it.
+    for (QObject *child : window->findChildren<QObject *>(Qt::FindDirectChildrenOnly)) {
+        if (child->inherits("QQuickPopup")) {
+            child->setProperty("width", window->width());
+            child->setProperty("height", window->height());
+        }
+    }
+    for (QObject *bar : window->findChildren<QObject *>()) {
+        if (!bar->inherits("QQuickFolderBreadcrumbBar"))
+            continue;
+        if (auto *background = qvariant_cast<QObject *>(bar->property("background")))
+            background->setProperty("color", field);
+    }
 }
 
 } // namespace Tarnwick::Desktop

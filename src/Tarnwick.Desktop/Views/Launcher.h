@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -33,6 +34,11 @@ public:
 
     // Makes the window a dialog with the product icon, modal over its owner (its transient parent).
     Q_INVOKABLE void prepareDialog(QWindow *window);
+    // The address of an existing local file, as a picker takes it; empty when there is no file there.
+    Q_INVOKABLE QString existingFileAddress(const QString &path) const;
+    // Sizes the popups shown in the window (Qt's own pickers) to the whole window, and gives the
+    // picker's folder bar, which is drawn white whatever the colours, the colour of a text box.
+    Q_INVOKABLE void fillWithPopups(QWindow *window, const QColor &field);
 };
 
 } // namespace Tarnwick::Desktop

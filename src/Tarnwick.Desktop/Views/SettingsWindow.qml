@@ -26,20 +26,19 @@ DialogWindow {
     Loader {
         id: picker
         active: false
-        sourceComponent: FileDialog {
-            objectName: "rulesPicker"
-            title: "Choose a tarnwick.json rules file"
+        sourceComponent: FilePickerWindow {
+            pickerName: "rulesPicker"
+            pickerTitle: "Choose a tarnwick.json rules file"
             fileMode: FileDialog.OpenFile
             nameFilters: ["Rules file (*.json)"]
         }
     }
 
     Connections {
-        target: picker.item as FileDialog
-        function onAccepted() {
-            const dialog = picker.item as FileDialog;
-            if (dialog)
-                window.viewModel.pickRulesFile(dialog.selectedFile);
+        target: picker.item as FilePickerWindow
+        function onPicked(files) {
+            if (files.length > 0)
+                window.viewModel.pickRulesFile(files[0]);
         }
     }
 
@@ -47,9 +46,14 @@ DialogWindow {
         if (!window.canBrowse)
             return;
         picker.active = true;
-        const dialog = picker.item as FileDialog;
-        if (dialog)
-            dialog.open();
+        const host = picker.item as FilePickerWindow;
+        if (!host)
+            return;
+        // It opens where the rules file named now is, with that file selected.
+        const current = Launcher.existingFileAddress(window.viewModel.rulesFile.trim());
+        if (current !== "")
+            host.selectedFile = current;
+        host.pick(window);
     }
 
     Column {

@@ -12,7 +12,9 @@
 #include "Tarnwick.Desktop/Settings/ThemeSwitcher.h"
 #include "Tarnwick.Desktop/Styles/Appearance.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
+#include "Tarnwick.Desktop/ViewModels/UpdateChecks.h"
 #include "Tarnwick.Desktop/Views/QmlModule.h"
+#include "Tarnwick.Desktop/Views/WindowPlacement.h"
 #include "Tarnwick.Desktop/Views/WindowPresenter.h"
 
 #include "Tarnwick.Assistant/AssistantService.h"
@@ -32,6 +34,7 @@
 #include "Tarnwick.Core/Platform/ClipboardWriter.h"
 #include "Tarnwick.Core/Platform/OsSecretStore.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
+#include "Tarnwick.Core/Update/UpdateClient.h"
 
 #include <QDir>
 #include <QIcon>
@@ -214,9 +217,19 @@ void App::Start()
         *m_services, AppsViewModel::Timings{environment.HealthFirstWait, environment.HealthProbeInterval});
     // 15. The main window, with the main view model as its data.
     m_actions = std::make_unique<MainWindowActions>(*m_main, presenter);
+    // The account menu's update check: a new client for each check, over the environment's
+    // address and roots; the product's has all defaults (the shared 30-second client).
+    std::shared_ptr<Core::Http::IHttpTransport> updateHttp;
+    if (environment.TrustedRoots)
+        updateHttp = MakeHttpClient(environment, Core::UpdateClient::SharedClientTimeout);
+    m_updates = std::make_unique<Tarnwick::Desktop::UpdateChecks>(
+        [updateHttp, address = environment.UpdateAddress] {
+            return std::make_shared<const Core::UpdateClient>(updateHttp, address);
+        });
     m_mainWindow = MakeWindow(*m_engine, QStringLiteral("Views/MainWindow.qml"),
                               {{QStringLiteral("viewModel"), QVariant::fromValue(m_main.get())},
-                               {QStringLiteral("actions"), QVariant::fromValue(m_actions.get())}});
+                               {QStringLiteral("actions"), QVariant::fromValue(m_actions.get())},
+                               {QStringLiteral("updates"), QVariant::fromValue(m_updates.get())}});
 
     m_mainWindow->setIcon(QIcon(QStringLiteral(":/qt/qml/Tarnwick/Desktop/Assets/tarnwick.ico")));
 
@@ -226,6 +239,8 @@ void App::Start()
         if (main)
             Core::Async::spawn(main->StartAsync(), QStringLiteral("Reading who is signed in"));
     });
+    // A laptop's screen, less its panel, may be smaller than the window's usual size.
+    Tarnwick::Desktop::WindowPlacement::PlaceFirst(*m_mainWindow);
     m_mainWindow->show();
 }
 

@@ -22,6 +22,7 @@ class AccountViewModel;
 class DialogService;
 class SettingsStore;
 class ThemeSwitcher;
+class UpdateChecks;
 class WindowPresenter;
 } // namespace Tarnwick::Desktop
 
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<KeyVaultServices> m_services;
     std::unique_ptr<MainViewModel> m_main;
     std::unique_ptr<MainWindowActions> m_actions;
+    std::unique_ptr<Tarnwick::Desktop::UpdateChecks> m_updates;
     QPointer<QQuickWindow> m_mainWindow;
     bool m_attached = false;
 };

@@ -35,6 +35,10 @@ struct KeyVaultEnvironment
     // system's.
     std::optional<QList<QSslCertificate>> TrustedRoots;
 
+    // The update manifest that "Check for updates..." reads; none: TARNWICK_UPDATE_URL when it is
+    // set, else the maker's address.
+    std::optional<QString> UpdateAddress;
+
     // Opens the sign-in page; empty: the desktop's handler for web addresses.
     Core::BrowserLauncher Browser;
     // Where copied values go.

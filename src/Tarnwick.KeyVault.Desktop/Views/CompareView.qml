@@ -15,6 +15,14 @@ Item {
     required property CompareViewModel viewModel
     // Read once per change, not once per cell: each read of the list copies it.
     readonly property int columnCount: Math.max(1, viewModel.columns.length)
+    // Each vault's column keeps room for a cell ("yes", "off", "#12") and a readable heading;
+    // when the columns do not fit beside the names, the headings and the rows scroll sideways.
+    readonly property int narrowestCell: 80
+    // The tick and the name before the vaults' columns, and the rows' inset on each side.
+    readonly property int namesWidth: 32 + 300
+    readonly property int inset: 12
+    readonly property real tableWidth: Math.max(rowList.width, 2 * inset + namesWidth + columnCount * narrowestCell)
+    readonly property real cellWidth: (tableWidth - 2 * inset - namesWidth) / columnCount
 
     RowLayout {
         anchors.fill: parent
@@ -127,18 +135,23 @@ Item {
                         anchors.right: parent.right
                         spacing: 6
 
-                        RowLayout {
+                        // Wraps onto a second line where the tab is too narrow for one.
+                        Flow {
+                            objectName: "copyLine"
+                            Layout.fillWidth: true
                             spacing: 10
 
                             Label {
                                 textFormat: Text.PlainText
                                 objectName: "tickedText"
-                                Layout.alignment: Qt.AlignVCenter
+                                height: sourceChooser.height
+                                verticalAlignment: Text.AlignVCenter
                                 text: view.viewModel.tickedCount + " ticked. Copy from"
                             }
                             ComboBox {
+                                id: sourceChooser
                                 objectName: "sourceChooser"
-                                Layout.minimumWidth: 200
+                                width: Math.max(200, implicitWidth)
                                 model: view.viewModel.columns
                                 currentIndex: view.viewModel.sourceIndex
                                 onActivated: function (index) {
@@ -153,7 +166,7 @@ Item {
                             }
                             CommandLink {
                                 objectName: "clearTicksLink"
-                                Layout.alignment: Qt.AlignVCenter
+                                height: sourceChooser.height
                                 text: "Clear"
                                 command: view.viewModel.clearTicksCommand
                             }
@@ -169,52 +182,52 @@ Item {
                 }
             }
 
-            // Column headings over the rows' columns: the tick, the name, one share per vault.
-            RowLayout {
+            // Column headings over the rows' columns: the tick, the name, one share per vault. They
+            // follow the rows when those scroll sideways.
+            Item {
                 objectName: "compareHeader"
                 Layout.fillWidth: true
                 Layout.fillHeight: false
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
                 Layout.bottomMargin: 6
-                spacing: 0
+                implicitHeight: headerRow.implicitHeight
+                clip: true
 
-                Item {
-                    Layout.preferredWidth: 32
-                }
-                ColumnLabel {
-                    Layout.preferredWidth: 300
-                    text: "SECRET"
-                }
-                Item {
-                    id: headerCells
+                Row {
+                    id: headerRow
 
-                    Layout.fillWidth: true
-                    implicitHeight: headerRow.implicitHeight
+                    x: view.inset - rowList.contentX
 
-                    Row {
-                        id: headerRow
+                    Item {
+                        width: 32
+                        height: 1
+                    }
+                    ColumnLabel {
+                        width: 300
+                        text: "SECRET"
+                    }
+                    Repeater {
+                        model: view.viewModel.columns
 
-                        Repeater {
-                            model: view.viewModel.columns
+                        ColumnLabel {
+                            id: heading
 
-                            ColumnLabel {
-                                id: heading
+                            required property string modelData
 
-                                required property string modelData
+                            objectName: "heading:" + modelData
+                            width: view.cellWidth
+                            // A gap between neighbours; names that differ only at their end
+                            // (kv-payments-dev, -prod) stay told apart.
+                            leftPadding: 4
+                            rightPadding: 4
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideMiddle
+                            text: modelData
+                            ToolTip.visible: headingHover.hovered
+                            ToolTip.text: modelData
+                            ToolTip.delay: 600
 
-                                objectName: "heading:" + modelData
-                                width: headerCells.width / view.columnCount
-                                horizontalAlignment: Text.AlignHCenter
-                                elide: Text.ElideRight
-                                text: modelData
-                                ToolTip.visible: headingHover.hovered
-                                ToolTip.text: modelData
-                                ToolTip.delay: 600
-
-                                HoverHandler {
-                                    id: headingHover
-                                }
+                            HoverHandler {
+                                id: headingHover
                             }
                         }
                     }
@@ -245,15 +258,19 @@ Item {
                     clip: true
                     model: view.viewModel.rows
                     boundsBehavior: Flickable.StopAtBounds
-                    flickableDirection: Flickable.VerticalFlick
+                    flickableDirection: Flickable.AutoFlickIfNeeded
+                    contentWidth: view.tableWidth
                     reuseItems: true
                     // The rows are made for what shows, not for a band around it: a reset or a
                     // filter keystroke makes or reuses only the rows of its frame.
                     cacheBuffer: 0
                     ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.horizontal: ScrollBar {
+                        objectName: "compareSideways"
+                    }
 
                     delegate: CompareRowView {
-                        width: ListView.view.width
+                        width: view.tableWidth
                         columnCount: view.columnCount
                     }
                 }

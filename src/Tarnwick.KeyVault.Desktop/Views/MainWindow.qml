@@ -13,6 +13,7 @@ TarnwickWindow {
 
     required property MainViewModel viewModel
     required property MainWindowActions actions
+    required property UpdateChecks updates
 
     readonly property AccountViewModel account: viewModel.account
     readonly property VaultListViewModel vaults: viewModel.vaults
@@ -26,10 +27,7 @@ TarnwickWindow {
     minimumWidth: contentMinimumWidth + (assistantDock.visible && assistantDock.shownWidth > 0 ? AssistantDockWidth.smallest : 0)
     minimumHeight: 420
 
-    Component.onCompleted: {
-        x = Screen.virtualX + (Screen.width - width) / 2;
-        y = Screen.virtualY + (Screen.height - height) / 2;
-    }
+    // Where it first opens, clamped to the screen's available area, is the composition root's.
 
     // A minimised window shows no values: the open editor and every history window forget them.
     onVisibilityChanged: function (visibility) {
@@ -231,6 +229,7 @@ TarnwickWindow {
                 objectName: "accountArea"
                 Layout.alignment: Qt.AlignVCenter
                 account: window.account
+                updates: window.updates
                 onSettingsClicked: window.actions.showSettings(window)
             }
         }

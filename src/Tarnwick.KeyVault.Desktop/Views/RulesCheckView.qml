@@ -10,6 +10,9 @@ Item {
     id: view
 
     required property RulesCheckViewModel viewModel
+    // Where the problem sentence would be left less than a readable width beside the narrowed
+    // vault and secret columns, those two stand above it.
+    readonly property bool stacked: problemList.width < 600
 
     RowLayout {
         anchors.fill: parent
@@ -114,6 +117,7 @@ Item {
                 }
                 ColumnLabel {
                     Layout.fillWidth: true
+                    visible: !view.stacked
                     text: "PROBLEM"
                 }
                 Item {
@@ -136,6 +140,7 @@ Item {
                 }
 
                 ListView {
+                    id: problemList
                     objectName: "problemList"
                     anchors.fill: parent
                     visible: !view.viewModel.isChecking
@@ -149,13 +154,19 @@ Item {
                         id: rowView
 
                         required property RuleProblemViewModel row
+                        // As the headings above decide.
+                        readonly property bool stacked: ListView.view.width < 600
 
                         width: ListView.view.width
-                        RowLayout {
+                        GridLayout {
                             width: parent.width
-                            spacing: 12
+                            columnSpacing: 12
+                            rowSpacing: 4
                             Label {
                                 textFormat: Text.PlainText
+                                objectName: "vaultText"
+                                Layout.row: 0
+                                Layout.column: 0
                                 Layout.fillWidth: true
                                 Layout.minimumWidth: 100
                                 Layout.preferredWidth: 220
@@ -166,6 +177,9 @@ Item {
                             }
                             Label {
                                 textFormat: Text.PlainText
+                                objectName: "secretText"
+                                Layout.row: 0
+                                Layout.column: 1
                                 Layout.fillWidth: true
                                 Layout.minimumWidth: 120
                                 Layout.preferredWidth: 260
@@ -182,6 +196,9 @@ Item {
                             Label {
                                 textFormat: Text.PlainText
                                 objectName: "messageText"
+                                Layout.row: rowView.stacked ? 1 : 0
+                                Layout.column: rowView.stacked ? 0 : 2
+                                Layout.columnSpan: rowView.stacked ? 2 : 1
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignVCenter
                                 wrapMode: Text.Wrap
@@ -190,6 +207,9 @@ Item {
                             }
                             SmallButton {
                                 objectName: "openButton"
+                                Layout.row: 0
+                                Layout.column: rowView.stacked ? 2 : 3
+                                Layout.rowSpan: rowView.stacked ? 2 : 1
                                 Layout.preferredWidth: 80
                                 Layout.alignment: Qt.AlignVCenter
                                 text: "Open"

@@ -98,7 +98,7 @@ Item {
         x: 12
         y: 6
         width: line.width - 24
-        implicitHeight: Math.max(nameCell.y + nameCell.implicitHeight, valueCell.implicitHeight,
+        implicitHeight: Math.max(nameCell.y + nameCell.implicitHeight, valueCell.y + valueCell.implicitHeight,
                                  updatedLabel.y + updatedLabel.implicitHeight, strip.implicitHeight)
 
         // Name and tag: the name elided at 200 and at what the tag leaves of the column.
@@ -152,8 +152,11 @@ Item {
         Column {
             id: valueCell
             objectName: "rowValueCell"
-            x: (line.columns?.valueX ?? 0)
-            width: (line.columns?.valueWidth ?? 0)
+            // The mask stays in its column; what holds a value goes across when the column is narrow.
+            readonly property bool under: (line.columns?.valueUnderName ?? false) && !(line.row?.isHidden ?? true)
+            x: under ? 0 : (line.columns?.valueX ?? 0)
+            y: under ? nameCell.y + nameCell.implicitHeight + 6 : 0
+            width: under ? (line.columns?.acrossWidth ?? 0) : (line.columns?.valueWidth ?? 0)
             spacing: 6
 
             Text {
@@ -222,6 +225,7 @@ Item {
 
             SmallButton {
                 objectName: "eyeButton"
+                visible: !(line.columns?.folded ?? false)
                 text: line.row?.eyeText ?? ""
                 enabled: line.row?.toggleValueCommand.canExecute ?? false
                 onClicked: line.row?.toggleValueCommand.execute()
@@ -229,6 +233,7 @@ Item {
             }
             SmallButton {
                 objectName: "copyButton"
+                visible: !(line.columns?.folded ?? false)
                 text: "Copy"
                 enabled: line.row?.copyValueCommand.canExecute ?? false
                 onClicked: line.row?.copyValueCommand.execute()
@@ -236,6 +241,7 @@ Item {
             }
             SmallButton {
                 objectName: "editButton"
+                visible: !(line.columns?.folded ?? false)
                 text: "Edit"
                 enabled: line.row?.editCommand.canExecute ?? false
                 onClicked: line.row?.editCommand.execute()
@@ -247,7 +253,7 @@ Item {
                 text: "..."
                 implicitWidth: 40
                 onClicked: line.moreRequested(line.row, moreButton)
-                tip: "More: history, copy to other vaults, delete"
+                tip: (line.columns?.folded ?? false) ? "Show, copy, edit, history, copy to other vaults, delete" : "More: history, copy to other vaults, delete"
             }
         }
     }

@@ -17,6 +17,10 @@ Item {
         width: Math.max(0, view.width - 24)
     }
 
+    // In a short editor (the smallest window) the bands around the rows take less height: the
+    // place and the note take one line each, so that more rows stay in view.
+    readonly property bool compact: view.height < 400
+
     // The row the shared context menu or "..." menu was opened for.
     property SecretRowViewModel menuRow: null
 
@@ -57,11 +61,11 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // Title block and tool line.
+        // Title block and tool line; closer together in a short editor.
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.bottomMargin: 10
-            spacing: 10
+            Layout.bottomMargin: view.compact ? 4 : 10
+            spacing: view.compact ? 6 : 10
 
             ColumnLayout {
                 Layout.fillWidth: true
@@ -81,7 +85,9 @@ Item {
                     Layout.fillWidth: true
                     muted: true
                     font.pixelSize: 12
-                    wrapMode: TextEdit.Wrap
+                    // One line in a short editor: the rest is still selected and copied whole.
+                    wrapMode: view.compact ? TextEdit.NoWrap : TextEdit.Wrap
+                    clip: true
                     text: view.viewModel.placement
                 }
             }
@@ -93,7 +99,7 @@ Item {
                 Layout.fillWidth: true
                 columns: view.width >= 640 ? 4 : 2
                 columnSpacing: 16
-                rowSpacing: 6
+                rowSpacing: view.compact ? 2 : 6
 
                 TextField {
                     objectName: "SecretFilter"
@@ -214,7 +220,8 @@ Item {
                     }
                     onMoreRequested: function (row, origin) {
                         view.menuRow = row;
-                        moreMenu.popup(origin, 0, origin.height);
+                        // A folded strip's "..." holds every action, as the context menu does.
+                        (view.columns.folded ? rowMenu : moreMenu).popup(origin, 0, origin.height);
                     }
                 }
             }
@@ -223,8 +230,8 @@ Item {
         // Error and status lines, the count and the note.
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 10
-            spacing: 6
+            Layout.topMargin: view.compact ? 4 : 10
+            spacing: view.compact ? 2 : 6
 
             ErrorLabel {
                 objectName: "editorError"
@@ -258,16 +265,33 @@ Item {
                     command: view.viewModel.undoDeleteCommand
                 }
             }
+            // In a short editor the count and the note share one line.
+            GridLayout {
+                Layout.fillWidth: true
+                columns: view.compact ? 2 : 1
+                columnSpacing: 12
+                rowSpacing: 6
             MutedLabel {
                 objectName: "editorFooter"
-                Layout.fillWidth: true
+                Layout.fillWidth: !view.compact
                 text: view.viewModel.footer
             }
             MutedLabel {
+                id: note
+                objectName: "editorNote"
                 Layout.fillWidth: true
                 font.pixelSize: 12
-                wrapMode: Text.Wrap
+                // One line in a short editor, whole under the pointer.
+                wrapMode: view.compact ? Text.NoWrap : Text.Wrap
+                elide: view.compact ? Text.ElideRight : Text.ElideNone
                 text: "Values are read only when you ask, and forgotten when hidden, when you open another vault or when the window is minimised. Saving writes a new version, checked against the rules file first."
+                ToolTip.visible: view.compact && noteHover.hovered
+                ToolTip.text: note.text
+                ToolTip.delay: 600
+                HoverHandler {
+                    id: noteHover
+                }
+            }
             }
         }
     }

@@ -1,0 +1,286 @@
+#include "MainWindowFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
+
+#include "Tarnwick.Desktop/Settings/SettingsStore.h"
+
+#include "Tarnwick.Core/Update/UpdateClient.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTest>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Testing;
+
+namespace {
+
+// Sets an X property of a window the way a panel would, through xprop.
+bool SetXProperty(WId window, const QString &name, const QString &format, const QString &value)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("-f"), name,
+                                          format, QStringLiteral("-set"), name, value});
+    return xprop.waitForFinished(5000) && xprop.exitCode() == 0;
+}
+
+// A panel along the right and bottom edges of the screen that reserves all of it but the
+// top-left corner of the size asked for: what a window manager then offers as the screen's
+// available area, as on a small laptop with a panel.
+class ReservedEdges
+{
+public:
+    explicit ReservedEdges(QSize corner)
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect whole = screen->geometry();
+        m_panel.setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        m_panel.setGeometry(whole.right() - 10, whole.bottom() - 10, 10, 10);
+        m_panel.show();
+        (void)QTest::qWaitForWindowExposed(&m_panel);
+        const int right = whole.width() - corner.width();
+        const int bottom = whole.height() - corner.height();
+        // left, right, top, bottom, then the start and end of each edge's reservation.
+        const QString strut = QStringLiteral("0, %1, 0, %2, 0, 0, 0, %3, 0, 0, 0, %4")
+                                  .arg(right)
+                                  .arg(bottom)
+                                  .arg(whole.height() - 1)
+                                  .arg(whole.width() - 1);
+        m_set = SetXProperty(m_panel.winId(), QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), strut) &&
+                WaitUntil([&] { return screen->availableGeometry().size() == corner; });
+    }
+    ~ReservedEdges()
+    {
+        m_panel.close();
+        m_panel.destroy();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        (void)WaitUntil([&] { return screen->availableGeometry() == screen->geometry(); });
+    }
+
+    bool IsSet() const { return m_set; }
+
+private:
+    QRasterWindow m_panel;
+    bool m_set = false;
+};
+
+class SmallScreenTest : public MainWindowTest
+{
+};
+
+// On a screen whose available area is 1024 by 700 the main window opens inside it, frame and
+// all: its title bar, menu and status bar on the screen.
+TEST_F(SmallScreenTest, TheFirstWindowFitsASmallScreenOnDesktop)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "the available area is the window manager's";
+    ReservedEdges edges(QSize(1024, 700));
+    ASSERT_TRUE(edges.IsSet());
+    Start();
+    Pump(10);
+    const QRect available = Window()->screen()->availableGeometry();
+    ASSERT_TRUE(WaitUntil([&] { return Window()->frameGeometry() != Window()->geometry(); }));
+    const QRect frame = Window()->frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                           << frame.height();
+    EXPECT_GE(Window()->width(), 720);
+    EXPECT_GE(Window()->height(), 420);
+    // As large as the area allows, not the smallest window.
+    EXPECT_GE(Window()->width(), 1024 - 20);
+    EXPECT_GE(Window()->height(), 700 - 70);
+}
+
+// The Compare tab with six vaults in the smallest window: every heading readable and told
+// apart from its neighbours, no cell printed over the next, the columns reached by scrolling
+// sideways, and the copy card wrapped inside the tab.
+TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
+{
+    Start(25);
+    SignInThroughThePanel();
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Compare()->Choices().size() == 30; }));
+    Window()->resize(720, 420);
+    ASSERT_TRUE(WaitUntil([&] { return Window()->width() == 720 && Window()->height() == 420; }));
+    Click(Find("tab:Compare"));
+    const QStringList vaults{"kv-payments-prod", "kv-payments-dev", "KV-Identity", "kv-analytics", "kv-team0-0",
+                             "kv-team1-1"};
+    for (auto *choice : app->Main().Compare()->Choices())
+        choice->SetIsChecked(vaults.contains(choice->Name()));
+    ASSERT_EQ(app->Main().Compare()->ChoicesModel()->CheckedVaults().size(), 6u);
+    Click(ShownIn(Window(), QStringLiteral("compareButton")));
+    auto &compare = *app->Main().Compare();
+    ASSERT_TRUE(WaitUntil([&] { return !compare.IsBusy() && !compare.CompareCommand()->IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !compare.Rows().empty(); }));
+    Frame();
+
+    // Headings: room for a name, elided in the middle, a gap on each side.
+    QStringList shown;
+    for (const QString &vault : vaults) {
+        SCOPED_TRACE(vault.toStdString());
+        QQuickItem *heading = ShownIn(Window(), QStringLiteral("heading:") + vault);
+        ASSERT_NE(heading, nullptr);
+        const qreal room = heading->width() - heading->property("leftPadding").toReal() -
+                           heading->property("rightPadding").toReal();
+        EXPECT_GE(heading->width() - room, 8);
+        EXPECT_LE(heading->property("contentWidth").toReal(), room + 0.5);
+        const QString elided = QFontMetricsF(heading->property("font").value<QFont>())
+                                   .elidedText(vault, static_cast<Qt::TextElideMode>(heading->property("elide").toInt()), room);
+        EXPECT_GE(elided.size(), 6) << elided.toStdString();
+        shown << elided;
+    }
+    EXPECT_NE(shown[0], shown[1]) << shown.join(QStringLiteral(" | ")).toStdString();
+
+    // Cells: each text inside its share with a gap to the next.
+    int cells = 0;
+    for (QQuickItem *cell : AllIn(Window(), QStringLiteral("cell"))) {
+        if (!cell->isVisible() || cell->property("text").toString().isEmpty())
+            continue;
+        ++cells;
+        EXPECT_LE(cell->property("contentWidth").toReal() + 8, cell->width()) << cell->property("text").toString().toStdString();
+    }
+    EXPECT_GT(cells, 6);
+
+    // The last column comes into view by scrolling sideways, and the headings follow.
+    auto *rows = qobject_cast<QQuickItem *>(ShownIn(Window(), QStringLiteral("compareRows")));
+    ASSERT_NE(rows, nullptr);
+    const qreal contentWidth = rows->property("contentWidth").toReal();
+    EXPECT_GT(contentWidth, rows->width());
+    rows->setProperty("contentX", contentWidth - rows->width());
+    Frame();
+    QQuickItem *last = ShownIn(Window(), QStringLiteral("heading:") + vaults.last());
+    const QRectF lastBox = last->mapRectToItem(rows, QRectF(0, 0, last->width(), last->height()));
+    EXPECT_GE(lastBox.left(), 0);
+    EXPECT_LE(lastBox.right(), rows->width() + 0.5);
+    rows->setProperty("contentX", 0);
+
+    // The copy card that a tick brings wraps inside the tab.
+    compare.Rows().front()->SetIsTicked(true);
+    Frame();
+    QQuickItem *card = ShownIn(Window(), QStringLiteral("copyCard"));
+    ASSERT_NE(card, nullptr);
+    const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    EXPECT_LE(cardBox.right(), Window()->width());
+    for (const QString name : {"tickedText", "sourceChooser", "syncButton", "clearTicksLink"}) {
+        QQuickItem *part = ShownIn(Window(), name);
+        ASSERT_NE(part, nullptr) << name.toStdString();
+        const QRectF box = part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
+        EXPECT_LE(box.right(), cardBox.right() + 0.5) << name.toStdString();
+    }
+    SaveScreenshots(QStringLiteral("compare-smallest"));
+}
+
+// The Rules check's problem sentence keeps a readable width in the smallest window: the vault and
+// the secret stand above it there, and beside it in a wide one.
+TEST_F(SmallScreenTest, RulesCheckKeepsTheProblemSentenceReadableOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    UseRulesFile(R"({"vault": {"secrets": {"secret-5": {"required": true}, "secret-2": {"allowed": ["not-this"]}}}})");
+    auto &rules = *app->Main().RulesCheck();
+    for (auto *choice : rules.Choices())
+        choice->SetIsChecked(choice->Name() == QLatin1String("kv-payments-dev") || choice->Name() == QLatin1String("KV-Identity"));
+    Click(Find("tab:Rules check"));
+    Click(ShownIn(Window(), QStringLiteral("checkButton")));
+    ASSERT_TRUE(WaitUntil([&] { return rules.Summary().has_value() && !rules.IsChecking(); }));
+    ASSERT_EQ(rules.Problems().size(), 2u);
+
+    struct Case
+    {
+        QSize window;
+        bool stacked;
+    };
+    for (const Case c : {Case{QSize(720, 420), true}, Case{QSize(1280, 780), false}}) {
+        SCOPED_TRACE(c.window.width());
+        Window()->resize(c.window);
+        ASSERT_TRUE(WaitUntil([&] { return Window()->size() == c.window; }));
+        Frame();
+        QList<QQuickItem *> messages = AllIn(Window(), QStringLiteral("messageText"));
+        // The status bar's message goes by the same name.
+        messages.removeIf([](const QQuickItem *item) {
+            const QQuickItem *up = item;
+            while (up && up->objectName() != QLatin1String("problemList"))
+                up = up->parentItem();
+            return !item->isVisible() || !up;
+        });
+        ASSERT_EQ(messages.size(), 2);
+        for (QQuickItem *message : messages) {
+            EXPECT_GE(message->width(), 240) << message->property("text").toString().toStdString();
+            QQuickItem *vault = Under(message->parentItem(), QStringLiteral("vaultText"));
+            ASSERT_NE(vault, nullptr);
+            EXPECT_GE(vault->width(), 100);
+            EXPECT_EQ(vault->y() + vault->height() <= message->y(), c.stacked);
+        }
+        SaveScreenshots(QStringLiteral("rules-check-%1").arg(c.window.width()));
+    }
+}
+
+// The editor in the smallest window: the row's buttons fold into "...", whose menu holds every
+// action; a shown value goes under the name across the row, readable; and more than one row is
+// in view.
+TEST_F(SmallScreenTest, TheEditorInTheSmallestWindowKeepsAShownValueReadableOnDesktop)
+{
+    Start();
+    const std::string value(96, 'x');
+    azure->vaults[0]->AddSecret("a-long-one", value);
+    SignInThroughThePanel();
+    Window()->resize(720, 420);
+    ASSERT_TRUE(WaitUntil([&] { return Window()->size() == QSize(720, 420); }));
+    Click(Find(QStringLiteral("vault:kv-payments-prod")));
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
+    Frame();
+
+    // Rows wholly in view.
+    auto *rows = Find(QStringLiteral("Rows"));
+    ASSERT_NE(rows, nullptr);
+    int whole = 0;
+    for (QQuickItem *row : AllIn(Window(), QStringLiteral("row:a-long-one")) + AllIn(Window(), QStringLiteral("row:secret-1"))
+                               + AllIn(Window(), QStringLiteral("row:secret-10")) + AllIn(Window(), QStringLiteral("row:secret-11"))) {
+        const QRectF box = row->mapRectToItem(rows, QRectF(0, 0, row->width(), row->height()));
+        if (row->isVisible() && box.top() >= 0 && box.bottom() <= rows->height() + 0.5)
+            ++whole;
+    }
+    EXPECT_GE(whole, 3);
+
+    // The strip is folded: "..." alone, its menu with Show.
+    EXPECT_FALSE(InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("eyeButton"))->isVisible());
+    Click(InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("moreButton")));
+    QQuickItem *toggle = ShownIn(Window(), QStringLiteral("menuToggle"));
+    ASSERT_NE(toggle, nullptr);
+    Click(toggle);
+    ASSERT_TRUE(WaitUntil([&] { return EditorRow(QStringLiteral("a-long-one"))->IsShown(); }));
+    Frame();
+    QQuickItem *shown = InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("rowValueText"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->width(), 250);
+    EXPECT_LE(shown->property("lineCount").toInt(), 3);
+    QQuickItem *name = InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("rowNameCell"));
+    EXPECT_GE(shown->mapToScene(QPointF(0, 0)).y(), name->mapToScene(QPointF(0, name->height())).y());
+    SaveScreenshots(QStringLiteral("editor-smallest"));
+}
+
+// "Check for updates..." asks the address the application was given: the harness's loopback fake.
+TEST_F(SmallScreenTest, TheUpdateCheckAsksTheGivenAddress)
+{
+    Start();
+    Click(Find("accountButton"));
+    Click(Find("updateItem"));
+    QQuickWindow *update = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (update = Showing(QStringLiteral("Check for updates"))) != nullptr; }));
+    QQuickItem *text = In(update, QStringLiteral("updateText"));
+    const QString latest = QStringLiteral("You have Tarnwick ") + Core::UpdateClient::RunningVersion() + QStringLiteral(", the latest.");
+    EXPECT_TRUE(WaitUntil([&] { return text->property("text").toString() == latest; }))
+        << text->property("text").toString().toStdString();
+    EXPECT_EQ(azure->updates.Requests("GET", "/version.json").size(), 1u);
+    update->close();
+    EXPECT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Check for updates")) == nullptr; }));
+}
+
+} // namespace
