@@ -1,5 +1,5 @@
 #include "VaultService.h"
-#include "VaultServiceFrame.h"
+#include "VaultServiceReads.h"
 
 #include "SecretAge.h"
 #include "SecretNames.h"
@@ -24,9 +24,9 @@ namespace {
 
 using ServiceFrame::ClientPtr;
 using ServiceFrame::FramePtr;
+using ServiceFrame::GatePtr;
+using ServiceFrame::KeyPtr;
 using ServiceFrame::MakeClient;
-using GatePtr = std::shared_ptr<AsyncGate>;
-using KeyPtr = std::shared_ptr<ComparisonKey>;
 
 // The rows of a value comparison built in one turn of the UI thread's event loop: a report of
 // thousands of names over many vaults, built in one go, would freeze the window.
