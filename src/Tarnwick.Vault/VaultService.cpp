@@ -1,5 +1,5 @@
 #include "VaultService.h"
-#include "VaultServiceFrame.h"
+#include "VaultServiceReads.h"
 
 #include "SecretAge.h"
 #include "SecretNames.h"
@@ -24,9 +24,9 @@ namespace {
 
 using ServiceFrame::ClientPtr;
 using ServiceFrame::FramePtr;
+using ServiceFrame::GatePtr;
+using ServiceFrame::KeyPtr;
 using ServiceFrame::MakeClient;
-using GatePtr = std::shared_ptr<AsyncGate>;
-using KeyPtr = std::shared_ptr<ComparisonKey>;
 
 // The rows of a value comparison built in one turn of the UI thread's event loop: a report of
 // thousands of names over many vaults, built in one go, would freeze the window.
@@ -35,15 +35,17 @@ constexpr std::size_t DriftRowsPerTurn = 1000;
 const QString UnreadableSuffix =
     QStringLiteral(" value(s) could not be read. Check you have Get permission on secrets in this vault.");
 
-// Key Vault refuses a disabled secret with 403 and says so only in its message.
-bool IsDisabledRefusal(const KeyVaultRequestException &failure)
+// What Key Vault's refusal of a read says about the value: 404, there is no such secret (or
+// version); 403, it may not be read (a disabled secret is refused so too, and only the message
+// tells it apart). Any other failure says nothing about the value: none.
+std::optional<ValueState> RefusedState(const KeyVaultRequestException &failure)
 {
-    return failure.Status() == 403 && failure.Message().contains(QLatin1String("disabled"), Qt::CaseInsensitive);
-}
-
-ValueState RefusalState(const KeyVaultRequestException &failure)
-{
-    return IsDisabledRefusal(failure) ? ValueState::Disabled : ValueState::Unreadable;
+    if (failure.Status() == 404)
+        return ValueState::Missing;
+    if (failure.Status() == 403)
+        return failure.Message().contains(QLatin1String("disabled"), Qt::CaseInsensitive) ? ValueState::Disabled
+                                                                                          : ValueState::Unreadable;
+    return std::nullopt;
 }
 
 using ServiceFrame::GetSecretPropertiesAsync;
@@ -82,12 +84,10 @@ QCoro::Task<SecretValue> ReadOneValueAsync(ClientPtr client, QString name, GateP
         co_return SecretValue{returnedName, ValueState::Present, std::move(secret.Value), secret.Properties.Version,
                               secret.Properties.UpdatedOn};
     } catch (const KeyVaultRequestException &failure) {
-        if (failure.Status() == 404)
-            refused = ValueState::Missing;
-        else if (failure.Status() == 403)
-            refused = RefusalState(failure);
-        else
+        const auto state = RefusedState(failure);
+        if (!state)
             throw;
+        refused = *state;
     }
     co_return SecretValue{name, refused, std::nullopt, std::nullopt, std::nullopt};
 }
@@ -104,12 +104,10 @@ QCoro::Task<SecretVersionValue> ReadOneVersionValueAsync(ClientPtr client, QStri
         auto secret = co_await client->GetSecretAsync(name, version, stop);
         co_return SecretVersionValue{version, ValueState::Present, std::move(secret.Value)};
     } catch (const KeyVaultRequestException &failure) {
-        if (failure.Status() == 404)
-            refused = ValueState::Missing;
-        else if (failure.Status() == 403)
-            refused = RefusalState(failure);
-        else
+        const auto state = RefusedState(failure);
+        if (!state)
             throw;
+        refused = *state;
     }
     co_return SecretVersionValue{version, refused, std::nullopt};
 }
@@ -266,10 +264,12 @@ QCoro::Task<OneFingerprint> ReadOneFingerprintAsync(FramePtr frame, QUrl vaultUr
         }
         co_return OneFingerprint{Fingerprinted(*key, secret.Value), false};
     } catch (const KeyVaultRequestException &failure) {
-        if (failure.Status() == 403)
-            refused.fingerprint = SecretFingerprint{RefusalState(failure), std::nullopt};
-        else if (failure.Status() != 404)
+        const auto state = RefusedState(failure);
+        if (!state)
             throw;
+        // A vault without the secret has no fingerprint of it.
+        if (*state != ValueState::Missing)
+            refused.fingerprint = SecretFingerprint{*state, std::nullopt};
     }
     co_return refused;
 }

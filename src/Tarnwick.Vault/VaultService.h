@@ -98,11 +98,6 @@ public:
     };
     void SetWriteRetry(WriteRetry retry);
 
-private:
-    std::shared_ptr<const WriteRetry> m_writeRetry = std::make_shared<const WriteRetry>();
-
-public:
-
     // The Resource Graph query of the vault list (lines joined by CR LF).
     static QString VaultsQuery();
     // The first line of a failure's message, trimmed: the text every per-vault failure carries.
@@ -120,11 +115,7 @@ public:
         VaultAuditAccess audit;
     };
 
-private:
-    std::shared_ptr<const Frame> m_frame;
-
     // Rules check, audit and history.
-public:
     QCoro::Task<RuleCheckReport> CheckRulesAsync(std::vector<VaultReference> vaults, VaultRules rules,
                                                  bool includeCertificates, std::stop_token stop = {}) override;
     QCoro::Task<SecretHistory> GetSecretHistoryAsync(VaultReference vault, QString name, bool letters, bool authors,
@@ -142,6 +133,9 @@ public:
                                           const std::optional<QDateTime> &createdOn);
 
 private:
+    std::shared_ptr<const WriteRetry> m_writeRetry = std::make_shared<const WriteRetry>();
+    std::shared_ptr<const Frame> m_frame;
+
     // The logged sets of one secret, from the audit logs of the tenant's vault with the same host.
     static QCoro::Task<AuditLookup> LookupAuditAsync(std::shared_ptr<const Frame> frame, VaultReference vault,
                                                      QString name, std::optional<QString> tenantId,

@@ -1,7 +1,7 @@
 #include "VaultService.h"
 
 #include "Audit/VaultAuditService.h"
-#include "VaultServiceFrame.h"
+#include "VaultServiceReads.h"
 
 #include "Tarnwick.Core/Async/WhenAll.h"
 

@@ -1,7 +1,7 @@
 #include "VaultService.h"
 
 #include "Rules/RulesValidation.h"
-#include "VaultServiceFrame.h"
+#include "VaultServiceReads.h"
 
 #include "Tarnwick.Core/Async/WhenAll.h"
 

@@ -2,7 +2,7 @@
 // client's set (value and content type only); nothing here, or anywhere in the service, purges.
 
 #include "VaultService.h"
-#include "VaultServiceFrame.h"
+#include "VaultServiceClients.h"
 
 #include "SecretFingerprint.h"
 #include "SecretNames.h"

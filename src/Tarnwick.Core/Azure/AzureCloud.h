@@ -20,7 +20,6 @@ struct AzureCloud
     QUrl LogAnalytics = QUrl(QString::fromLatin1(PublicLogAnalytics));
 
     QString ResourceManagerScope() const { return ScopeOf(ResourceManager); }
-    QString GraphScope() const { return ScopeOf(Graph); }
 
     // The endpoint without blanks or trailing slashes, so that paths and scopes append cleanly.
     static QString Trimmed(const QString &endpoint);

@@ -99,8 +99,6 @@ public:
     bool HidesBody() const { return m_hidesBody; }
     // Whether the note's own text line shows: only for a text that is not blank.
     bool NoteVisible() const { return !StatusHub::IsBlank(m_text); }
-    // The window the note is counted on, or none.
-    QObject *CountedOn() const { return m_countedOn; }
 
 signals:
     void textChanged();

@@ -46,7 +46,6 @@ public:
 
     QString AccountText() const { return m_accountText; }
     QByteArray Photo() const { return m_photo.value_or(QByteArray()); }
-    const std::optional<QByteArray> &PhotoBytes() const { return m_photo; }
     bool HasPhoto() const { return m_photo.has_value(); }
     const std::optional<QString> &UserName() const { return m_userName; }
     const std::optional<QString> &TenantText() const { return m_tenantText; }

@@ -49,8 +49,6 @@ public:
                      Tarnwick::Desktop::IDialogService &dialogs, ClipboardFunction clipboard, IKeyVaultWindows &windows,
                      QObject *parent = nullptr);
 
-    const VaultServiceFactoryFunction &VaultServiceFactory() const { return m_vaultServiceFactory; }
-    const WebAppServiceFactoryFunction &WebAppServiceFactory() const { return m_webAppServiceFactory; }
     Tarnwick::Desktop::AccountViewModel &Account() const { return m_account; }
     Tarnwick::Desktop::SettingsStore &Settings() const { return m_settings; }
     Tarnwick::Desktop::IDialogService &Dialogs() const { return m_dialogs; }

@@ -31,25 +31,26 @@ namespace {
 const char *const VaultParameter =
     R"("vault":{"type":"string","description":"The vault's name. Left out, the vault open in the editor."})";
 
-QString SchemaA()
+QString ListSecretsSchema()
 {
     return QStringLiteral(R"({"type":"object","properties":{)") + QLatin1String(VaultParameter) +
            QStringLiteral(R"(,"filter":{"type":"string","description":"Part of a name, to narrow the list."}}})");
 }
 
-QString SchemaB()
+QString CompareVaultsSchema()
 {
     return QStringLiteral(
         R"({"type":"object","properties":{"vaults":{"type":"array","items":{"type":"string"},"description":"Two or more vault names. Left out, the vaults ticked on the Compare tab, else every vault."},"values":{"type":"boolean","description":"True to compare values as letters, false for names only."}}})");
 }
 
-QString SchemaC()
+// Both show_history and select_secret name one secret in one vault.
+QString OneSecretSchema()
 {
     return QStringLiteral(R"({"type":"object","properties":{)") + QLatin1String(VaultParameter) +
            QStringLiteral(R"(,"secret":{"type":"string","description":"The secret's name."}},"required":["secret"]})");
 }
 
-QString SchemaD()
+QString CheckRulesSchema()
 {
     return QStringLiteral(
         R"({"type":"object","properties":{"vaults":{"type":"array","items":{"type":"string"},"description":"The vault names to check. Left out, every vault."}}})");
@@ -334,21 +335,22 @@ const std::vector<AssistantAction> &KeyVaultActions::Offered()
         {QStringLiteral("list_secrets"),
          QStringLiteral("Lists the secret names in a vault with when each changed, whether it is enabled, when it "
                         "expires and what needs attention. Never a value."),
-         SchemaA(), false},
+         ListSecretsSchema(), false},
         {QStringLiteral("compare_vaults"),
          QStringLiteral("Compares vaults by secret name, or by value as letters where the same letter means the same "
                         "value, with the rules file applied. Never shows a value."),
-         SchemaB(), false},
+         CompareVaultsSchema(), false},
         {QStringLiteral("show_history"),
          QStringLiteral("Reads a secret's versions in one vault, newest first, with letters showing which versions "
                         "share a value. Never a value."),
-         SchemaC(), false},
+         OneSecretSchema(), false},
         {QStringLiteral("check_rules"),
          QStringLiteral("Checks vaults against the tarnwick.json rules file set in Settings: required secrets missing, "
                         "and values that break an allowed or pattern rule."),
-         SchemaD(), false},
+         CheckRulesSchema(), false},
         {QStringLiteral("select_secret"),
-         QStringLiteral("Opens a vault in the editor, filtered to one secret, so the user sees it."), SchemaC(), false},
+         QStringLiteral("Opens a vault in the editor, filtered to one secret, so the user sees it."),
+         OneSecretSchema(), false},
     };
     return offered;
 }

@@ -85,7 +85,6 @@ private:
     [[noreturn]] void FailAt(qsizetype position, const QString &description);
     void SkipSpace();
     QChar Current() const;
-    void Expect(QChar c, const QString &what);
     void Push(bool isArray);
     QString ScanString();
     void ScanNumber();

@@ -1,31 +1,13 @@
 #pragma once
 
-// Internal to the vault service: what its operations, spread over several files, share.
+// Internal to the vault service: what the reads, the rules check and the history share besides
+// the frame and its clients.
 
-#include "VaultService.h"
-
-#include <memory>
-#include <stdexcept>
-
-namespace Tarnwick::Vault::ServiceFrame {
-
-using FramePtr = std::shared_ptr<const VaultService::Frame>;
-using ClientPtr = std::shared_ptr<ISecretClient>;
-
-inline ClientPtr MakeClient(const FramePtr &frame, const QUrl &vaultUri)
-{
-    auto client = frame->secretClients(vaultUri);
-    if (!client)
-        throw std::logic_error("The secrets client factory made no client.");
-    return ClientPtr(std::move(client));
-}
-
-} // namespace Tarnwick::Vault::ServiceFrame
-
-// What the reads, the rules check and the history share besides.
+#include "VaultServiceClients.h"
 
 #include "Tarnwick.Core/Async/AsyncGate.h"
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
