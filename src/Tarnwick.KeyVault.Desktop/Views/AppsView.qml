@@ -53,7 +53,6 @@ Item {
             ErrorLabel {
                 objectName: "appsError"
                 Layout.fillWidth: true
-                visible: view.viewModel.error !== null
                 text: view.viewModel.error ?? ""
             }
 

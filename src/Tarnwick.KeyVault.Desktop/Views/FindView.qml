@@ -229,7 +229,6 @@ Item {
             ErrorLabel {
                 objectName: "errorText"
                 Layout.fillWidth: true
-                visible: (view.viewModel.error ?? "") !== ""
                 text: view.viewModel.error ?? ""
             }
             MutedLabel {

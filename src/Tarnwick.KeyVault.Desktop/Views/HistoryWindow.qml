@@ -272,7 +272,6 @@ TarnwickWindow {
             ErrorLabel {
                 objectName: "errorText"
                 Layout.fillWidth: true
-                visible: window.viewModel.error !== null
                 text: window.viewModel.error ?? ""
             }
             Label {

@@ -228,7 +228,6 @@ Item {
                 objectName: "errorText"
                 Layout.fillWidth: true
                 Layout.topMargin: 10
-                visible: view.viewModel.error !== null
                 text: view.viewModel.error ?? ""
             }
         }
