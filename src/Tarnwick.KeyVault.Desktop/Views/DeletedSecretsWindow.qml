@@ -113,13 +113,9 @@ TarnwickWindow {
                         Layout.alignment: Qt.AlignVCenter
                         text: rowView.row.purgeDate
                     }
-                    Button {
+                    SmallButton {
                         objectName: "recoverButton"
                         Layout.preferredWidth: 96
-                        leftPadding: 10
-                        rightPadding: 10
-                        topPadding: 3
-                        bottomPadding: 3
                         text: "Recover"
                         enabled: rowView.row.recoverCommand.canExecute
                         onClicked: rowView.row.recoverCommand.execute()

@@ -235,13 +235,9 @@ TarnwickWindow {
                             enabled: rowView.row.toggleValueCommand.canExecute
                             onClicked: rowView.row.toggleValueCommand.execute()
                         }
-                        Button {
+                        SmallButton {
                             objectName: "rollBackButton"
                             visible: rowView.row.canRollBack
-                            leftPadding: 8
-                            rightPadding: 8
-                            topPadding: 3
-                            bottomPadding: 3
                             text: "Roll back"
                             enabled: rowView.row.rollBackCommand.canExecute
                             onClicked: rowView.row.rollBackCommand.execute()

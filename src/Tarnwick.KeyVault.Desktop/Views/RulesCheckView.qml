@@ -193,9 +193,7 @@ Item {
                             text: "Open"
                             enabled: rowView.row.openCommand.canExecute
                             onClicked: rowView.row.openCommand.execute()
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 600
-                            ToolTip.text: "Open the vault in the editor, filtered to this secret"
+                            tip: "Open the vault in the editor, filtered to this secret"
                         }
                     }
                 }
