@@ -363,6 +363,24 @@ Column {
     }
 }
 
+// Views bind only the failure's text: an empty one, from a view model that holds "" where it
+// has no error, leaves no empty line in the layout.
+TEST_F(StylesTest, AnErrorLineShowsOnlyWhileItHasAText)
+{
+    QQmlComponent component(&Engine());
+    component.setData("import QtQuick\nimport Tarnwick.Desktop\nColumn { ErrorLabel { objectName: \"error\" } }\n",
+                      QUrl(QStringLiteral("qrc:/tarnwick-tests/ErrorLine.qml")));
+    std::unique_ptr<QObject> column(component.create());
+    ASSERT_NE(column, nullptr) << component.errorString().toStdString();
+    auto *error = column->findChild<QQuickItem *>(QStringLiteral("error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isVisible());
+    error->setProperty("text", QStringLiteral("The vault refused the request."));
+    EXPECT_TRUE(error->isVisible());
+    error->setProperty("text", QString());
+    EXPECT_FALSE(error->isVisible());
+}
+
 TEST_F(StylesTest, ARowLightsUnderThePointer)
 {
     auto *window = OpenGallery();

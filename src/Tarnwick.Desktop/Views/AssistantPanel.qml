@@ -225,7 +225,6 @@ Pane {
             Layout.fillWidth: true
             // The user's own Stop is no failure.
             color: panel.assistant !== null && panel.assistant.isStopped ? Theme.baseMedium : Theme.errorText
-            visible: panel.assistant !== null && panel.assistant.error !== null
             text: panel.assistant && panel.assistant.error !== null ? panel.assistant.error : ""
         }
 

@@ -189,7 +189,6 @@ DialogWindow {
     ErrorLabel {
         objectName: "errorText"
         width: parent.width
-        visible: window.viewModel.error !== null
         text: window.viewModel.error ?? ""
     }
 

@@ -53,7 +53,6 @@ Item {
         ErrorLabel {
             objectName: "errorText"
             width: parent.width
-            visible: panel.account.error !== null
             text: panel.account.error ?? ""
         }
         MutedLabel {

@@ -159,7 +159,6 @@ DialogWindow {
     ErrorLabel {
         objectName: "errorText"
         width: parent.width
-        visible: window.viewModel.error !== null
         text: window.viewModel.error ?? ""
     }
 

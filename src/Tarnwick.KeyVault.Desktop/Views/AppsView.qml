@@ -53,7 +53,6 @@ Item {
             ErrorLabel {
                 objectName: "appsError"
                 Layout.fillWidth: true
-                visible: view.viewModel.error !== null
                 text: view.viewModel.error ?? ""
             }
 
@@ -143,21 +142,14 @@ Item {
                         Repeater {
                             model: entry.group?.targets ?? null
 
-                            delegate: Button {
-                                id: button
-
+                            delegate: SmallButton {
                                 required property RestartTargetViewModel target
 
                                 objectName: "restart:" + (target?.label ?? "")
-                                leftPadding: 10
-                                rightPadding: 10
-                                topPadding: 3
-                                bottomPadding: 3
                                 text: target?.buttonText ?? ""
                                 enabled: target?.restartCommand.canExecute ?? false
                                 onClicked: target?.restartCommand.execute()
-                                ToolTip.visible: button.hovered && (button.target?.tip ?? "").length > 0
-                                ToolTip.text: button.target?.tip ?? ""
+                                tip: target?.tip ?? ""
                             }
                         }
                     }

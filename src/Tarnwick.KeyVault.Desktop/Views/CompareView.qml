@@ -285,7 +285,6 @@ Item {
                 ErrorLabel {
                     objectName: "compareError"
                     Layout.fillWidth: true
-                    visible: view.viewModel.error !== null
                     text: view.viewModel.error ?? ""
                 }
                 StatusNote {

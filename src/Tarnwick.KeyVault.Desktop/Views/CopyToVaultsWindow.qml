@@ -131,7 +131,6 @@ DialogWindow {
         ErrorLabel {
             objectName: "errorText"
             width: parent.width
-            visible: (window.viewModel.error ?? "") !== ""
             text: window.viewModel.error ?? ""
         }
         BusyNote {

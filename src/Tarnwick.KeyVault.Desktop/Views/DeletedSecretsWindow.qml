@@ -19,14 +19,14 @@ TarnwickWindow {
     minimumWidth: 560
     minimumHeight: 300
 
-    ColumnLayout {
+    ListPage {
         anchors.fill: parent
         anchors.margins: 16
-        spacing: 0
+        busy: window.viewModel.isLoading
+        busyText: "Reading the deleted secrets..."
+        error: window.viewModel.error ?? ""
 
-        RowLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
+        header: RowLayout {
             Layout.fillWidth: true
             Layout.bottomMargin: 12
             spacing: 12
@@ -51,116 +51,76 @@ TarnwickWindow {
             }
         }
 
-        RowLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            Layout.bottomMargin: 6
-            spacing: 12
+        columns: [
             ColumnLabel {
                 Layout.fillWidth: true
                 text: "NAME"
-            }
+            },
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[1]
                 text: "DELETED"
-            }
+            },
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[2]
                 text: "GONE FOR GOOD ON"
-            }
+            },
             Item {
                 Layout.preferredWidth: window.columnWidths[3]
             }
+        ]
+
+        footer: Label {
+            textFormat: Text.PlainText
+            objectName: "statusText"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            visible: window.viewModel.status !== null
+            text: window.viewModel.status ?? ""
         }
 
-        // While a load runs the busy note takes the list's place.
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+        ListView {
+            objectName: "secretList"
+            anchors.fill: parent
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+            model: window.viewModel.secrets
+            ScrollBar.vertical: ScrollBar {}
 
-            BusyNote {
-                objectName: "busyNote"
-                x: 12
-                y: 12
-                width: parent.width - 24
-                text: "Reading the deleted secrets..."
-                shown: window.viewModel.isLoading
-            }
+            delegate: ListRow {
+                id: rowView
 
-            ListView {
-                objectName: "secretList"
-                anchors.fill: parent
-                visible: !window.viewModel.isLoading
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
-                model: window.viewModel.secrets
-                ScrollBar.vertical: ScrollBar {}
+                required property DeletedSecretRowViewModel row
 
-                delegate: ListRow {
-                    id: rowView
-
-                    required property DeletedSecretRowViewModel row
-
-                    width: ListView.view.width
-                    RowLayout {
-                        width: parent.width
-                        spacing: 12
-                        Label {
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            Layout.alignment: Qt.AlignVCenter
-                            elide: Text.ElideRight
-                            text: rowView.row.name
-                        }
-                        MutedLabel {
-                            Layout.preferredWidth: 110
-                            Layout.alignment: Qt.AlignVCenter
-                            text: rowView.row.deleted
-                        }
-                        MutedLabel {
-                            Layout.preferredWidth: 150
-                            Layout.alignment: Qt.AlignVCenter
-                            text: rowView.row.purgeDate
-                        }
-                        Button {
-                            objectName: "recoverButton"
-                            Layout.preferredWidth: 96
-                            leftPadding: 10
-                            rightPadding: 10
-                            topPadding: 3
-                            bottomPadding: 3
-                            text: "Recover"
-                            enabled: rowView.row.recoverCommand.canExecute
-                            onClicked: rowView.row.recoverCommand.execute()
-                        }
+                width: ListView.view.width
+                RowLayout {
+                    width: parent.width
+                    spacing: 12
+                    Label {
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        elide: Text.ElideRight
+                        text: rowView.row.name
+                    }
+                    MutedLabel {
+                        Layout.preferredWidth: 110
+                        Layout.alignment: Qt.AlignVCenter
+                        text: rowView.row.deleted
+                    }
+                    MutedLabel {
+                        Layout.preferredWidth: 150
+                        Layout.alignment: Qt.AlignVCenter
+                        text: rowView.row.purgeDate
+                    }
+                    SmallButton {
+                        objectName: "recoverButton"
+                        Layout.preferredWidth: 96
+                        text: "Recover"
+                        enabled: rowView.row.recoverCommand.canExecute
+                        onClicked: rowView.row.recoverCommand.execute()
                     }
                 }
-            }
-        }
-
-        ColumnLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
-            Layout.fillWidth: true
-            Layout.topMargin: 10
-            spacing: 6
-            ErrorLabel {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                visible: window.viewModel.error !== null
-                text: window.viewModel.error ?? ""
-            }
-            Label {
-                textFormat: Text.PlainText
-                objectName: "statusText"
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                visible: window.viewModel.status !== null
-                text: window.viewModel.status ?? ""
             }
         }
     }

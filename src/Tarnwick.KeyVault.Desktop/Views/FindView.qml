@@ -19,14 +19,14 @@ Item {
     readonly property var columnWidths: [-1, 260, 180, 212]
     readonly property var leastWidths: [80, 120, 90]
 
-    ColumnLayout {
+    ListPage {
         anchors.fill: parent
         anchors.margins: 12
-        spacing: 0
+        busy: view.viewModel.isSearching
+        busyText: "Searching every vault..."
+        error: view.viewModel.error ?? ""
 
-        ColumnLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
+        header: ColumnLayout {
             Layout.fillWidth: true
             Layout.bottomMargin: 10
             spacing: 8
@@ -59,179 +59,33 @@ Item {
             }
         }
 
-        RowLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            Layout.bottomMargin: 6
-            spacing: 12
+        columns: [
             ColumnLabel {
                 Layout.fillWidth: true
                 Layout.minimumWidth: view.leastWidths[0]
                 Layout.preferredWidth: view.leastWidths[0]
                 text: "SECRET"
-            }
+            },
             ColumnLabel {
                 Layout.fillWidth: true
                 Layout.minimumWidth: view.leastWidths[1]
                 Layout.preferredWidth: view.columnWidths[1]
                 Layout.maximumWidth: view.columnWidths[1]
                 text: "VAULT"
-            }
+            },
             ColumnLabel {
                 Layout.fillWidth: true
                 Layout.minimumWidth: view.leastWidths[2]
                 Layout.preferredWidth: view.columnWidths[2]
                 Layout.maximumWidth: view.columnWidths[2]
                 text: "REGION"
-            }
+            },
             Item {
                 Layout.preferredWidth: view.columnWidths[3]
             }
-        }
+        ]
 
-        // While a search runs the busy note takes the list's place.
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-
-            BusyNote {
-                objectName: "busyNote"
-                x: 12
-                y: 12
-                width: parent.width - 24
-                text: "Searching every vault..."
-                shown: view.viewModel.isSearching
-            }
-
-            // Up and Down move between the matches; Tab goes on to the buttons of the current one.
-            RowList {
-                objectName: "resultList"
-                anchors.fill: parent
-                visible: !view.viewModel.isSearching
-                model: view.viewModel.results
-                // A row's delegate holds no state of its own, so a pooled one can take another
-                // row; rows are made for what shows, not for a band around it, so the end of a
-                // search makes only the rows in view.
-                reuseItems: true
-                cacheBuffer: 0
-
-                // The "row" class (a line at its bottom, lit under the pointer) drawn with plain
-                // items, as the editor's rows are: a control per row costs the frame that shows
-                // a search's rows.
-                delegate: Item {
-                    id: rowView
-
-                    required property FindRowViewModel row
-
-                    width: ListView.view.width
-                    implicitHeight: rowContent.implicitHeight + 12
-
-                    HoverHandler {
-                        id: rowHover
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        color: rowHover.hovered ? Theme.chromeMediumLow : Theme.transparent
-                        Rectangle {
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.bottom: parent.bottom
-                            height: 1
-                            color: Theme.baseLow
-                        }
-                    }
-                    RowLayout {
-                        id: rowContent
-                        x: 12
-                        y: 6
-                        width: parent.width - 24
-                        spacing: 12
-                        Label {
-                            id: nameLabel
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: 80
-                            Layout.preferredWidth: 80
-                            Layout.alignment: Qt.AlignVCenter
-                            elide: Text.ElideRight
-                            text: rowView.row.secretName
-                            // The tool tip is made when the pointer comes, not with every row.
-                            HoverHandler {
-                                onHoveredChanged: {
-                                    if (hovered)
-                                        nameLabel.ToolTip.show(rowView.row.secretName);
-                                    else
-                                        nameLabel.ToolTip.hide();
-                                }
-                            }
-                        }
-                        Label {
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: 120
-                            Layout.preferredWidth: 260
-                            Layout.maximumWidth: 260
-                            Layout.alignment: Qt.AlignVCenter
-                            elide: Text.ElideRight
-                            text: rowView.row.vaultName
-                        }
-                        MutedLabel {
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: 90
-                            Layout.preferredWidth: 180
-                            Layout.maximumWidth: 180
-                            Layout.alignment: Qt.AlignVCenter
-                            elide: Text.ElideRight
-                            text: rowView.row.region
-                        }
-                        Row {
-                            Layout.preferredWidth: 212
-                            Layout.alignment: Qt.AlignVCenter
-                            spacing: 6
-                            SmallButton {
-                                objectName: "openButton"
-                                activeFocusOnTab: rowView.ListView.isCurrentItem
-                                text: "Open"
-                                enabled: rowView.row.openCommand.canExecute
-                                onClicked: rowView.row.openCommand.execute()
-                                tip: "Open the vault in the editor, filtered to this secret"
-                            }
-                            SmallButton {
-                                objectName: "copyButton"
-                                activeFocusOnTab: rowView.ListView.isCurrentItem
-                                text: "Copy"
-                                enabled: rowView.row.copyValueCommand.canExecute
-                                onClicked: rowView.row.copyValueCommand.execute()
-                                tip: "Copy the value without showing it"
-                            }
-                            SmallButton {
-                                objectName: "historyButton"
-                                activeFocusOnTab: rowView.ListView.isCurrentItem
-                                text: "History"
-                                enabled: rowView.row.showHistoryCommand.canExecute
-                                onClicked: rowView.row.showHistoryCommand.execute()
-                            }
-                        }
-                    }
-                }
-            }
-        }
-
-        ColumnLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
-            Layout.fillWidth: true
-            Layout.topMargin: 10
-            spacing: 6
-            ErrorLabel {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                visible: (view.viewModel.error ?? "") !== ""
-                text: view.viewModel.error ?? ""
-            }
+        footer: [
             MutedLabel {
                 objectName: "problemsText"
                 Layout.fillWidth: true
@@ -243,18 +97,131 @@ Item {
                 }
                 ToolTip.visible: problemsHover.hovered
                 ToolTip.text: view.viewModel.problemsDetail ?? ""
-            }
+            },
             StatusNote {
                 objectName: "statusNote"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: view.viewModel.status ?? ""
-            }
+            },
             MutedLabel {
                 objectName: "summaryText"
                 Layout.fillWidth: true
                 visible: (view.viewModel.summary ?? "") !== ""
                 text: view.viewModel.summary ?? ""
+            }
+        ]
+
+        // Up and Down move between the matches; Tab goes on to the buttons of the current one.
+        RowList {
+            objectName: "resultList"
+            anchors.fill: parent
+            visible: !view.viewModel.isSearching
+            model: view.viewModel.results
+            // A row's delegate holds no state of its own, so a pooled one can take another
+            // row; rows are made for what shows, not for a band around it, so the end of a
+            // search makes only the rows in view.
+            reuseItems: true
+            cacheBuffer: 0
+
+            // The "row" class (a line at its bottom, lit under the pointer) drawn with plain
+            // items, as the editor's rows are: a control per row costs the frame that shows
+            // a search's rows.
+            delegate: Item {
+                id: rowView
+
+                required property FindRowViewModel row
+
+                width: ListView.view.width
+                implicitHeight: rowContent.implicitHeight + 12
+
+                HoverHandler {
+                    id: rowHover
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    color: rowHover.hovered ? Theme.chromeMediumLow : Theme.transparent
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 1
+                        color: Theme.baseLow
+                    }
+                }
+                RowLayout {
+                    id: rowContent
+                    x: 12
+                    y: 6
+                    width: parent.width - 24
+                    spacing: 12
+                    Label {
+                        id: nameLabel
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 80
+                        Layout.preferredWidth: 80
+                        Layout.alignment: Qt.AlignVCenter
+                        elide: Text.ElideRight
+                        text: rowView.row.secretName
+                        // The tool tip is made when the pointer comes, not with every row.
+                        HoverHandler {
+                            onHoveredChanged: {
+                                if (hovered)
+                                    nameLabel.ToolTip.show(rowView.row.secretName);
+                                else
+                                    nameLabel.ToolTip.hide();
+                            }
+                        }
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 120
+                        Layout.preferredWidth: 260
+                        Layout.maximumWidth: 260
+                        Layout.alignment: Qt.AlignVCenter
+                        elide: Text.ElideRight
+                        text: rowView.row.vaultName
+                    }
+                    MutedLabel {
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 90
+                        Layout.preferredWidth: 180
+                        Layout.maximumWidth: 180
+                        Layout.alignment: Qt.AlignVCenter
+                        elide: Text.ElideRight
+                        text: rowView.row.region
+                    }
+                    Row {
+                        Layout.preferredWidth: 212
+                        Layout.alignment: Qt.AlignVCenter
+                        spacing: 6
+                        SmallButton {
+                            objectName: "openButton"
+                            activeFocusOnTab: rowView.ListView.isCurrentItem
+                            text: "Open"
+                            enabled: rowView.row.openCommand.canExecute
+                            onClicked: rowView.row.openCommand.execute()
+                            tip: "Open the vault in the editor, filtered to this secret"
+                        }
+                        SmallButton {
+                            objectName: "copyButton"
+                            activeFocusOnTab: rowView.ListView.isCurrentItem
+                            text: "Copy"
+                            enabled: rowView.row.copyValueCommand.canExecute
+                            onClicked: rowView.row.copyValueCommand.execute()
+                            tip: "Copy the value without showing it"
+                        }
+                        SmallButton {
+                            objectName: "historyButton"
+                            activeFocusOnTab: rowView.ListView.isCurrentItem
+                            text: "History"
+                            enabled: rowView.row.showHistoryCommand.canExecute
+                            onClicked: rowView.row.showHistoryCommand.execute()
+                        }
+                    }
+                }
             }
         }
     }

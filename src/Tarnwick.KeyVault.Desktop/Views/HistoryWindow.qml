@@ -25,14 +25,14 @@ TarnwickWindow {
             window.viewModel.close();
     }
 
-    ColumnLayout {
+    ListPage {
         anchors.fill: parent
         anchors.margins: 16
-        spacing: 0
+        busy: window.viewModel.isLoading
+        busyText: "Reading the versions..."
+        error: window.viewModel.error ?? ""
 
-        ColumnLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
+        header: ColumnLayout {
             Layout.fillWidth: true
             Layout.bottomMargin: 10
             spacing: 8
@@ -76,205 +76,40 @@ TarnwickWindow {
             }
         }
 
-        RowLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            Layout.bottomMargin: 6
-            spacing: 12
+        columns: [
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[0]
                 text: "VERSION"
-            }
+            },
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[1]
                 text: "CREATED"
-            }
+            },
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[2]
                 text: "STATE"
-            }
+            },
             ColumnLabel {
                 Layout.fillWidth: true
                 text: "VALUE"
-            }
+            },
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[4]
                 text: "WHO"
-            }
+            },
             Item {
                 Layout.preferredWidth: window.columnWidths[5]
             }
-        }
+        ]
 
-        // While a load runs the busy note takes the list's place.
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-
-            BusyNote {
-                objectName: "busyNote"
-                x: 12
-                y: 12
-                width: parent.width - 24
-                text: "Reading the versions..."
-                shown: window.viewModel.isLoading
-            }
-
-            ListView {
-                id: list
-                objectName: "versionList"
-                anchors.fill: parent
-                visible: !window.viewModel.isLoading
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
-                model: window.viewModel.versions
-                ScrollBar.vertical: ScrollBar {}
-
-                delegate: ListRow {
-                    id: rowView
-
-                    required property VersionRowViewModel row
-
-                    width: ListView.view.width
-                    RowLayout {
-                        width: parent.width
-                        spacing: 12
-
-                        Row {
-                            Layout.preferredWidth: 320
-                            Layout.alignment: Qt.AlignTop
-                            Layout.topMargin: 4
-                            spacing: 8
-                            ValueLabel {
-                                id: versionText
-                                width: Math.min(implicitWidth, 250)
-                                font.pixelSize: 12
-                                elide: Text.ElideRight
-                                text: rowView.row.version
-                                ToolTip.visible: versionHover.hovered
-                                ToolTip.text: rowView.row.version
-                                HoverHandler {
-                                    id: versionHover
-                                }
-                            }
-                            Tag {
-                                objectName: "currentTag"
-                                visible: rowView.row.isCurrent
-                                text: "current"
-                            }
-                        }
-                        MutedLabel {
-                            Layout.preferredWidth: 130
-                            Layout.alignment: Qt.AlignTop
-                            Layout.topMargin: 4
-                            text: rowView.row.created
-                        }
-                        Label {
-                            textFormat: Text.PlainText
-                            Layout.preferredWidth: 72
-                            Layout.alignment: Qt.AlignTop
-                            Layout.topMargin: 4
-                            text: rowView.row.stateText
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            Layout.alignment: Qt.AlignTop
-                            Layout.topMargin: 4
-                            spacing: 10
-                            Label {
-                                textFormat: Text.PlainText
-                                objectName: "letterText"
-                                Layout.minimumWidth: 24
-                                Layout.alignment: Qt.AlignTop
-                                font.weight: 600
-                                text: rowView.row.letter
-                            }
-                            MutedLabel {
-                                Layout.alignment: Qt.AlignTop
-                                visible: rowView.row.isReading
-                                text: "Reading..."
-                            }
-                            SelectableLabel {
-                                objectName: "valueText"
-                                Layout.fillWidth: true
-                                Layout.alignment: Qt.AlignTop
-                                value: true
-                                wrapMode: TextEdit.WrapAnywhere
-                                visible: rowView.row.isShown
-                                text: rowView.row.value ?? ""
-                            }
-                            MutedLabel {
-                                Layout.alignment: Qt.AlignTop
-                                visible: rowView.row.isUnavailable
-                                text: rowView.row.unavailableText ?? ""
-                            }
-                            Item {
-                                Layout.fillWidth: !rowView.row.isShown
-                            }
-                        }
-                        Label {
-                            textFormat: Text.PlainText
-                            Layout.preferredWidth: 220
-                            Layout.alignment: Qt.AlignTop
-                            Layout.topMargin: 4
-                            elide: Text.ElideRight
-                            text: rowView.row.who
-                            ToolTip.visible: whoHover.hovered && text.length > 0
-                            ToolTip.text: rowView.row.who
-                            HoverHandler {
-                                id: whoHover
-                            }
-                        }
-                        Row {
-                            Layout.preferredWidth: 140
-                            Layout.alignment: Qt.AlignTop
-                            spacing: 6
-                            SmallButton {
-                                objectName: "eyeButton"
-                                text: rowView.row.eyeText
-                                enabled: rowView.row.toggleValueCommand.canExecute
-                                onClicked: rowView.row.toggleValueCommand.execute()
-                            }
-                            Button {
-                                objectName: "rollBackButton"
-                                visible: rowView.row.canRollBack
-                                leftPadding: 8
-                                rightPadding: 8
-                                topPadding: 3
-                                bottomPadding: 3
-                                text: "Roll back"
-                                enabled: rowView.row.rollBackCommand.canExecute
-                                onClicked: rowView.row.rollBackCommand.execute()
-                            }
-                        }
-                    }
-                }
-            }
-        }
-
-        ColumnLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
-            Layout.fillWidth: true
-            Layout.topMargin: 10
-            spacing: 6
+        footer: [
             MutedLabel {
                 objectName: "noteText"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 visible: window.viewModel.note !== null
                 text: window.viewModel.note ?? ""
-            }
-            ErrorLabel {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                visible: window.viewModel.error !== null
-                text: window.viewModel.error ?? ""
-            }
+            },
             Label {
                 textFormat: Text.PlainText
                 objectName: "statusText"
@@ -282,6 +117,133 @@ TarnwickWindow {
                 wrapMode: Text.Wrap
                 visible: window.viewModel.status !== null
                 text: window.viewModel.status ?? ""
+            }
+        ]
+
+        ListView {
+            id: list
+            objectName: "versionList"
+            anchors.fill: parent
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+            model: window.viewModel.versions
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ListRow {
+                id: rowView
+
+                required property VersionRowViewModel row
+
+                width: ListView.view.width
+                RowLayout {
+                    width: parent.width
+                    spacing: 12
+
+                    Row {
+                        Layout.preferredWidth: 320
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 4
+                        spacing: 8
+                        ValueLabel {
+                            id: versionText
+                            width: Math.min(implicitWidth, 250)
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            text: rowView.row.version
+                            ToolTip.visible: versionHover.hovered
+                            ToolTip.text: rowView.row.version
+                            HoverHandler {
+                                id: versionHover
+                            }
+                        }
+                        Tag {
+                            objectName: "currentTag"
+                            visible: rowView.row.isCurrent
+                            text: "current"
+                        }
+                    }
+                    MutedLabel {
+                        Layout.preferredWidth: 130
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 4
+                        text: rowView.row.created
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        Layout.preferredWidth: 72
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 4
+                        text: rowView.row.stateText
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 4
+                        spacing: 10
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "letterText"
+                            Layout.minimumWidth: 24
+                            Layout.alignment: Qt.AlignTop
+                            font.weight: 600
+                            text: rowView.row.letter
+                        }
+                        MutedLabel {
+                            Layout.alignment: Qt.AlignTop
+                            visible: rowView.row.isReading
+                            text: "Reading..."
+                        }
+                        SelectableLabel {
+                            objectName: "valueText"
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
+                            value: true
+                            wrapMode: TextEdit.WrapAnywhere
+                            visible: rowView.row.isShown
+                            text: rowView.row.value ?? ""
+                        }
+                        MutedLabel {
+                            Layout.alignment: Qt.AlignTop
+                            visible: rowView.row.isUnavailable
+                            text: rowView.row.unavailableText ?? ""
+                        }
+                        Item {
+                            Layout.fillWidth: !rowView.row.isShown
+                        }
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        Layout.preferredWidth: 220
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 4
+                        elide: Text.ElideRight
+                        text: rowView.row.who
+                        ToolTip.visible: whoHover.hovered && text.length > 0
+                        ToolTip.text: rowView.row.who
+                        HoverHandler {
+                            id: whoHover
+                        }
+                    }
+                    Row {
+                        Layout.preferredWidth: 140
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 6
+                        SmallButton {
+                            objectName: "eyeButton"
+                            text: rowView.row.eyeText
+                            enabled: rowView.row.toggleValueCommand.canExecute
+                            onClicked: rowView.row.toggleValueCommand.execute()
+                        }
+                        SmallButton {
+                            objectName: "rollBackButton"
+                            visible: rowView.row.canRollBack
+                            text: "Roll back"
+                            enabled: rowView.row.rollBackCommand.canExecute
+                            onClicked: rowView.row.rollBackCommand.execute()
+                        }
+                    }
+                }
             }
         }
     }

@@ -220,7 +220,7 @@ TarnwickWindow {
                     horizontalAlignment: Text.AlignRight
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    visible: window.account.isSignedIn && window.account.error !== null
+                    visible: window.account.isSignedIn && text.length > 0
                     text: window.account.error ?? ""
                 }
             }
@@ -375,7 +375,6 @@ TarnwickWindow {
                         ErrorLabel {
                             objectName: "vaultsError"
                             Layout.fillWidth: true
-                            visible: window.vaults.error !== null
                             text: window.vaults.error ?? ""
                         }
 

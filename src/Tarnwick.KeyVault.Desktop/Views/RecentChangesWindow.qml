@@ -19,14 +19,14 @@ TarnwickWindow {
     minimumWidth: 680
     minimumHeight: 320
 
-    ColumnLayout {
+    ListPage {
         anchors.fill: parent
         anchors.margins: 16
-        spacing: 0
+        busy: window.viewModel.isLoading
+        busyText: "Reading the audit logs. This can take a moment."
+        error: window.viewModel.error ?? ""
 
-        ColumnLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
+        header: ColumnLayout {
             Layout.fillWidth: true
             Layout.bottomMargin: 10
             spacing: 8
@@ -77,138 +77,102 @@ TarnwickWindow {
             }
         }
 
-        RowLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            Layout.bottomMargin: 6
-            spacing: 12
+        columns: [
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[0]
                 text: "WHEN"
-            }
+            },
             ColumnLabel {
                 Layout.fillWidth: true
                 text: "SECRET"
-            }
+            },
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[2]
                 text: "CHANGE"
-            }
+            },
             ColumnLabel {
                 Layout.preferredWidth: window.columnWidths[3]
                 text: "WHO"
-            }
+            },
             Item {
                 Layout.preferredWidth: window.columnWidths[4]
             }
+        ]
+
+        footer: MutedLabel {
+            objectName: "summaryText"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            visible: window.viewModel.summary !== null
+            text: window.viewModel.summary ?? ""
         }
 
-        // While a load runs the busy note takes the list's place.
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+        ListView {
+            objectName: "changeList"
+            anchors.fill: parent
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+            model: window.viewModel.changes
+            ScrollBar.vertical: ScrollBar {}
 
-            BusyNote {
-                objectName: "busyNote"
-                x: 12
-                y: 12
-                width: parent.width - 24
-                text: "Reading the audit logs. This can take a moment."
-                shown: window.viewModel.isLoading
-            }
+            delegate: ListRow {
+                id: rowView
 
-            ListView {
-                objectName: "changeList"
-                anchors.fill: parent
-                visible: !window.viewModel.isLoading
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
-                model: window.viewModel.changes
-                ScrollBar.vertical: ScrollBar {}
+                required property ChangeRowViewModel row
 
-                delegate: ListRow {
-                    id: rowView
-
-                    required property ChangeRowViewModel row
-
-                    width: ListView.view.width
-                    RowLayout {
-                        width: parent.width
-                        spacing: 12
-                        MutedLabel {
-                            Layout.preferredWidth: 140
-                            Layout.alignment: Qt.AlignVCenter
-                            text: rowView.row.when
+                width: ListView.view.width
+                RowLayout {
+                    width: parent.width
+                    spacing: 12
+                    MutedLabel {
+                        Layout.preferredWidth: 140
+                        Layout.alignment: Qt.AlignVCenter
+                        text: rowView.row.when
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        id: nameText
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        elide: Text.ElideRight
+                        text: rowView.row.secretName
+                        HoverHandler {
+                            id: nameHover
                         }
-                        Label {
-                            textFormat: Text.PlainText
-                            id: nameText
-                            Layout.fillWidth: true
-                            Layout.alignment: Qt.AlignVCenter
-                            elide: Text.ElideRight
-                            text: rowView.row.secretName
-                            HoverHandler {
-                                id: nameHover
-                            }
-                            ToolTip.visible: nameHover.hovered
-                            ToolTip.text: rowView.row.secretName
+                        ToolTip.visible: nameHover.hovered
+                        ToolTip.text: rowView.row.secretName
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        Layout.preferredWidth: 150
+                        Layout.alignment: Qt.AlignVCenter
+                        elide: Text.ElideRight
+                        text: rowView.row.change
+                    }
+                    MutedLabel {
+                        Layout.preferredWidth: 240
+                        Layout.alignment: Qt.AlignVCenter
+                        elide: Text.ElideRight
+                        text: rowView.row.who
+                        HoverHandler {
+                            id: whoHover
                         }
-                        Label {
-                            textFormat: Text.PlainText
-                            Layout.preferredWidth: 150
-                            Layout.alignment: Qt.AlignVCenter
-                            elide: Text.ElideRight
-                            text: rowView.row.change
-                        }
-                        MutedLabel {
-                            Layout.preferredWidth: 240
-                            Layout.alignment: Qt.AlignVCenter
-                            elide: Text.ElideRight
-                            text: rowView.row.who
-                            HoverHandler {
-                                id: whoHover
-                            }
-                            ToolTip.visible: whoHover.hovered
-                            ToolTip.text: rowView.row.who
-                        }
-                        Item {
-                            Layout.preferredWidth: 80
-                            Layout.preferredHeight: historyLink.implicitHeight
-                            CommandLink {
-                                id: historyLink
-                                objectName: "historyLink"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "History"
-                                command: rowView.row.showHistoryCommand
-                            }
+                        ToolTip.visible: whoHover.hovered
+                        ToolTip.text: rowView.row.who
+                    }
+                    Item {
+                        Layout.preferredWidth: 80
+                        Layout.preferredHeight: historyLink.implicitHeight
+                        CommandLink {
+                            id: historyLink
+                            objectName: "historyLink"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "History"
+                            command: rowView.row.showHistoryCommand
                         }
                     }
                 }
-            }
-        }
-
-        ColumnLayout {
-            // A layout inside a layout fills the height by default; only the list may.
-            Layout.fillHeight: false
-            Layout.fillWidth: true
-            Layout.topMargin: 10
-            spacing: 6
-            ErrorLabel {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                visible: window.viewModel.error !== null
-                text: window.viewModel.error ?? ""
-            }
-            MutedLabel {
-                objectName: "summaryText"
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                visible: window.viewModel.summary !== null
-                text: window.viewModel.summary ?? ""
             }
         }
     }

@@ -50,14 +50,14 @@ Item {
             }
         }
 
-        ColumnLayout {
+        ListPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
+            busy: view.viewModel.isChecking
+            busyText: "Checking..."
+            error: view.viewModel.error ?? ""
 
-            ColumnLayout {
-                // A layout inside a layout fills the height by default; only the list may.
-                Layout.fillHeight: false
+            header: ColumnLayout {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 10
                 spacing: 6
@@ -92,14 +92,7 @@ Item {
                 }
             }
 
-            RowLayout {
-                // A layout inside a layout fills the height by default; only the list may.
-                Layout.fillHeight: false
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                Layout.bottomMargin: 6
-                spacing: 12
+            columns: [
                 // The vault and secret columns narrow (to 100 and 120) before the tick list does.
                 ColumnLabel {
                     Layout.fillWidth: true
@@ -107,129 +100,103 @@ Item {
                     Layout.preferredWidth: 220
                     Layout.maximumWidth: 220
                     text: "VAULT"
-                }
+                },
                 ColumnLabel {
                     Layout.fillWidth: true
                     Layout.minimumWidth: 120
                     Layout.preferredWidth: 260
                     Layout.maximumWidth: 260
                     text: "SECRET"
-                }
+                },
                 ColumnLabel {
                     Layout.fillWidth: true
                     visible: !view.stacked
                     text: "PROBLEM"
-                }
+                },
                 Item {
                     Layout.preferredWidth: 80
                 }
-            }
+            ]
 
-            // While a check runs the busy note takes the list's place.
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+            ListView {
+                id: problemList
+                objectName: "problemList"
+                anchors.fill: parent
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                model: view.viewModel.problems
+                ScrollBar.vertical: ScrollBar {}
 
-                BusyNote {
-                    objectName: "busyNote"
-                    x: 12
-                    y: 12
-                    width: parent.width - 24
-                    text: "Checking..."
-                    shown: view.viewModel.isChecking
-                }
+                delegate: ListRow {
+                    id: rowView
 
-                ListView {
-                    id: problemList
-                    objectName: "problemList"
-                    anchors.fill: parent
-                    visible: !view.viewModel.isChecking
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    flickableDirection: Flickable.VerticalFlick
-                    model: view.viewModel.problems
-                    ScrollBar.vertical: ScrollBar {}
+                    required property RuleProblemViewModel row
+                    // As the headings above decide.
+                    readonly property bool stacked: ListView.view.width < 600
 
-                    delegate: ListRow {
-                        id: rowView
-
-                        required property RuleProblemViewModel row
-                        // As the headings above decide.
-                        readonly property bool stacked: ListView.view.width < 600
-
-                        width: ListView.view.width
-                        GridLayout {
-                            width: parent.width
-                            columnSpacing: 12
-                            rowSpacing: 4
-                            Label {
-                                textFormat: Text.PlainText
-                                objectName: "vaultText"
-                                Layout.row: 0
-                                Layout.column: 0
-                                Layout.fillWidth: true
-                                Layout.minimumWidth: 100
-                                Layout.preferredWidth: 220
-                                Layout.maximumWidth: 220
-                                Layout.alignment: Qt.AlignVCenter
-                                elide: Text.ElideRight
-                                text: rowView.row.vaultName
+                    width: ListView.view.width
+                    GridLayout {
+                        width: parent.width
+                        columnSpacing: 12
+                        rowSpacing: 4
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "vaultText"
+                            Layout.row: 0
+                            Layout.column: 0
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 100
+                            Layout.preferredWidth: 220
+                            Layout.maximumWidth: 220
+                            Layout.alignment: Qt.AlignVCenter
+                            elide: Text.ElideRight
+                            text: rowView.row.vaultName
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "secretText"
+                            Layout.row: 0
+                            Layout.column: 1
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 120
+                            Layout.preferredWidth: 260
+                            Layout.maximumWidth: 260
+                            Layout.alignment: Qt.AlignVCenter
+                            elide: Text.ElideRight
+                            text: rowView.row.secretName
+                            HoverHandler {
+                                id: nameHover
                             }
-                            Label {
-                                textFormat: Text.PlainText
-                                objectName: "secretText"
-                                Layout.row: 0
-                                Layout.column: 1
-                                Layout.fillWidth: true
-                                Layout.minimumWidth: 120
-                                Layout.preferredWidth: 260
-                                Layout.maximumWidth: 260
-                                Layout.alignment: Qt.AlignVCenter
-                                elide: Text.ElideRight
-                                text: rowView.row.secretName
-                                HoverHandler {
-                                    id: nameHover
-                                }
-                                ToolTip.visible: nameHover.hovered
-                                ToolTip.text: rowView.row.secretName
-                            }
-                            Label {
-                                textFormat: Text.PlainText
-                                objectName: "messageText"
-                                Layout.row: rowView.stacked ? 1 : 0
-                                Layout.column: rowView.stacked ? 0 : 2
-                                Layout.columnSpan: rowView.stacked ? 2 : 1
-                                Layout.fillWidth: true
-                                Layout.alignment: Qt.AlignVCenter
-                                wrapMode: Text.Wrap
-                                color: rowView.row.notChecked ? Theme.baseMedium : Theme.foreground
-                                text: rowView.row.message
-                            }
-                            SmallButton {
-                                objectName: "openButton"
-                                Layout.row: 0
-                                Layout.column: rowView.stacked ? 2 : 3
-                                Layout.rowSpan: rowView.stacked ? 2 : 1
-                                Layout.preferredWidth: 80
-                                Layout.alignment: Qt.AlignVCenter
-                                text: "Open"
-                                enabled: rowView.row.openCommand.canExecute
-                                onClicked: rowView.row.openCommand.execute()
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
-                                ToolTip.text: "Open the vault in the editor, filtered to this secret"
-                            }
+                            ToolTip.visible: nameHover.hovered
+                            ToolTip.text: rowView.row.secretName
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "messageText"
+                            Layout.row: rowView.stacked ? 1 : 0
+                            Layout.column: rowView.stacked ? 0 : 2
+                            Layout.columnSpan: rowView.stacked ? 2 : 1
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                            wrapMode: Text.Wrap
+                            color: rowView.row.notChecked ? Theme.baseMedium : Theme.foreground
+                            text: rowView.row.message
+                        }
+                        SmallButton {
+                            objectName: "openButton"
+                            Layout.row: 0
+                            Layout.column: rowView.stacked ? 2 : 3
+                            Layout.rowSpan: rowView.stacked ? 2 : 1
+                            Layout.preferredWidth: 80
+                            Layout.alignment: Qt.AlignVCenter
+                            text: "Open"
+                            enabled: rowView.row.openCommand.canExecute
+                            onClicked: rowView.row.openCommand.execute()
+                            tip: "Open the vault in the editor, filtered to this secret"
                         }
                     }
                 }
-            }
-
-            ErrorLabel {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                Layout.topMargin: 10
-                visible: view.viewModel.error !== null
-                text: view.viewModel.error ?? ""
             }
         }
     }

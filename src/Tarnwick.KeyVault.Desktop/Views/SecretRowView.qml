@@ -272,7 +272,7 @@ Item {
     }
     Component {
         id: editorComponent
-        EditorPart {}
+        SecretEditor {}
     }
 
     // The badge after the name.
@@ -316,78 +316,6 @@ Item {
         }
     }
 
-    // The open editor: the box, Save, Cancel and the switch between editing and replacing.
-    // A column of the value's width: the box never reaches under the date, and the buttons
-    // wrap in a narrow column.
-    component EditorPart: Column {
-        id: part
-        property SecretRowViewModel row: null
-        spacing: 6
-
-        // Which box is decided once per opening: a save keeps the box it started from.
-        Loader {
-            id: editorBox
-            objectName: "rowEditorBox"
-            width: part.width
-            active: part.row?.isEditorOpen ?? false
-            sourceComponent: part.row?.isMaskedEditor ? maskedBox : multiLineBox
-            Binding {
-                when: editorBox.item !== null
-                target: editorBox.item
-                property: "row"
-                value: part.row
-            }
-        }
-        Flow {
-            width: part.width
-            spacing: 10
-            AccentButton {
-                id: saveButton
-                objectName: "saveButton"
-                text: "Save"
-                leftPadding: 12
-                rightPadding: 12
-                topPadding: 4
-                bottomPadding: 4
-                enabled: part.row?.saveCommand.canExecute ?? false
-                onClicked: part.row?.saveCommand.execute()
-            }
-            Button {
-                objectName: "cancelButton"
-                text: "Cancel"
-                leftPadding: 12
-                rightPadding: 12
-                topPadding: 4
-                bottomPadding: 4
-                onClicked: part.row?.cancelCommand.execute()
-            }
-            CommandLink {
-                objectName: "editorReplace"
-                height: saveButton.height
-                text: "Replace without reading"
-                visible: part.row?.isEditing ?? false
-                command: part.row?.replaceCommand ?? null
-            }
-            CommandLink {
-                objectName: "editorEdit"
-                height: saveButton.height
-                text: "Edit the current value instead"
-                visible: part.row?.isReplacing ?? false
-                command: part.row?.editCommand ?? null
-            }
-        }
-
-        Component {
-            id: multiLineBox
-            MultiLineBox {}
-        }
-
-        Component {
-            id: maskedBox
-            MaskedBox {}
-        }
-    }
-
     // The shown value, selectable, in the monospace family.
     component ValueText: SelectableLabel {
         id: valueLabel
@@ -396,107 +324,5 @@ Item {
         value: true
         wrapMode: TextEdit.WrapAnywhere
         text: valueLabel.row ? (valueLabel.row.value ?? "") : ""
-    }
-
-    // The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels. It scrolls
-    // past its greatest height and keeps the caret in view, so a long value (a PEM block) can be
-    // read and edited whole.
-    component MultiLineBox: ScrollView {
-        id: scroller
-        property SecretRowViewModel row: null
-        implicitHeight: Math.min(160, Math.max(32, area.implicitHeight))
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-
-        TextArea {
-            id: area
-            objectName: "editBox"
-            font.family: Theme.monospaceFamily
-            wrapMode: TextEdit.WrapAnywhere
-            background: Rectangle {
-                color: Theme.inputBackground
-                border.color: area.activeFocus ? Theme.focusOutline : Theme.outline
-                border.width: area.activeFocus ? 2 : 1
-                radius: 2
-            }
-            text: scroller.row ? scroller.row.editText : ""
-            onTextChanged: {
-                if (scroller.row && text !== scroller.row.editText)
-                    scroller.row.editText = text;
-            }
-            ToolTip.visible: hovered
-            ToolTip.text: "Ctrl+Enter saves, Escape cancels"
-            ToolTip.delay: 600
-
-            // The save asks its question in a window of its own: after the key event has ended.
-            Timer {
-                id: areaSave
-                interval: 0
-                onTriggered: {
-                    if (scroller.row)
-                        scroller.row.saveCommand.execute();
-                }
-            }
-            Keys.onPressed: function (event) {
-                const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
-                if (enter && (event.modifiers & Qt.ControlModifier)) {
-                    areaSave.restart();
-                    event.accepted = true;
-                } else if (event.key === Qt.Key_Escape) {
-                    if (scroller.row)
-                        scroller.row.cancelCommand.execute();
-                    event.accepted = true;
-                }
-            }
-        }
-    }
-
-    // The masked box for a value typed without reading: Enter saves, Escape cancels. The eye
-    // inside it shows the typed characters while it is held down.
-    component MaskedBox: ValueField {
-        id: field
-        property SecretRowViewModel row: null
-        objectName: "replaceBox"
-        rightPadding: reveal.width + 8
-        echoMode: reveal.pressed ? TextInput.Normal : TextInput.Password
-        passwordCharacter: "\u2022"
-        placeholderText: "New value"
-        text: field.row ? field.row.editText : ""
-        onTextChanged: {
-            if (field.row && text !== field.row.editText)
-                field.row.editText = text;
-        }
-        ToolTip.visible: hovered
-        ToolTip.text: "Enter saves, Escape cancels"
-        ToolTip.delay: 600
-        Keys.onReturnPressed: field.save()
-        Keys.onEnterPressed: field.save()
-        Keys.onEscapePressed: {
-            if (field.row)
-                field.row.cancelCommand.execute();
-        }
-
-        function save() {
-            fieldSave.restart();
-        }
-
-        // The save asks its question in a window of its own: after the key event has ended.
-        Timer {
-            id: fieldSave
-            interval: 0
-            onTriggered: {
-                if (field.row)
-                    field.row.saveCommand.execute();
-            }
-        }
-
-        ToolButton {
-            id: reveal
-            objectName: "revealButton"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            text: "\u25c9"
-            focusPolicy: Qt.NoFocus
-            Accessible.name: "Show the typed characters"
-        }
     }
 }

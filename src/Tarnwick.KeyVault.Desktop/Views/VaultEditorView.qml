@@ -236,7 +236,6 @@ Item {
             ErrorLabel {
                 objectName: "editorError"
                 Layout.fillWidth: true
-                visible: view.viewModel.error !== null
                 text: view.viewModel.error ?? ""
             }
             RowLayout {
