@@ -2,6 +2,7 @@
 
 #include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.Desktop/Styles/Appearance.h"
 #include "Tarnwick.Desktop/Views/QmlModule.h"
@@ -16,6 +17,8 @@
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QTest>
+
+#include <functional>
 
 namespace Tarnwick::Testing {
 
@@ -78,8 +81,9 @@ void ViewTest::SetUp()
 void ViewTest::TearDown()
 {
     for (auto &made : m_made) {
-        if (auto *window = qobject_cast<QWindow *>(made.get()))
+        if (auto *window = qobject_cast<QWindow *>(made.data()))
             window->close();
+        delete made.data();
     }
     m_made.clear();
     // Windows that QML made for itself (an update window over a menu) go with the engine.
@@ -113,49 +117,47 @@ void ViewTest::OnMessage(QtMsgType type, const QMessageLogContext &context, cons
                   << context.line << ")";
 }
 
-QQuickWindow *ViewTest::ShowWindow(const QString &file, const QVariantMap &properties)
+QUrl ViewTest::DesktopModule()
 {
-    QQmlComponent component(m_engine.get(), Desktop::QmlModule::FileUrl(file));
+    return Desktop::QmlModule::FileUrl(QString());
+}
+
+QQuickWindow *ViewTest::MakeWindow(const QUrl &module, const QString &file, const QVariantMap &properties)
+{
+    QQmlComponent component(m_engine.get(), module.resolved(QUrl(file)));
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto *window = qobject_cast<QQuickWindow *>(made.get());
     EXPECT_NE(window, nullptr) << component.errorString().toStdString();
     if (!window)
         return nullptr;
-    m_made.push_back(std::move(made));
+    m_made.emplace_back(made.release());
+    return window;
+}
+
+QQuickWindow *ViewTest::ShowWindow(const QUrl &module, const QString &file, const QVariantMap &properties)
+{
+    QQuickWindow *window = MakeWindow(module, file, properties);
+    if (!window)
+        return nullptr;
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     return window;
 }
 
-QQuickItem *ViewTest::ShowView(const QString &file, const QVariantMap &properties, QSize size)
+QQuickItem *ViewTest::ShowView(const QUrl &module, const QString &file, const QVariantMap &properties, QSize size)
 {
-    QQmlComponent hostComponent(m_engine.get());
-    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/Host.qml")));
-    std::unique_ptr<QObject> host(hostComponent.create());
-    auto *window = qobject_cast<QQuickWindow *>(host.get());
-    EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
-    if (!window)
+    HostedView hosted = HostView(*m_engine, module, file, properties, size);
+    EXPECT_NE(hosted.view, nullptr) << hosted.error.toStdString();
+    if (!hosted.view)
         return nullptr;
-    window->resize(size);
-
-    QQmlComponent component(m_engine.get(), Desktop::QmlModule::FileUrl(file));
-    auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties));
-    EXPECT_NE(item, nullptr) << component.errorString().toStdString();
-    if (!item)
-        return nullptr;
-    item->setParent(window->contentItem());
-    item->setParentItem(window->contentItem());
-    item->setSize(window->contentItem()->size());
-    QObject::connect(window->contentItem(), &QQuickItem::widthChanged, item,
-                     [item, window] { item->setSize(window->contentItem()->size()); });
-    QObject::connect(window->contentItem(), &QQuickItem::heightChanged, item,
-                     [item, window] { item->setSize(window->contentItem()->size()); });
+    QQuickWindow *window = hosted.window;
     m_host = window;
-    m_made.push_back(std::move(host));
+    m_made.emplace_back(hosted.host.release());
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    item->setSize(window->contentItem()->size());
-    return item;
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    hosted.view->setSize(window->contentItem()->size());
+    return hosted.view;
 }
 
 void ViewTest::SetTheme(Desktop::ThemeSwitcher::Variant variant)
@@ -198,6 +200,21 @@ QObject *ViewTest::FindObject(QQuickWindow *window, const QString &name)
     return window->findChild<QObject *>(name);
 }
 
+QList<QQuickItem *> ViewTest::FindAll(QQuickWindow *window, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!window)
+        return found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == name)
+            found.push_back(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return found;
+}
+
 void ViewTest::Click(QQuickItem *item)
 {
     ASSERT_NE(item, nullptr);
@@ -210,6 +227,13 @@ void ViewTest::Click(QQuickItem *item)
 void ViewTest::Key(QQuickWindow *window, Qt::Key key)
 {
     QTest::keyClick(window, key);
+    Pump();
+}
+
+void ViewTest::Type(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
     Pump();
 }
 

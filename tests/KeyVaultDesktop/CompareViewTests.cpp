@@ -4,7 +4,6 @@
 
 #include "Tarnwick.Core/Async/Spawn.h"
 
-#include <QQmlComponent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTest>
@@ -45,38 +44,13 @@ public:
         model = Keep(std::make_unique<CompareViewModel>(*services, [this] { return listed; }));
     }
 
-    void TearDown() override
-    {
-        host.reset();
-        DialogsWindowTest::TearDown();
-    }
-
     QQuickWindow *ShowCompare(QSize size = QSize(1100, 620))
     {
-        QQmlComponent hostComponent(&Engine());
-        hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n",
-                              QUrl(QStringLiteral("qrc:/tarnwick-tests/CompareHost.qml")));
-        host.reset(hostComponent.create());
-        auto *window = qobject_cast<QQuickWindow *>(host.get());
-        EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
-        if (!window)
-            return nullptr;
-        window->resize(size);
-        QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/CompareView.qml")));
-        view = qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model)}}));
-        EXPECT_NE(view, nullptr) << component.errorString().toStdString();
+        view = ShowView(QStringLiteral("Views/CompareView.qml"), model, size);
         if (!view)
             return nullptr;
-        // The window owns the view, so the window's search finds its parts.
-        view->setParent(window->contentItem());
-        view->setParentItem(window->contentItem());
-        window->show();
-        window->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        view->setSize(QSizeF(size));
         Pump();
-        return window;
+        return view->window();
     }
 
     // Lets the window lay out and draw what changed, so list delegates exist.
@@ -142,7 +116,6 @@ public:
 
     std::vector<Vault::VaultInfo> listed;
     CompareViewModel *model = nullptr;
-    std::unique_ptr<QObject> host;
     QPointer<QQuickItem> view;
 };
 
