@@ -35,11 +35,7 @@ inline double ResidentMegabytes()
 // Runs the event loop until the window has shown a new frame; answers the clock's reading then, in ms.
 inline double UntilFramed(QQuickWindow &window, const QElapsedTimer &clock)
 {
-    bool framed = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
-    window.update();
-    Testing::WaitUntil([&framed] { return framed; }, std::chrono::seconds(10));
-    QObject::disconnect(connection);
+    Testing::NextFrame(window);
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 

@@ -1,7 +1,9 @@
 #include "ViewTestFixture.h"
 
+#include "support/ItemTree.h"
 #include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 #include "support/ViewHost.h"
 
 #include "Tarnwick.Desktop/Styles/Appearance.h"
@@ -18,36 +20,14 @@
 #include <QQuickStyle>
 #include <QTest>
 
-#include <functional>
-
 namespace Tarnwick::Testing {
 
 namespace {
-
-ViewTest *current = nullptr;
-
-// Stands in for the system's handlers of addresses.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.push_back(url); }
-};
 
 UrlCatcher &Catcher()
 {
     static UrlCatcher catcher;
     return catcher;
-}
-
-// Said by the offscreen platform itself, not by our views.
-bool IsPlatformNoise(const QString &message)
-{
-    return message.contains(QLatin1String("This plugin does not support"));
 }
 
 } // namespace
@@ -67,8 +47,7 @@ ViewTest::~ViewTest() = default;
 
 void ViewTest::SetUp()
 {
-    current = this;
-    m_previousHandler = qInstallMessageHandler(&ViewTest::OnMessage);
+    m_warnings.emplace();
     Catcher().opened.clear();
     for (const char *scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &Catcher(), "open");
@@ -93,28 +72,12 @@ void ViewTest::TearDown()
     Desktop::Appearance::Instance().Follow(nullptr);
     for (const char *scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    qInstallMessageHandler(m_previousHandler);
-    current = nullptr;
+    m_warnings.reset();
 }
 
 const QList<QUrl> &ViewTest::OpenedUrls() const
 {
     return Catcher().opened;
-}
-
-void ViewTest::OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg || !current || IsPlatformNoise(message)) {
-        if (current && current->m_previousHandler)
-            current->m_previousHandler(type, context, message);
-        return;
-    }
-    for (const QString &part : current->m_allowed) {
-        if (message.contains(part))
-            return;
-    }
-    ADD_FAILURE() << "Qt warned: " << message.toStdString() << " (" << (context.file ? context.file : "") << ":"
-                  << context.line << ")";
 }
 
 QUrl ViewTest::DesktopModule()
@@ -202,17 +165,7 @@ QObject *ViewTest::FindObject(QQuickWindow *window, const QString &name)
 
 QList<QQuickItem *> ViewTest::FindAll(QQuickWindow *window, const QString &name)
 {
-    QList<QQuickItem *> found;
-    if (!window)
-        return found;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName() == name)
-            found.push_back(item);
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    walk(window->contentItem());
-    return found;
+    return window ? AllNamed(window->contentItem(), name) : QList<QQuickItem *>();
 }
 
 void ViewTest::Click(QQuickItem *item)
@@ -301,5 +254,3 @@ AccountWorld::AccountWorld()
 }
 
 } // namespace Tarnwick::Testing
-
-#include "ViewTestFixture.moc"

@@ -2,6 +2,8 @@
 
 #include "Waiter.h"
 
+#include "support/WarningsFail.h"
+
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 #include "Tarnwick.Desktop/Settings/ThemeSwitcher.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Tarnwick::Testing {
@@ -91,18 +94,15 @@ protected:
     const QList<QUrl> &OpenedUrls() const;
 
     // Warnings that are expected in one test (matched by a part of their text).
-    void AllowWarning(const QString &part) { m_allowed.push_back(part); }
+    void AllowWarning(const QString &part) { m_warnings->Allow(part); }
 
 private:
-    static void OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
-
     std::unique_ptr<QQmlEngine> m_engine;
     Desktop::ThemeSwitcher m_theme;
     // Windows may be deleted before the test ends (a window that goes when it is closed).
     std::vector<QPointer<QObject>> m_made;
     QPointer<QQuickWindow> m_host;
-    std::vector<QString> m_allowed;
-    QtMessageHandler m_previousHandler = nullptr;
+    std::optional<WarningsFail> m_warnings;
 };
 
 // The account's outside world for the views that show it: a sign-in that waits while its

@@ -2,6 +2,8 @@
 
 #include "KeyVaultViewTest.h"
 
+#include "support/ItemTree.h"
+
 #include "Tarnwick.KeyVault.Desktop/ViewModels/AppsViewModel.h"
 
 #include <QQuickItem>
@@ -14,20 +16,6 @@ using KeyVault::Desktop::AppsViewModel;
 using Site = AppsWorld::Site;
 
 namespace {
-
-// Delegates of a list have no object parent: search the item tree.
-QQuickItem *FindItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = FindItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The Apps tab's view in a themed window over a real view model and the scripted web-app world.
 class AppsViewTest : public KeyVaultViewTest, public AppsHub
@@ -56,9 +44,9 @@ protected:
 
     QQuickItem *InEntry(QQuickWindow *window, const QString &entry, const QString &name)
     {
-        QQuickItem *row = FindItem(window->contentItem(), QStringLiteral("app:") + entry);
+        QQuickItem *row = FirstNamed(window->contentItem(), QStringLiteral("app:") + entry);
         EXPECT_NE(row, nullptr) << "no entry " << entry.toStdString();
-        QQuickItem *found = FindItem(row, name);
+        QQuickItem *found = FirstNamed(row, name);
         EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in " << entry.toStdString();
         return found;
     }

@@ -2,6 +2,8 @@
 
 #include "KeyVaultViewTest.h"
 
+#include "support/ItemTree.h"
+
 #include <QDir>
 #include <QQuickTextDocument>
 #include <QTest>
@@ -22,20 +24,6 @@ Vault::VaultInfo EditorVault()
     info.ResourceGroup = QStringLiteral("rg-orders");
     info.SubscriptionName = QStringLiteral("Production");
     return info;
-}
-
-// Delegates of a list have no object parent: search the item tree.
-QQuickItem *FindItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = FindItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // The editor view in a themed window over a real editor, a fake vault and scripted dialogs.
@@ -88,7 +76,7 @@ protected:
         EXPECT_TRUE(WaitUntil([&] {
             const auto &rows = editor->Secrets();
             return std::all_of(rows.begin(), rows.end(), [&](SecretRowViewModel *row) {
-                return FindItem(window->contentItem(), QStringLiteral("row:") + row->Name()) != nullptr;
+                return FirstNamed(window->contentItem(), QStringLiteral("row:") + row->Name()) != nullptr;
             });
         }));
         return window;
@@ -96,11 +84,11 @@ protected:
 
     QQuickItem *InRow(QQuickWindow *window, const QString &row, const QString &name)
     {
-        auto *line = FindItem(window->contentItem(), QStringLiteral("row:") + row);
+        auto *line = FirstNamed(window->contentItem(), QStringLiteral("row:") + row);
         EXPECT_NE(line, nullptr) << "no row " << row.toStdString();
         if (!line)
             return nullptr;
-        auto *found = FindItem(line, name);
+        auto *found = FirstNamed(line, name);
         EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in " << row.toStdString();
         return found;
     }
@@ -164,7 +152,7 @@ TEST_F(EditorViewTest, EditFocusesTheMultiLineBoxWhereReturnIsANewLineCtrlEnterS
     ASSERT_TRUE(WaitUntil([&] { return vault->Count("set") == 1 && db->IsHidden(); }));
     EXPECT_EQ(vault->calls.back().value, std::optional<QString>("line one\nline two"));
     Pump();
-    EXPECT_EQ(FindItem(window->contentItem(), "editBox"), nullptr) << "the box goes with the value";
+    EXPECT_EQ(FirstNamed(window->contentItem(), "editBox"), nullptr) << "the box goes with the value";
 
     // Escape closes an open editor without saving.
     Click(InRow(window, "db-password", "editButton"));

@@ -1,7 +1,9 @@
 #pragma once
 
-// One way to show a view (a QML item, not a window) of a module in a window of its own, for the
-// view tests and the screen benchmarks alike.
+// One way to show a view (a QML item, not a window) of a module in a window of its own, and to
+// wait for its next frame, for the view tests, the harness and the screen benchmarks alike.
+
+#include "support/TestEnvironment.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -12,6 +14,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 
 namespace Tarnwick::Testing {
@@ -58,6 +61,18 @@ inline HostedView HostView(QQmlEngine &engine, const QUrl &module, const QString
     QObject::connect(content, &QQuickItem::heightChanged, item, [item, content] { item->setSize(content->size()); });
     hosted.view = item;
     return hosted;
+}
+
+// Runs the event loop until the window has drawn a new frame: what changed is laid out, and a
+// list has placed its new delegates. Answers whether the frame came within the limit.
+inline bool NextFrame(QQuickWindow &window, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    bool framed = false;
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
+    window.update();
+    const bool came = WaitUntil([&framed] { return framed; }, limit);
+    QObject::disconnect(connection);
+    return came;
 }
 
 } // namespace Tarnwick::Testing
