@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,11 +35,7 @@ inline double ResidentMegabytes()
 // Runs the event loop until the window has shown a new frame; answers the clock's reading then, in ms.
 inline double UntilFramed(QQuickWindow &window, const QElapsedTimer &clock)
 {
-    bool framed = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
-    window.update();
-    Testing::WaitUntil([&framed] { return framed; }, std::chrono::seconds(10));
-    QObject::disconnect(connection);
+    Testing::NextFrame(window);
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
@@ -79,34 +75,19 @@ inline void ReportTimes(const char *what, std::vector<double> values)
 }
 
 // One of the application's views over its view model, filling the application's window at
-// 1280x780, shown offscreen as the screen benchmarks measure it.
-struct HostedView
+// 1280x780, shown offscreen as the screen benchmarks measure it. `viewFile` is a file of the
+// application's Views folder; empty (with the reason printed) when the view cannot be made.
+inline std::optional<Testing::HostedView> HostView(QQmlEngine &engine, const QString &viewFile, QObject *viewModel)
 {
-    std::unique_ptr<QObject> host;
-    QQuickWindow *window = nullptr;
-    std::unique_ptr<QQuickItem> view;
-};
-
-// `viewFile` is a file of the application's Views folder; empty (with the reason printed) when
-// the view cannot be made.
-inline std::optional<HostedView> HostView(QQmlEngine &engine, const QString &viewFile, QObject *viewModel)
-{
-    HostedView hosted;
-    QQmlComponent hostComponent(&engine);
-    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow { width: 1280; height: 780 }\n",
-                          QUrl(QStringLiteral("qrc:/tarnwick-bench/Host.qml")));
-    hosted.host.reset(hostComponent.create());
-    hosted.window = qobject_cast<QQuickWindow *>(hosted.host.get());
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/") + viewFile));
-    hosted.view.reset(qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}})));
-    if (!hosted.window || !hosted.view) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    Testing::HostedView hosted = Testing::HostView(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/")),
+                                                   QStringLiteral("Views/") + viewFile,
+                                                   {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}},
+                                                   QSize(1280, 780));
+    if (!hosted.view) {
+        std::fprintf(stderr, "%s\n", qPrintable(hosted.error));
         return std::nullopt;
     }
-    hosted.view->setParentItem(hosted.window->contentItem());
     hosted.window->show();
-    hosted.view->setSize(QSizeF(1280, 780));
     Testing::Pump();
     return hosted;
 }

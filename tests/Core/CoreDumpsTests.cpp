@@ -1,5 +1,7 @@
 #include "Tarnwick.Core/Platform/CoreDumps.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 using Tarnwick::Core::CoreDumps;
+using Tarnwick::Testing::ScopedEnvironment;
 
 namespace {
 
@@ -40,18 +43,13 @@ TEST(CoreDumps, AreTurnedOffUnlessTheEnvironmentAsksForThem)
     ASSERT_EQ(::getrlimit(RLIMIT_CORE, &limit), 0);
     if (limit.rlim_max == 0)
         GTEST_SKIP() << "core dumps are already off for this process";
-    const QByteArray old = qgetenv(CoreDumps::EnvironmentVariable);
-    const bool had = qEnvironmentVariableIsSet(CoreDumps::EnvironmentVariable);
+    ScopedEnvironment dumps(CoreDumps::EnvironmentVariable);
     for (const char *value : {"", "0", "no"}) {
-        qputenv(CoreDumps::EnvironmentVariable, value);
+        dumps.Set(value);
         EXPECT_EQ(DumpsAfterTheCall(), 0) << value;
     }
-    qunsetenv(CoreDumps::EnvironmentVariable);
+    dumps.Unset();
     EXPECT_EQ(DumpsAfterTheCall(), 0);
-    qputenv(CoreDumps::EnvironmentVariable, " Yes ");
+    dumps.Set(" Yes ");
     EXPECT_EQ(DumpsAfterTheCall(), 1);
-    if (had)
-        qputenv(CoreDumps::EnvironmentVariable, old);
-    else
-        qunsetenv(CoreDumps::EnvironmentVariable);
 }

@@ -1,25 +1,25 @@
 #include "Tarnwick.Core/TarnwickPaths.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 using namespace Tarnwick::Core;
+using Tarnwick::Testing::ScopedEnvironment;
 
 TEST(TarnwickPaths, FollowsXdgDataHomeAndCreatesNothing)
 {
     TarnwickPaths::SetAppDataFolderOverride(std::nullopt);
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", "/nonexistent/data");
+    ScopedEnvironment dataHome("XDG_DATA_HOME", "/nonexistent/data");
     EXPECT_EQ(TarnwickPaths::AppDataFolder(), QStringLiteral("/nonexistent/data/Tarnwick"));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent/data")));
-    qputenv("XDG_DATA_HOME", "relative/ignored");
+    dataHome.Set("relative/ignored");
     EXPECT_EQ(TarnwickPaths::AppDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/Tarnwick"));
-    qunsetenv("XDG_DATA_HOME");
+    dataHome.Unset();
     EXPECT_EQ(TarnwickPaths::AppDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/Tarnwick"));
-    if (!saved.isEmpty())
-        qputenv("XDG_DATA_HOME", saved);
 }
 
 TEST(TarnwickLinks, HelpAndSupportMail)

@@ -1,5 +1,6 @@
 #include "fakes/FakeUpdateServer.h"
 #include "fakes/TestCa.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
@@ -80,24 +81,17 @@ TEST(UpdateClientAddress, HttpsAnywhereHttpOnlyToThisMachine)
 
 TEST(UpdateClientAddress, TheEnvironmentVariableStandsInForAMissingAddressOnly)
 {
-    const QByteArray saved = qgetenv("TARNWICK_UPDATE_URL");
-    const bool wasSet = qEnvironmentVariableIsSet("TARNWICK_UPDATE_URL");
-
-    qunsetenv("TARNWICK_UPDATE_URL");
+    ScopedEnvironment address("TARNWICK_UPDATE_URL");
+    address.Unset();
     EXPECT_EQ(UpdateClient(Client()).Address(), QUrl(QString::fromLatin1(MakerInfo::UpdateManifestAddress)));
 
-    qputenv("TARNWICK_UPDATE_URL", " http://127.0.0.1:5000/version.json ");
+    address.Set(" http://127.0.0.1:5000/version.json ");
     EXPECT_EQ(UpdateClient(Client()).Address(), QUrl(QStringLiteral("http://127.0.0.1:5000/version.json")));
     EXPECT_EQ(UpdateClient(Client(), QStringLiteral("https://given.example/v.json")).Address(),
               QUrl(QStringLiteral("https://given.example/v.json")));
 
-    qputenv("TARNWICK_UPDATE_URL", "http://downloads.example.com/version.json");
+    address.Set("http://downloads.example.com/version.json");
     EXPECT_THROW(UpdateClient{Client()}, std::invalid_argument);
-
-    if (wasSet)
-        qputenv("TARNWICK_UPDATE_URL", saved);
-    else
-        qunsetenv("TARNWICK_UPDATE_URL");
 }
 
 TEST(UpdateClientVersion, ParsesTwoToFourNumbersAndComparesMissingPartsLower)

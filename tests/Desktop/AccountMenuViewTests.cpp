@@ -1,6 +1,7 @@
 #include "ViewTestFixture.h"
 
 #include "fakes/FakeUpdateServer.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Desktop/ViewModels/UpdateViewModel.h"
@@ -17,6 +18,7 @@ using Tarnwick::Testing::FakeResponse;
 using Tarnwick::Testing::FakeServerOptions;
 using Tarnwick::Testing::FakeUpdateServer;
 using Tarnwick::Testing::PhotoStandIn;
+using Tarnwick::Testing::ScopedEnvironment;
 using Tarnwick::Testing::ViewTest;
 using Tarnwick::Testing::WaitUntil;
 
@@ -223,11 +225,12 @@ TEST_F(AccountMenuTest, CheckForUpdatesOpensTheUpdateWindow)
 {
     FakeUpdateServer server(FakeServerOptions::Plain());
     server.Publish("/version.json", FakeResponse(200, FakeUpdateServer::Manifest("99.0", "2030-01-31")));
-    qputenv("TARNWICK_UPDATE_URL", server.Url(QStringLiteral("/version.json")).toString().toUtf8());
-    ASSERT_NE(Open(), nullptr);
-    OpenMenu();
-    Click(Find(Host(), QStringLiteral("updateItem")));
-    qunsetenv("TARNWICK_UPDATE_URL");
+    {
+        const ScopedEnvironment address("TARNWICK_UPDATE_URL", server.Url(QStringLiteral("/version.json")).toString().toUtf8());
+        ASSERT_NE(Open(), nullptr);
+        OpenMenu();
+        Click(Find(Host(), QStringLiteral("updateItem")));
+    }
     QQuickWindow *update = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (update = ShowingWindow(QStringLiteral("Check for updates"))) != nullptr; }));
     EXPECT_EQ(update->transientParent(), Host());
@@ -241,11 +244,12 @@ TEST_F(AccountMenuTest, CheckForUpdatesOpensTheUpdateWindow)
 
 TEST_F(AccountMenuTest, ABadUpdateAddressIsShownNotCrashed)
 {
-    qputenv("TARNWICK_UPDATE_URL", "http://example.com/version.json");
-    ASSERT_NE(Open(), nullptr);
-    OpenMenu();
-    Click(Find(Host(), QStringLiteral("updateItem")));
-    qunsetenv("TARNWICK_UPDATE_URL");
+    {
+        const ScopedEnvironment address("TARNWICK_UPDATE_URL", "http://example.com/version.json");
+        ASSERT_NE(Open(), nullptr);
+        OpenMenu();
+        Click(Find(Host(), QStringLiteral("updateItem")));
+    }
     QQuickWindow *update = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (update = ShowingWindow(QStringLiteral("Check for updates"))) != nullptr; }));
     EXPECT_TRUE(Find(update, QStringLiteral("updateText"))->property("text").toString().startsWith(QStringLiteral("TARNWICK_UPDATE_URL must be an https:// address")));

@@ -1,3 +1,4 @@
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 #include "Waiter.h"
 
@@ -29,6 +30,7 @@ using namespace Tarnwick::Desktop;
 using Tarnwick::Core::DiagnosticLog;
 using Tarnwick::Testing::DataFolder;
 using Tarnwick::Testing::Pump;
+using Tarnwick::Testing::ScopedEnvironment;
 using Tarnwick::Testing::WaitUntil;
 using Tarnwick::Testing::Waiter;
 
@@ -324,11 +326,11 @@ TEST(DiagnosticsSwitch, FollowsTheSettingUnlessTheEnvironmentAsks)
     DiagnosticsSwitch::Follow(store, Logs());
     EXPECT_TRUE(DiagnosticLog::IsOn());
 
-    qputenv("TARNWICK_DIAGNOSTICS", "Yes");
+    ScopedEnvironment diagnostics("TARNWICK_DIAGNOSTICS", "Yes");
     store.Save(DesktopSettings{});
     EXPECT_TRUE(DiagnosticLog::IsOn());
 
-    qunsetenv("TARNWICK_DIAGNOSTICS");
+    diagnostics.Unset();
     store.Save(DesktopSettings{});
     EXPECT_FALSE(DiagnosticLog::IsOn());
     store.Save(on);

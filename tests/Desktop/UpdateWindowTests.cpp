@@ -1,6 +1,7 @@
 #include "ViewTestFixture.h"
 
 #include "fakes/FakeUpdateServer.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.Desktop/ViewModels/UpdateViewModel.h"
@@ -15,6 +16,7 @@ using Tarnwick::Core::UpdateClient;
 using Tarnwick::Testing::FakeResponse;
 using Tarnwick::Testing::FakeServerOptions;
 using Tarnwick::Testing::FakeUpdateServer;
+using Tarnwick::Testing::ScopedEnvironment;
 using Tarnwick::Testing::ViewTest;
 using Tarnwick::Testing::WaitUntil;
 
@@ -131,9 +133,11 @@ TEST_F(UpdateWindowTest, ClosingWhileCheckingCancels)
 // A TARNWICK_UPDATE_URL that the client refuses is the window's sentence, not a crash.
 TEST_F(UpdateWindowTest, ARefusedAddressIsShownInTheWindow)
 {
-    qputenv("TARNWICK_UPDATE_URL", "ftp://example.invalid/version.json");
-    auto *defaults = new UpdateViewModel();
-    qunsetenv("TARNWICK_UPDATE_URL");
+    UpdateViewModel *defaults = nullptr;
+    {
+        const ScopedEnvironment address("TARNWICK_UPDATE_URL", "ftp://example.invalid/version.json");
+        defaults = new UpdateViewModel();
+    }
     auto *window = ShowWindow(QStringLiteral("Views/UpdateWindow.qml"), {{QStringLiteral("viewModel"), QVariant::fromValue(defaults)}});
     ASSERT_NE(window, nullptr);
     defaults->setParent(window);

@@ -1,7 +1,10 @@
 #include "ViewTestFixture.h"
 
+#include "support/ItemTree.h"
 #include "support/StubCredential.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.Desktop/Styles/Appearance.h"
 #include "Tarnwick.Desktop/Views/QmlModule.h"
@@ -21,30 +24,10 @@ namespace Tarnwick::Testing {
 
 namespace {
 
-ViewTest *current = nullptr;
-
-// Stands in for the system's handlers of addresses.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.push_back(url); }
-};
-
 UrlCatcher &Catcher()
 {
     static UrlCatcher catcher;
     return catcher;
-}
-
-// Said by the offscreen platform itself, not by our views.
-bool IsPlatformNoise(const QString &message)
-{
-    return message.contains(QLatin1String("This plugin does not support"));
 }
 
 } // namespace
@@ -64,8 +47,7 @@ ViewTest::~ViewTest() = default;
 
 void ViewTest::SetUp()
 {
-    current = this;
-    m_previousHandler = qInstallMessageHandler(&ViewTest::OnMessage);
+    m_warnings.emplace();
     Catcher().opened.clear();
     for (const char *scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &Catcher(), "open");
@@ -78,8 +60,9 @@ void ViewTest::SetUp()
 void ViewTest::TearDown()
 {
     for (auto &made : m_made) {
-        if (auto *window = qobject_cast<QWindow *>(made.get()))
+        if (auto *window = qobject_cast<QWindow *>(made.data()))
             window->close();
+        delete made.data();
     }
     m_made.clear();
     // Windows that QML made for itself (an update window over a menu) go with the engine.
@@ -89,8 +72,7 @@ void ViewTest::TearDown()
     Desktop::Appearance::Instance().Follow(nullptr);
     for (const char *scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    qInstallMessageHandler(m_previousHandler);
-    current = nullptr;
+    m_warnings.reset();
 }
 
 const QList<QUrl> &ViewTest::OpenedUrls() const
@@ -98,64 +80,47 @@ const QList<QUrl> &ViewTest::OpenedUrls() const
     return Catcher().opened;
 }
 
-void ViewTest::OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+QUrl ViewTest::DesktopModule()
 {
-    if (type == QtDebugMsg || type == QtInfoMsg || !current || IsPlatformNoise(message)) {
-        if (current && current->m_previousHandler)
-            current->m_previousHandler(type, context, message);
-        return;
-    }
-    for (const QString &part : current->m_allowed) {
-        if (message.contains(part))
-            return;
-    }
-    ADD_FAILURE() << "Qt warned: " << message.toStdString() << " (" << (context.file ? context.file : "") << ":"
-                  << context.line << ")";
+    return Desktop::QmlModule::FileUrl(QString());
 }
 
-QQuickWindow *ViewTest::ShowWindow(const QString &file, const QVariantMap &properties)
+QQuickWindow *ViewTest::MakeWindow(const QUrl &module, const QString &file, const QVariantMap &properties)
 {
-    QQmlComponent component(m_engine.get(), Desktop::QmlModule::FileUrl(file));
+    QQmlComponent component(m_engine.get(), module.resolved(QUrl(file)));
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto *window = qobject_cast<QQuickWindow *>(made.get());
     EXPECT_NE(window, nullptr) << component.errorString().toStdString();
     if (!window)
         return nullptr;
-    m_made.push_back(std::move(made));
+    m_made.emplace_back(made.release());
+    return window;
+}
+
+QQuickWindow *ViewTest::ShowWindow(const QUrl &module, const QString &file, const QVariantMap &properties)
+{
+    QQuickWindow *window = MakeWindow(module, file, properties);
+    if (!window)
+        return nullptr;
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     return window;
 }
 
-QQuickItem *ViewTest::ShowView(const QString &file, const QVariantMap &properties, QSize size)
+QQuickItem *ViewTest::ShowView(const QUrl &module, const QString &file, const QVariantMap &properties, QSize size)
 {
-    QQmlComponent hostComponent(m_engine.get());
-    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/Host.qml")));
-    std::unique_ptr<QObject> host(hostComponent.create());
-    auto *window = qobject_cast<QQuickWindow *>(host.get());
-    EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
-    if (!window)
+    HostedView hosted = HostView(*m_engine, module, file, properties, size);
+    EXPECT_NE(hosted.view, nullptr) << hosted.error.toStdString();
+    if (!hosted.view)
         return nullptr;
-    window->resize(size);
-
-    QQmlComponent component(m_engine.get(), Desktop::QmlModule::FileUrl(file));
-    auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties));
-    EXPECT_NE(item, nullptr) << component.errorString().toStdString();
-    if (!item)
-        return nullptr;
-    item->setParent(window->contentItem());
-    item->setParentItem(window->contentItem());
-    item->setSize(window->contentItem()->size());
-    QObject::connect(window->contentItem(), &QQuickItem::widthChanged, item,
-                     [item, window] { item->setSize(window->contentItem()->size()); });
-    QObject::connect(window->contentItem(), &QQuickItem::heightChanged, item,
-                     [item, window] { item->setSize(window->contentItem()->size()); });
+    QQuickWindow *window = hosted.window;
     m_host = window;
-    m_made.push_back(std::move(host));
+    m_made.emplace_back(hosted.host.release());
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    item->setSize(window->contentItem()->size());
-    return item;
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    hosted.view->setSize(window->contentItem()->size());
+    return hosted.view;
 }
 
 void ViewTest::SetTheme(Desktop::ThemeSwitcher::Variant variant)
@@ -198,6 +163,11 @@ QObject *ViewTest::FindObject(QQuickWindow *window, const QString &name)
     return window->findChild<QObject *>(name);
 }
 
+QList<QQuickItem *> ViewTest::FindAll(QQuickWindow *window, const QString &name)
+{
+    return window ? AllNamed(window->contentItem(), name) : QList<QQuickItem *>();
+}
+
 void ViewTest::Click(QQuickItem *item)
 {
     ASSERT_NE(item, nullptr);
@@ -210,6 +180,13 @@ void ViewTest::Click(QQuickItem *item)
 void ViewTest::Key(QQuickWindow *window, Qt::Key key)
 {
     QTest::keyClick(window, key);
+    Pump();
+}
+
+void ViewTest::Type(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
     Pump();
 }
 
@@ -277,5 +254,3 @@ AccountWorld::AccountWorld()
 }
 
 } // namespace Tarnwick::Testing
-
-#include "ViewTestFixture.moc"

@@ -2,6 +2,8 @@
 
 #include "Waiter.h"
 
+#include "support/WarningsFail.h"
+
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 #include "Tarnwick.Desktop/Settings/ThemeSwitcher.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Tarnwick::Testing {
@@ -38,10 +41,25 @@ protected:
 
     QQmlEngine &Engine() { return *m_engine; }
 
-    // A window of the module ("Views/ConfirmWindow.qml"), shown and exposed. Owned by the test.
-    QQuickWindow *ShowWindow(const QString &file, const QVariantMap &properties);
-    // A view that is not a window, placed to fill a themed window of the given size.
-    QQuickItem *ShowView(const QString &file, const QVariantMap &properties, QSize size);
+    // The address of the desktop library's module, where the calls without one look; the views of
+    // another module pass their module's address.
+    static QUrl DesktopModule();
+
+    // A window of the module ("Views/ConfirmWindow.qml"), not yet shown; closed with the test.
+    QQuickWindow *MakeWindow(const QUrl &module, const QString &file, const QVariantMap &properties);
+    // MakeWindow, shown and exposed.
+    QQuickWindow *ShowWindow(const QUrl &module, const QString &file, const QVariantMap &properties);
+    QQuickWindow *ShowWindow(const QString &file, const QVariantMap &properties)
+    {
+        return ShowWindow(DesktopModule(), file, properties);
+    }
+    // A view that is not a window, placed to fill a themed window of the given size, which is
+    // shown and active (so that keys reach the view); closed with the test.
+    QQuickItem *ShowView(const QUrl &module, const QString &file, const QVariantMap &properties, QSize size);
+    QQuickItem *ShowView(const QString &file, const QVariantMap &properties, QSize size)
+    {
+        return ShowView(DesktopModule(), file, properties, size);
+    }
     // The window that holds the last view shown with ShowView.
     QQuickWindow *Host() const { return m_host; }
 
@@ -61,9 +79,13 @@ protected:
         return typed;
     }
     static QObject *FindObject(QQuickWindow *window, const QString &name);
+    // Every item of that name under the window, in tree order (list delegates hang in the item
+    // tree only, not among the QObject children).
+    static QList<QQuickItem *> FindAll(QQuickWindow *window, const QString &name);
 
     void Click(QQuickItem *item);
     void Key(QQuickWindow *window, Qt::Key key);
+    void Type(QQuickWindow *window, const QString &text);
     // Whether a window (made by QML, not by the test) with the title is showing.
     static QQuickWindow *ShowingWindow(const QString &title);
 
@@ -72,17 +94,15 @@ protected:
     const QList<QUrl> &OpenedUrls() const;
 
     // Warnings that are expected in one test (matched by a part of their text).
-    void AllowWarning(const QString &part) { m_allowed.push_back(part); }
+    void AllowWarning(const QString &part) { m_warnings->Allow(part); }
 
 private:
-    static void OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
-
     std::unique_ptr<QQmlEngine> m_engine;
     Desktop::ThemeSwitcher m_theme;
-    std::vector<std::unique_ptr<QObject>> m_made;
+    // Windows may be deleted before the test ends (a window that goes when it is closed).
+    std::vector<QPointer<QObject>> m_made;
     QPointer<QQuickWindow> m_host;
-    std::vector<QString> m_allowed;
-    QtMessageHandler m_previousHandler = nullptr;
+    std::optional<WarningsFail> m_warnings;
 };
 
 // The account's outside world for the views that show it: a sign-in that waits while its

@@ -1,15 +1,13 @@
 #include "AppsFixture.h"
 
-#include "Desktop/ViewTestFixture.h"
+#include "KeyVaultViewTest.h"
+
+#include "support/ItemTree.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/AppsViewModel.h"
 
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
-
-// Made by the QML type registrar for the application's module, which has no plugin.
-void qml_register_types_Tarnwick_KeyVault_Desktop();
 
 using namespace std::chrono_literals;
 using namespace Tarnwick;
@@ -19,82 +17,41 @@ using Site = AppsWorld::Site;
 
 namespace {
 
-// Delegates of a list have no object parent: search the item tree.
-QQuickItem *FindItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = FindItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The Apps tab's view in a themed window over a real view model and the scripted web-app world.
-class AppsViewTest : public ViewTest, public AppsHub
+class AppsViewTest : public KeyVaultViewTest, public AppsHub
 {
 protected:
     void SetUp() override
     {
-        ViewTest::SetUp();
-        static const bool registered = [] {
-            qml_register_types_Tarnwick_KeyVault_Desktop();
-            return true;
-        }();
-        Q_UNUSED(registered);
+        KeyVaultViewTest::SetUp();
         model = std::make_unique<AppsViewModel>(*services, 12500ms, 5s);
     }
 
     void TearDown() override
     {
-        host.reset();
-        ViewTest::TearDown();
+        KeyVaultViewTest::TearDown();
         model.reset();
     }
 
     QQuickWindow *ShowApps(QSize size = QSize(1000, 600))
     {
-        QQmlComponent hostComponent(&Engine());
-        hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/AppsHost.qml")));
-        host.reset(hostComponent.create());
-        auto *window = qobject_cast<QQuickWindow *>(host.get());
-        EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
-        if (!window)
+        QQuickItem *view = ShowView(QStringLiteral("Views/AppsView.qml"), model.get(), size);
+        if (!view)
             return nullptr;
-        window->resize(size);
-        QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/AppsView.qml")));
-        auto *item = qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model.get())}}));
-        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
-        if (!item)
-            return nullptr;
-        item->setParent(window->contentItem());
-        item->setParentItem(window->contentItem());
-        QObject::connect(window->contentItem(), &QQuickItem::widthChanged, item,
-                         [item, window] { item->setSize(window->contentItem()->size()); });
-        QObject::connect(window->contentItem(), &QQuickItem::heightChanged, item,
-                         [item, window] { item->setSize(window->contentItem()->size()); });
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        item->setSize(window->contentItem()->size());
         Pump();
-        return window;
+        return view->window();
     }
 
     QQuickItem *InEntry(QQuickWindow *window, const QString &entry, const QString &name)
     {
-        QQuickItem *row = FindItem(window->contentItem(), QStringLiteral("app:") + entry);
+        QQuickItem *row = FirstNamed(window->contentItem(), QStringLiteral("app:") + entry);
         EXPECT_NE(row, nullptr) << "no entry " << entry.toStdString();
-        QQuickItem *found = FindItem(row, name);
+        QQuickItem *found = FirstNamed(row, name);
         EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in " << entry.toStdString();
         return found;
     }
 
     std::unique_ptr<AppsViewModel> model;
-    std::unique_ptr<QObject> host;
 };
 
 TEST_F(AppsViewTest, EntriesShowTheirButtonsAndTheRestartsOutcomes)

@@ -4,7 +4,9 @@
 
 #include "Tarnwick.Core/Async/Spawn.h"
 
-#include <QQmlComponent>
+#include "support/ItemTree.h"
+#include "support/ViewHost.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QTest>
@@ -16,17 +18,6 @@ namespace Tarnwick::Testing {
 namespace {
 
 using KeyVault::Desktop::CompareViewModel;
-
-QQuickItem *Search(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = Search(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 void SearchAll(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
 {
@@ -45,49 +36,19 @@ public:
         model = Keep(std::make_unique<CompareViewModel>(*services, [this] { return listed; }));
     }
 
-    void TearDown() override
-    {
-        host.reset();
-        DialogsWindowTest::TearDown();
-    }
-
     QQuickWindow *ShowCompare(QSize size = QSize(1100, 620))
     {
-        QQmlComponent hostComponent(&Engine());
-        hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n",
-                              QUrl(QStringLiteral("qrc:/tarnwick-tests/CompareHost.qml")));
-        host.reset(hostComponent.create());
-        auto *window = qobject_cast<QQuickWindow *>(host.get());
-        EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
-        if (!window)
-            return nullptr;
-        window->resize(size);
-        QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/CompareView.qml")));
-        view = qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model)}}));
-        EXPECT_NE(view, nullptr) << component.errorString().toStdString();
+        view = ShowView(QStringLiteral("Views/CompareView.qml"), model, size);
         if (!view)
             return nullptr;
-        // The window owns the view, so the window's search finds its parts.
-        view->setParent(window->contentItem());
-        view->setParentItem(window->contentItem());
-        window->show();
-        window->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        view->setSize(QSizeF(size));
         Pump();
-        return window;
+        return view->window();
     }
 
     // Lets the window lay out and draw what changed, so list delegates exist.
     void Frame()
     {
-        bool framed = false;
-        auto *window = view->window();
-        const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
-        window->update();
-        EXPECT_TRUE(WaitUntil([&framed] { return framed; }));
-        QObject::disconnect(connection);
+        EXPECT_TRUE(NextFrame(*view->window()));
         Pump();
     }
 
@@ -135,14 +96,13 @@ public:
 
     QQuickItem *InRow(const QString &row, const QString &name) const
     {
-        QQuickItem *line = Search(view.data(), QStringLiteral("compareRow:") + row);
+        QQuickItem *line = FirstNamed(view.data(), QStringLiteral("compareRow:") + row);
         EXPECT_NE(line, nullptr) << "no row " << row.toStdString();
-        return line ? Search(line, name) : nullptr;
+        return line ? FirstNamed(line, name) : nullptr;
     }
 
     std::vector<Vault::VaultInfo> listed;
     CompareViewModel *model = nullptr;
-    std::unique_ptr<QObject> host;
     QPointer<QQuickItem> view;
 };
 
@@ -169,13 +129,13 @@ TEST_F(CompareViewTest, HeaderAndCellsShareTheWidthEquallyWithMarkersMutedAndThe
         const QList<QQuickItem *> headings = [&] {
             QList<QQuickItem *> found;
             for (const QString &name : model->Columns())
-                found.push_back(Search(view.data(), QStringLiteral("heading:") + name));
+                found.push_back(FirstNamed(view.data(), QStringLiteral("heading:") + name));
             return found;
         }();
         ASSERT_EQ(headings.size(), columns);
         const QList<QQuickItem *> cells = [&] {
             QList<QQuickItem *> found;
-            SearchAll(Search(view.data(), QStringLiteral("compareRow:ConnectionString")), QStringLiteral("cell"), found);
+            SearchAll(FirstNamed(view.data(), QStringLiteral("compareRow:ConnectionString")), QStringLiteral("cell"), found);
             return found;
         }();
         ASSERT_EQ(cells.size(), columns);
@@ -192,7 +152,7 @@ TEST_F(CompareViewTest, HeaderAndCellsShareTheWidthEquallyWithMarkersMutedAndThe
 
         // Markers are muted; letters are not.
         QList<QQuickItem *> markerCells;
-        SearchAll(Search(view.data(), QStringLiteral("compareRow:a-secret-name-long-enough-to-be-cut-with-an-ellipsis-in-its-column")),
+        SearchAll(FirstNamed(view.data(), QStringLiteral("compareRow:a-secret-name-long-enough-to-be-cut-with-an-ellipsis-in-its-column")),
                   QStringLiteral("cell"), markerCells);
         ASSERT_EQ(markerCells.size(), columns);
         EXPECT_EQ(markerCells[0]->property("text").toString(), "-");
@@ -281,8 +241,8 @@ TEST_F(CompareViewTest, TheTickListWritesTheChoicesAndShowsNameAndRegion)
     listed = {a, b};
     model->SyncChoices();
     Pump();
-    ASSERT_NE(Search(view.data(), QStringLiteral("compareChoice:kv-b")), nullptr);
-    Click(Search(view.data(), QStringLiteral("compareChoice:kv-b")));
+    ASSERT_NE(FirstNamed(view.data(), QStringLiteral("compareChoice:kv-b")), nullptr);
+    Click(FirstNamed(view.data(), QStringLiteral("compareChoice:kv-b")));
     EXPECT_FALSE(model->Choices()[0]->IsChecked());
     EXPECT_TRUE(model->Choices()[1]->IsChecked());
 
@@ -296,8 +256,8 @@ TEST_F(CompareViewTest, TheTickListWritesTheChoicesAndShowsNameAndRegion)
     // A new sync keeps the tick, and the new box shows it.
     model->SyncChoices();
     Pump();
-    EXPECT_TRUE(Search(view.data(), QStringLiteral("compareChoice:kv-b"))->property("checked").toBool());
-    EXPECT_FALSE(Search(view.data(), QStringLiteral("compareChoice:kv-a"))->property("checked").toBool());
+    EXPECT_TRUE(FirstNamed(view.data(), QStringLiteral("compareChoice:kv-b"))->property("checked").toBool());
+    EXPECT_FALSE(FirstNamed(view.data(), QStringLiteral("compareChoice:kv-a"))->property("checked").toBool());
 }
 
 } // namespace

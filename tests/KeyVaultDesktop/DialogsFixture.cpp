@@ -210,7 +210,7 @@ QCoro::Task<bool> DialogsConfirm::ConfirmAsync(QString question, std::optional<Q
     co_return answer;
 }
 
-DialogsTest::DialogsTest()
+DialogsHub::DialogsHub()
 {
     settings = std::make_unique<Desktop::SettingsStore>(QDir(DataFolder()).filePath(QStringLiteral("desktop.json")));
     account = std::make_unique<Desktop::AccountViewModel>(signIn, *settings, photos);
@@ -231,9 +231,9 @@ DialogsTest::DialogsTest()
     EXPECT_TRUE(account->IsSignedIn());
 }
 
-DialogsTest::~DialogsTest() = default;
+DialogsHub::~DialogsHub() = default;
 
-Vault::VaultInfo DialogsTest::TestVault()
+Vault::VaultInfo DialogsHub::TestVault()
 {
     Vault::VaultInfo info;
     info.Name = QStringLiteral("kv-orders");
@@ -242,7 +242,7 @@ Vault::VaultInfo DialogsTest::TestVault()
     return info;
 }
 
-Vault::VaultInfo DialogsTest::Listed(const QString &name, const QString &location)
+Vault::VaultInfo DialogsHub::Listed(const QString &name, const QString &location)
 {
     Vault::VaultInfo info;
     info.Name = name;
@@ -251,7 +251,7 @@ Vault::VaultInfo DialogsTest::Listed(const QString &name, const QString &locatio
     return info;
 }
 
-void DialogsTest::UseRulesFile(const QByteArray &content)
+void DialogsHub::UseRulesFile(const QByteArray &content)
 {
     QDir().mkpath(DataFolder());
     const QString path = QDir(DataFolder()).filePath(QStringLiteral("tarnwick.json"));

@@ -174,11 +174,11 @@ public:
 
 // The hub of the screens over the fake service, the scripted confirmation, a recording
 // clipboard and a signed-in account.
-class DialogsTest : public ::testing::Test
+class DialogsHub
 {
 public:
-    DialogsTest();
-    ~DialogsTest() override;
+    DialogsHub();
+    ~DialogsHub();
 
     static Vault::VaultInfo TestVault();
     // Another listed vault, at https://<name>.vault.test/.
@@ -200,6 +200,11 @@ public:
     bool clipboardKept = true;
     std::optional<QString> clipboardFailure;
     int callbacks = 0;
+};
+
+// The view models' tests over the hub; the windows' tests are DialogsWindowTest.
+class DialogsTest : public ::testing::Test, public DialogsHub
+{
 };
 
 } // namespace Tarnwick::Testing

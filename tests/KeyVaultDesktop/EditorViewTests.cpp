@@ -1,14 +1,12 @@
 #include "EditorFixture.h"
 
-#include "Desktop/ViewTestFixture.h"
+#include "KeyVaultViewTest.h"
+
+#include "support/ItemTree.h"
 
 #include <QDir>
-#include <QQmlComponent>
 #include <QQuickTextDocument>
 #include <QTest>
-
-// Made by the QML type registrar for the application's module, which has no plugin.
-void qml_register_types_Tarnwick_KeyVault_Desktop();
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
@@ -28,39 +26,13 @@ Vault::VaultInfo EditorVault()
     return info;
 }
 
-// Delegates of a list have no object parent: search the item tree.
-QQuickItem *FindItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = FindItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-void Type(QQuickWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-    Pump();
-}
-
 // The editor view in a themed window over a real editor, a fake vault and scripted dialogs.
-class EditorViewTest : public ViewTest
+class EditorViewTest : public KeyVaultViewTest
 {
 protected:
     void SetUp() override
     {
-        ViewTest::SetUp();
-        static const bool registered = [] {
-            qml_register_types_Tarnwick_KeyVault_Desktop();
-            return true;
-        }();
-        Q_UNUSED(registered);
+        KeyVaultViewTest::SetUp();
         settings = std::make_unique<Desktop::SettingsStore>(QDir(DataFolder()).filePath(QStringLiteral("desktop.json")));
         account = std::make_unique<Desktop::AccountViewModel>(signIn, *settings, photos);
         auto shared = vault;
@@ -88,39 +60,23 @@ protected:
 
     void TearDown() override
     {
-        ViewTest::TearDown();
+        KeyVaultViewTest::TearDown();
         editor.reset();
     }
 
     QQuickWindow *ShowEditor(QSize size = QSize(1100, 620))
     {
-        QQmlComponent hostComponent(&Engine());
-        hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/EditorHost.qml")));
-        host.reset(hostComponent.create());
-        auto *window = qobject_cast<QQuickWindow *>(host.get());
-        EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
-        if (!window)
+        // The editor's share of the main window, inside its margins.
+        QQuickItem *view = ShowView(QStringLiteral("Views/VaultEditorView.qml"), editor.get(), size - QSize(24, 24));
+        if (!view)
             return nullptr;
-        window->resize(size);
-        QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/Views/VaultEditorView.qml")));
-        auto *item = qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(editor.get())}}));
-        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
-        if (!item)
-            return nullptr;
-        item->setParent(window->contentItem());
-        item->setParentItem(window->contentItem());
-        item->setPosition(QPointF(12, 12));
-        window->show();
-        window->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        item->setSize(QSizeF(size) - QSizeF(24, 24));
+        QQuickWindow *window = view->window();
         Pump();
         // The list makes its rows in the frames after it has its size (all of these rows fit).
         EXPECT_TRUE(WaitUntil([&] {
             const auto &rows = editor->Secrets();
             return std::all_of(rows.begin(), rows.end(), [&](SecretRowViewModel *row) {
-                return FindItem(window->contentItem(), QStringLiteral("row:") + row->Name()) != nullptr;
+                return FirstNamed(window->contentItem(), QStringLiteral("row:") + row->Name()) != nullptr;
             });
         }));
         return window;
@@ -128,11 +84,11 @@ protected:
 
     QQuickItem *InRow(QQuickWindow *window, const QString &row, const QString &name)
     {
-        auto *line = FindItem(window->contentItem(), QStringLiteral("row:") + row);
+        auto *line = FirstNamed(window->contentItem(), QStringLiteral("row:") + row);
         EXPECT_NE(line, nullptr) << "no row " << row.toStdString();
         if (!line)
             return nullptr;
-        auto *found = FindItem(line, name);
+        auto *found = FirstNamed(line, name);
         EXPECT_NE(found, nullptr) << "no " << name.toStdString() << " in " << row.toStdString();
         return found;
     }
@@ -162,7 +118,6 @@ protected:
     std::unique_ptr<Desktop::AccountViewModel> account;
     std::unique_ptr<KeyVault::Desktop::KeyVaultServices> services;
     std::unique_ptr<VaultEditorViewModel> editor;
-    std::unique_ptr<QObject> host;
     QStringList clipboard;
 };
 
@@ -197,7 +152,7 @@ TEST_F(EditorViewTest, EditFocusesTheMultiLineBoxWhereReturnIsANewLineCtrlEnterS
     ASSERT_TRUE(WaitUntil([&] { return vault->Count("set") == 1 && db->IsHidden(); }));
     EXPECT_EQ(vault->calls.back().value, std::optional<QString>("line one\nline two"));
     Pump();
-    EXPECT_EQ(FindItem(window->contentItem(), "editBox"), nullptr) << "the box goes with the value";
+    EXPECT_EQ(FirstNamed(window->contentItem(), "editBox"), nullptr) << "the box goes with the value";
 
     // Escape closes an open editor without saving.
     Click(InRow(window, "db-password", "editButton"));

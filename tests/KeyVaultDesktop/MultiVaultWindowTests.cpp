@@ -11,7 +11,6 @@
 
 #include "support/RowWalk.h"
 
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -71,40 +70,14 @@ public:
     }
 
     // A tab's view in a plain window of the given size.
-    QQuickWindow *Host(const QString &file, QObject *viewModel, QSize size)
+    QQuickWindow *ShowTab(const QString &file, QObject *viewModel, QSize size)
     {
-        QQmlComponent hostComponent(&Engine());
-        hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/TabHost.qml")));
-        m_host.reset(hostComponent.create());
-        auto *window = qobject_cast<QQuickWindow *>(m_host.get());
-        EXPECT_NE(window, nullptr) << hostComponent.errorString().toStdString();
-        if (!window)
+        QQuickItem *view = ShowView(file, viewModel, size);
+        if (!view)
             return nullptr;
-        window->resize(size);
-        QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/") + file));
-        auto *item = qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}}));
-        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
-        if (!item)
-            return nullptr;
-        item->setParent(window->contentItem());
-        item->setParentItem(window->contentItem());
-        item->setSize(QSizeF(size));
-        window->show();
-        window->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         Pump();
-        return window;
+        return view->window();
     }
-
-    void TearDown() override
-    {
-        m_host.reset();
-        DialogsWindowTest::TearDown();
-    }
-
-private:
-    std::unique_ptr<QObject> m_host;
 };
 
 TEST_F(MultiVaultWindowTest, TheCopyDialogShowsTheLettersCopiesTheTickedAndClosesOnEscape)
@@ -275,7 +248,7 @@ TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
     auto *model = Keep(std::make_unique<FindViewModel>(
         *services, [this] { return Vaults(); },
         [&opened](const Vault::VaultInfo &vault, const QString &filter) { opened.emplace_back(vault.Name, filter); }));
-    QQuickWindow *window = Host(QStringLiteral("Views/FindView.qml"), model, QSize(1100, 560));
+    QQuickWindow *window = ShowTab(QStringLiteral("Views/FindView.qml"), model, QSize(1100, 560));
     ASSERT_NE(window, nullptr);
 
     vault->finds.push_back([this] {
@@ -342,7 +315,7 @@ TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
     const auto tickList = [&](auto *model, const QString &file, const QString &listName, const QString &button) {
         SCOPED_TRACE(file.toStdString());
         model->SyncChoices();
-        QQuickWindow *window = Host(file, model, QSize(900, 500));
+        QQuickWindow *window = ShowTab(file, model, QSize(900, 500));
         ASSERT_NE(window, nullptr);
         auto *list = Find(window, listName);
         list->forceActiveFocus(Qt::TabFocusReason);
@@ -379,7 +352,7 @@ TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
         SCOPED_TRACE("Find");
         auto *model = Keep(std::make_unique<FindViewModel>(
             *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {}));
-        QQuickWindow *window = Host(QStringLiteral("Views/FindView.qml"), model, QSize(1100, 500));
+        QQuickWindow *window = ShowTab(QStringLiteral("Views/FindView.qml"), model, QSize(1100, 500));
         ASSERT_NE(window, nullptr);
         vault->finds.push_back([&vaults] {
             std::vector<Vault::SecretMatch> matches;
@@ -413,7 +386,7 @@ TEST_F(MultiVaultWindowTest, TheRulesCheckViewTicksChecksAndListsProblemsThenUnc
         *services, [this] { return Vaults(); },
         [&opened](const Vault::VaultInfo &vault, const QString &filter) { opened.emplace_back(vault.Name, filter); }));
     model->SyncChoices();
-    QQuickWindow *window = Host(QStringLiteral("Views/RulesCheckView.qml"), model, QSize(1200, 560));
+    QQuickWindow *window = ShowTab(QStringLiteral("Views/RulesCheckView.qml"), model, QSize(1200, 560));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Find(window, QStringLiteral("rulesFileText"))->property("text").toString(),
               "No rules file is set. Choose one in Settings.");

@@ -1,5 +1,6 @@
 #include "SpineFixture.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/WindowManager.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultWindows.h"
@@ -87,12 +88,13 @@ TEST(LabelsTest, OperationsAndMoments)
 
     EXPECT_EQ(Labels::When(std::nullopt), "");
     EXPECT_EQ(Labels::Date(std::nullopt), "");
-    qputenv("TZ", "Asia/Tokyo");
-    tzset();
-    const QDateTime lateUtc(QDate(2026, 3, 9), QTime(23, 30), Qt::UTC);
-    EXPECT_EQ(Labels::When(lateUtc), "2026-03-10 08:30");
-    EXPECT_EQ(Labels::Date(lateUtc), "2026-03-10");
-    qunsetenv("TZ");
+    {
+        const ScopedEnvironment zone("TZ", "Asia/Tokyo");
+        tzset();
+        const QDateTime lateUtc(QDate(2026, 3, 9), QTime(23, 30), Qt::UTC);
+        EXPECT_EQ(Labels::When(lateUtc), "2026-03-10 08:30");
+        EXPECT_EQ(Labels::Date(lateUtc), "2026-03-10");
+    }
     tzset();
 }
 

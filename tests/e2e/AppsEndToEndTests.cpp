@@ -15,17 +15,6 @@ using KeyVault::Desktop::MainViewModel;
 
 namespace {
 
-QQuickItem *Search(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = Search(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The Apps tab of the real application over the fake Resource Manager and a loopback app whose
 // health path answers 503 twice, then 200; the health wait starts at once and probes every 10 ms.
 class AppsEndToEndTest : public MainWindowTest
@@ -52,7 +41,7 @@ protected:
     QQuickItem *InEntry(const QString &entry, const QString &name)
     {
         auto *row = Find(QStringLiteral("app:") + entry);
-        return row ? Search(row, name) : nullptr;
+        return row ? Under(row, name) : nullptr;
     }
 
     // Answers the confirmation window that shows.
@@ -66,7 +55,7 @@ protected:
                     QQuickItem *root = quick->contentItem();
                     while (root->parentItem())
                         root = root->parentItem();
-                    found = Search(root, button);
+                    found = Under(root, button);
                     if (found && found->isVisible())
                         return true;
                 }

@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 
+#include "support/ItemTree.h"
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
@@ -20,18 +22,6 @@
 
 namespace Tarnwick::Testing {
 
-namespace {
-
-MainWindowTest *current = nullptr;
-
-bool IsPlatformNoise(const QString &message)
-{
-    return message.contains(QLatin1String("This plugin does not support")) ||
-           message.contains(QLatin1String("XDG_RUNTIME_DIR"));
-}
-
-} // namespace
-
 void MainWindowTest::SetUp()
 {
     static const bool prepared = [] {
@@ -39,8 +29,7 @@ void MainWindowTest::SetUp()
         return true;
     }();
     Q_UNUSED(prepared);
-    current = this;
-    m_previous = qInstallMessageHandler(&MainWindowTest::OnMessage);
+    m_warnings.emplace();
 }
 
 void MainWindowTest::TearDown()
@@ -48,20 +37,7 @@ void MainWindowTest::TearDown()
     app.reset();
     Pump();
     azure.reset();
-    qInstallMessageHandler(m_previous);
-    current = nullptr;
-}
-
-void MainWindowTest::OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg || !current || IsPlatformNoise(message))
-        return;
-    for (const QString &part : current->m_allowed) {
-        if (message.contains(part))
-            return;
-    }
-    ADD_FAILURE() << "Qt warned: " << message.toStdString() << " (" << (context.file ? context.file : "") << ":"
-                  << context.line << ")";
+    m_warnings.reset();
 }
 
 void MainWindowTest::Start(int extraVaults)
@@ -154,11 +130,7 @@ void MainWindowTest::Frame(QQuickWindow *window)
 {
     if (!window)
         window = Window();
-    bool framed = false;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
-    window->update();
-    EXPECT_TRUE(WaitUntil([&framed] { return framed; }));
-    QObject::disconnect(connection);
+    EXPECT_TRUE(NextFrame(*window));
     Pump();
 }
 
@@ -289,16 +261,7 @@ QQuickWindow *MainWindowTest::Showing(const QString &title)
 
 QList<QQuickItem *> MainWindowTest::AllIn(QQuickWindow *window, const QString &name)
 {
-    QList<QQuickItem *> found;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName() == name)
-            found.push_back(item);
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    if (window)
-        walk(window->contentItem());
-    return found;
+    return window ? AllNamed(window->contentItem(), name) : QList<QQuickItem *>();
 }
 
 QQuickItem *MainWindowTest::In(QQuickWindow *window, const QString &name)
@@ -310,13 +273,7 @@ QQuickItem *MainWindowTest::In(QQuickWindow *window, const QString &name)
 
 QQuickItem *MainWindowTest::Under(QQuickItem *item, const QString &name)
 {
-    if (!item || item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = Under(child, name))
-            return found;
-    }
-    return nullptr;
+    return FirstNamed(item, name);
 }
 
 KeyVault::Desktop::SecretRowViewModel *MainWindowTest::EditorRow(const QString &secret) const

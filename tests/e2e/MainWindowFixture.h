@@ -2,6 +2,8 @@
 
 #include "FakeAzure.h"
 
+#include "support/WarningsFail.h"
+
 #include "Tarnwick.KeyVault.Desktop/App/App.h"
 
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Tarnwick::KeyVault::Desktop {
@@ -67,7 +70,7 @@ protected:
     QString UseRulesFile(const QByteArray &json);
     static QString ScreenshotFolder();
 
-    void AllowWarning(const QString &part) { m_allowed.push_back(part); }
+    void AllowWarning(const QString &part) { m_warnings->Allow(part); }
 
     // The visible top-level window with that title, or null.
     static QQuickWindow *Showing(const QString &title);
@@ -93,11 +96,9 @@ protected:
     qint64 paintedAfterMs = -1;
 
 private:
-    static void OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
     void Launch();
 
-    std::vector<QString> m_allowed;
-    QtMessageHandler m_previous = nullptr;
+    std::optional<WarningsFail> m_warnings;
 };
 
 } // namespace Tarnwick::Testing

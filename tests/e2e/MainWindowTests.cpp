@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
-#include "UrlCatcher.h"
 
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"

@@ -6,7 +6,8 @@
 
 namespace Tarnwick::Testing {
 
-// Stands in for the system's handler of web addresses (QDesktopServices::setUrlHandler).
+// Stands in for the system's handlers of addresses (QDesktopServices::setUrlHandler), so that a
+// test sees what would have opened instead of starting a browser.
 class UrlCatcher : public QObject
 {
     Q_OBJECT
