@@ -2,14 +2,13 @@
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultChecks.h"
 #include "Tarnwick.KeyVault.Desktop/Services/VaultAddress.h"
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/IDialogService.h"
-#include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include "Tarnwick.Vault/IVaultService.h"
-#include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
 #include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Async/Spawn.h"
@@ -201,31 +200,15 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
     SetIsBusy(true);
     KeyVaultServices *services = &m_services;
     const bool byValue = m_compareValues;
-    const std::optional<QString> rulesFile = m_services.Settings().Current().RulesFile;
     const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
     // The rows are built aside and shown only when the whole comparison succeeded, so a failure
     // leaves the previous result as the user saw it.
-    std::optional<Vault::ValueDriftReport> valueReport;
-    std::optional<Vault::NameDriftReport> nameReport;
+    VaultChecks::Comparison comparison;
     Result result;
     try {
-        const Vault::VaultRules rules = co_await Vault::RulesFileReader::LoadOptionalAsync(rulesFile);
-        std::shared_ptr<Vault::IVaultService> service = co_await services->GetVaultServiceAsync();
-        std::vector<Vault::VaultReference> references;
-        references.reserve(vaults.size());
-        for (const Vault::VaultInfo &vault : vaults)
-            references.push_back(KeyVaultServices::ToReference(vault));
-        if (byValue) {
-            Vault::ValueDriftReport found = co_await service->GetValueDriftAsync(references, false);
-            if (!current())
-                co_return;
-            valueReport = std::move(found).ApplyRules(rules);
-        } else {
-            const Vault::NameDriftReport found = co_await service->GetNameDriftAsync(references, false);
-            if (!current())
-                co_return;
-            nameReport = found.ApplyRules(rules);
-        }
+        comparison = co_await VaultChecks::CompareAsync(*services, vaults, byValue);
+        if (!current())
+            co_return;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (current()) {
@@ -241,6 +224,8 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
     // Thousands of rows are made a batch per turn of the event loop, so the window keeps
     // painting; a comparison overtaken meanwhile throws its rows away. The rows hang from one
     // holder, so they go with one deletion rather than one posted event each.
+    const std::optional<Vault::ValueDriftReport> &valueReport = comparison.ByValue;
+    const std::optional<Vault::NameDriftReport> &nameReport = comparison.ByName;
     const std::size_t count = valueReport ? valueReport->Rows().size() : nameReport->Rows().size();
     result.Rows.reserve(count);
     result.Holder = new QObject(self);
