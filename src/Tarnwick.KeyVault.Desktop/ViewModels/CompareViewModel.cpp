@@ -10,7 +10,6 @@
 
 #include "Tarnwick.Vault/IVaultService.h"
 
-#include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Async/Spawn.h"
 
 #include <QVariantMap>
@@ -221,25 +220,14 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
         co_return;
     }
 
-    // Thousands of rows are made a batch per turn of the event loop, so the window keeps
-    // painting; a comparison overtaken meanwhile throws its rows away. The rows hang from one
-    // holder, so they go with one deletion rather than one posted event each.
+    // The rows are made a batch per turn of the event loop; a comparison overtaken meanwhile
+    // throws its rows away.
     const std::optional<Vault::ValueDriftReport> &valueReport = comparison.ByValue;
     const std::optional<Vault::NameDriftReport> &nameReport = comparison.ByName;
     const std::size_t count = valueReport ? valueReport->Rows().size() : nameReport->Rows().size();
-    result.Rows.reserve(count);
-    result.Holder = new QObject(self);
     qsizetype drifting = 0;
     std::vector<QString> texts;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0 && i % RowsPerTurn == 0) {
-            co_await Core::Async::Delay(std::chrono::milliseconds(0));
-            if (!current()) {
-                if (self)
-                    delete result.Holder; // else it went with its parent
-                co_return;
-            }
-        }
+    const auto make = [&](std::size_t i) {
         texts.clear();
         if (valueReport) {
             const Vault::ValueDriftRow &row = valueReport->Rows()[i];
@@ -247,41 +235,33 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
                 texts.push_back(Labels::Cell(cell));
             const bool drift = row.HasDrift();
             drifting += drift ? 1 : 0;
-            result.Rows.push_back(
-                new CompareRowViewModel(row.SecretName, texts, drift, row.ExpectedToDiffer, self, result.Holder));
-        } else {
-            const Vault::NameDriftRow &row = nameReport->Rows()[i];
-            for (const bool present : row.Present)
-                texts.push_back(present ? QStringLiteral("yes") : QStringLiteral("-"));
-            result.Rows.push_back(
-                new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, result.Holder));
+            return new CompareRowViewModel(row.SecretName, texts, drift, row.ExpectedToDiffer, self, self);
         }
-    }
+        const Vault::NameDriftRow &row = nameReport->Rows()[i];
+        for (const bool present : row.Present)
+            texts.push_back(present ? QStringLiteral("yes") : QStringLiteral("-"));
+        return new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, self);
+    };
+    std::optional<std::vector<CompareRowViewModel *>> rows =
+        co_await MakeRowsAsync<CompareRowViewModel>(self, count, RowsPerTurn, current, make);
+    if (!rows)
+        co_return;
+    result.Rows = std::move(*rows);
     const QString of = QStringLiteral(" of ") + QString::number(count);
     result.Summary = valueReport ? QString::number(drifting) + of +
                                        QStringLiteral(" secrets are missing somewhere or differ. The same letter means "
                                                       "the same value.")
                                  : QString::number(nameReport->DriftCount()) + of +
                                        QStringLiteral(" secret names are not in every vault.");
-    // One more turn: the rows and their first frame are the next stretch of work.
-    co_await Core::Async::Delay(std::chrono::milliseconds(0));
-    if (!current()) {
-        if (self)
-            delete result.Holder;
-        co_return;
-    }
     self->ApplyResult(std::move(result), std::move(vaults));
     self->SetIsBusy(false);
 }
 
 void CompareViewModel::ApplyResult(Result result, std::vector<Vault::VaultInfo> vaults)
 {
-    if (m_retiredHolder)
-        m_retiredHolder->deleteLater();
-    m_retiredHolder = m_holder;
+    m_retiredRows.Retire(m_allRows);
     for (CompareRowViewModel *row : m_allRows)
         row->m_owner = nullptr;
-    m_holder = result.Holder;
     m_allRows = std::move(result.Rows);
     SetSummary(std::move(result.Summary));
     m_comparedVaults = std::move(vaults);
