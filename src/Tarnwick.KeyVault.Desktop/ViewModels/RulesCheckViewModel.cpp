@@ -6,7 +6,6 @@
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
-
 #include <algorithm>
 
 namespace Tarnwick::KeyVault::Desktop {
