@@ -88,7 +88,6 @@ public:
     Q_INVOKABLE void refresh() { Refresh(); }
     void Refresh();
     // Attaches one image when the image checks let it through; otherwise Error says why.
-    Q_INVOKABLE bool addImage(const QString &mediaType, const QByteArray &bytes) { return AddImage(mediaType, bytes); }
     bool AddImage(const QString &mediaType, const QByteArray &bytes);
     Q_INVOKABLE void removeImage(Tarnwick::Desktop::AssistantImageViewModel *image) { RemoveImage(image); }
     void RemoveImage(AssistantImageViewModel *image);

@@ -3,6 +3,7 @@
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 #include "Tarnwick.Core/Platform/OsSecretStore.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
+#include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
 #include <QDir>
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
@@ -65,6 +66,12 @@ QCoro::Task<std::shared_ptr<Core::WebAppService>> KeyVaultServices::GetWebAppSer
     WebAppServiceFactoryFunction factory = m_webAppServiceFactory;
     std::shared_ptr<Core::TokenCredential> credential = co_await m_account.GetCredentialAsync(stop);
     co_return factory(std::move(credential));
+}
+
+QCoro::Task<Vault::VaultRules> KeyVaultServices::LoadRulesAsync(std::stop_token stop) const
+{
+    // The path is taken now, before anything waits: a setting saved meanwhile is the next operation's.
+    return Vault::RulesFileReader::LoadOptionalAsync(m_settings.Current().RulesFile, std::move(stop));
 }
 
 Vault::VaultReference KeyVaultServices::ToReference(const Vault::VaultInfo &vault)

@@ -74,6 +74,9 @@ public:
     // ("Sign in to Tarnwick first." without a saved sign-in).
     QCoro::Task<std::shared_ptr<Vault::IVaultService>> GetVaultServiceAsync(std::stop_token stop = {});
     QCoro::Task<std::shared_ptr<Core::WebAppService>> GetWebAppServiceAsync(std::stop_token stop = {});
+    // The rules file of the current settings, read afresh: the empty rules when none is set; fails
+    // with the file's own sentence when it is missing, unreadable or not valid rules.
+    QCoro::Task<Vault::VaultRules> LoadRulesAsync(std::stop_token stop = {}) const;
 
     static Vault::VaultReference ToReference(const Vault::VaultInfo &vault);
 

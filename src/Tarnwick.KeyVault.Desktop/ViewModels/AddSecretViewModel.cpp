@@ -4,10 +4,8 @@
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/IDialogService.h"
-#include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include "Tarnwick.Vault/IVaultService.h"
-#include "Tarnwick.Vault/Rules/RulesFileReader.h"
 #include "Tarnwick.Vault/Rules/RulesValidation.h"
 #include "Tarnwick.Vault/SecretFingerprint.h"
 #include "Tarnwick.Vault/SecretGenerator.h"
@@ -241,8 +239,7 @@ QCoro::Task<void> AddSecretViewModel::AddAsync()
 
     std::optional<QString> problem;
     try {
-        const Vault::VaultRules rules =
-            co_await Vault::RulesFileReader::LoadOptionalAsync(services->Settings().Current().RulesFile);
+        const Vault::VaultRules rules = co_await services->LoadRulesAsync();
         problem = Vault::ValidateValue(rules, name, value);
     } catch (...) {
         const QString text = ErrorText::Short(std::current_exception());

@@ -39,7 +39,6 @@ public:
                            QObject *parent = nullptr);
 
     const Core::WebAppInfo &App() const { return m_app; }
-    AppGroupViewModel *Group() const { return m_group; }
     // The slot's name, or "Production" for the site itself.
     QString Label() const;
     QString ButtonText() const { return QStringLiteral("Restart ") + Label(); }
@@ -87,7 +86,6 @@ public:
     QString Name() const { return m_name; }
     QString Description() const { return m_description; }
     QString Placement() const { return m_placement; }
-    const QString &Region() const { return m_region; }
     const std::vector<RestartTargetViewModel *> &Targets() const { return m_targets->Rows(); }
     RestartTargetListModel *TargetsModel() const { return m_targets; }
     const std::optional<QString> &Result() const { return m_result; }
@@ -172,8 +170,6 @@ public:
     const std::optional<QString> &Error() const { return m_error; }
     bool IsLoaded() const { return m_isLoaded; }
     bool IsLoading() const { return m_isLoading; }
-    std::chrono::milliseconds FirstWait() const { return m_firstWait; }
-    std::chrono::milliseconds ProbeInterval() const { return m_probeInterval; }
 
     Tarnwick::Desktop::AsyncRelayCommand *RefreshCommand();
 

@@ -2,16 +2,14 @@
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultChecks.h"
 #include "Tarnwick.KeyVault.Desktop/Services/VaultAddress.h"
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/IDialogService.h"
-#include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include "Tarnwick.Vault/IVaultService.h"
-#include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
-#include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Async/Spawn.h"
 
 #include <QVariantMap>
@@ -201,31 +199,15 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
     SetIsBusy(true);
     KeyVaultServices *services = &m_services;
     const bool byValue = m_compareValues;
-    const std::optional<QString> rulesFile = m_services.Settings().Current().RulesFile;
     const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
     // The rows are built aside and shown only when the whole comparison succeeded, so a failure
     // leaves the previous result as the user saw it.
-    std::optional<Vault::ValueDriftReport> valueReport;
-    std::optional<Vault::NameDriftReport> nameReport;
+    VaultChecks::Comparison comparison;
     Result result;
     try {
-        const Vault::VaultRules rules = co_await Vault::RulesFileReader::LoadOptionalAsync(rulesFile);
-        std::shared_ptr<Vault::IVaultService> service = co_await services->GetVaultServiceAsync();
-        std::vector<Vault::VaultReference> references;
-        references.reserve(vaults.size());
-        for (const Vault::VaultInfo &vault : vaults)
-            references.push_back(KeyVaultServices::ToReference(vault));
-        if (byValue) {
-            Vault::ValueDriftReport found = co_await service->GetValueDriftAsync(references, false);
-            if (!current())
-                co_return;
-            valueReport = std::move(found).ApplyRules(rules);
-        } else {
-            const Vault::NameDriftReport found = co_await service->GetNameDriftAsync(references, false);
-            if (!current())
-                co_return;
-            nameReport = found.ApplyRules(rules);
-        }
+        comparison = co_await VaultChecks::CompareAsync(*services, vaults, byValue);
+        if (!current())
+            co_return;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (current()) {
@@ -238,23 +220,14 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
         co_return;
     }
 
-    // Thousands of rows are made a batch per turn of the event loop, so the window keeps
-    // painting; a comparison overtaken meanwhile throws its rows away. The rows hang from one
-    // holder, so they go with one deletion rather than one posted event each.
+    // The rows are made a batch per turn of the event loop; a comparison overtaken meanwhile
+    // throws its rows away.
+    const std::optional<Vault::ValueDriftReport> &valueReport = comparison.ByValue;
+    const std::optional<Vault::NameDriftReport> &nameReport = comparison.ByName;
     const std::size_t count = valueReport ? valueReport->Rows().size() : nameReport->Rows().size();
-    result.Rows.reserve(count);
-    result.Holder = new QObject(self);
     qsizetype drifting = 0;
     std::vector<QString> texts;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0 && i % RowsPerTurn == 0) {
-            co_await Core::Async::Delay(std::chrono::milliseconds(0));
-            if (!current()) {
-                if (self)
-                    delete result.Holder; // else it went with its parent
-                co_return;
-            }
-        }
+    const auto make = [&](std::size_t i) {
         texts.clear();
         if (valueReport) {
             const Vault::ValueDriftRow &row = valueReport->Rows()[i];
@@ -262,41 +235,33 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
                 texts.push_back(Labels::Cell(cell));
             const bool drift = row.HasDrift();
             drifting += drift ? 1 : 0;
-            result.Rows.push_back(
-                new CompareRowViewModel(row.SecretName, texts, drift, row.ExpectedToDiffer, self, result.Holder));
-        } else {
-            const Vault::NameDriftRow &row = nameReport->Rows()[i];
-            for (const bool present : row.Present)
-                texts.push_back(present ? QStringLiteral("yes") : QStringLiteral("-"));
-            result.Rows.push_back(
-                new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, result.Holder));
+            return new CompareRowViewModel(row.SecretName, texts, drift, row.ExpectedToDiffer, self, self);
         }
-    }
+        const Vault::NameDriftRow &row = nameReport->Rows()[i];
+        for (const bool present : row.Present)
+            texts.push_back(present ? QStringLiteral("yes") : QStringLiteral("-"));
+        return new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, self);
+    };
+    std::optional<std::vector<CompareRowViewModel *>> rows =
+        co_await MakeRowsAsync<CompareRowViewModel>(self, count, RowsPerTurn, current, make);
+    if (!rows)
+        co_return;
+    result.Rows = std::move(*rows);
     const QString of = QStringLiteral(" of ") + QString::number(count);
     result.Summary = valueReport ? QString::number(drifting) + of +
                                        QStringLiteral(" secrets are missing somewhere or differ. The same letter means "
                                                       "the same value.")
                                  : QString::number(nameReport->DriftCount()) + of +
                                        QStringLiteral(" secret names are not in every vault.");
-    // One more turn: the rows and their first frame are the next stretch of work.
-    co_await Core::Async::Delay(std::chrono::milliseconds(0));
-    if (!current()) {
-        if (self)
-            delete result.Holder;
-        co_return;
-    }
     self->ApplyResult(std::move(result), std::move(vaults));
     self->SetIsBusy(false);
 }
 
 void CompareViewModel::ApplyResult(Result result, std::vector<Vault::VaultInfo> vaults)
 {
-    if (m_retiredHolder)
-        m_retiredHolder->deleteLater();
-    m_retiredHolder = m_holder;
+    m_retiredRows.Retire(m_allRows);
     for (CompareRowViewModel *row : m_allRows)
         row->m_owner = nullptr;
-    m_holder = result.Holder;
     m_allRows = std::move(result.Rows);
     SetSummary(std::move(result.Summary));
     m_comparedVaults = std::move(vaults);

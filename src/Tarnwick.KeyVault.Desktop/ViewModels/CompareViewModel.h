@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RetiredRows.h"
 #include "VaultChoiceViewModel.h"
 
 #include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
@@ -184,7 +185,6 @@ private:
     struct Result
     {
         std::vector<CompareRowViewModel *> Rows;
-        QObject *Holder = nullptr; // the parent of Rows
         QString Summary;
     };
 
@@ -208,11 +208,8 @@ private:
     KeyVaultServices &m_services;
     VaultListFunction m_vaults;
     std::vector<CompareRowViewModel *> m_allRows;
-    // The parent of m_allRows.
-    QObject *m_holder = nullptr;
-    // The parent of the rows of the result before the shown one: a view may still lay out
-    // their removal.
-    QObject *m_retiredHolder = nullptr;
+    // The rows of the comparison shown before, kept until the list can no longer reach them.
+    RetiredRows<CompareRowViewModel> m_retiredRows{QStringLiteral("Letting go of an earlier comparison")};
     std::vector<Vault::VaultInfo> m_comparedVaults;
     VaultChoiceListModel *m_choices;
     QStringList m_columns;

@@ -10,7 +10,6 @@
 
 #include "Tarnwick.Vault/IVaultService.h"
 
-#include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Async/Spawn.h"
 
 #include <QHash>
@@ -121,7 +120,6 @@ QCoro::Task<void> FindViewModel::SearchAsync()
     SetIsSearching(true);
     KeyVaultServices &services = m_services;
     const QString text = m_text.trimmed();
-    std::vector<FindRowViewModel *> rows;
     try {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
         const Vault::SecretSearchResult result = co_await service->FindSecretsAsync(vaults, text, false);
@@ -137,41 +135,25 @@ QCoro::Task<void> FindViewModel::SearchAsync()
         // the vaults, so the same few addresses come back on every other row.
         QHash<QUrl, const Vault::VaultInfo *> listedAt;
         QSet<const Vault::VaultInfo *> matchedVaults;
-        // Thousands of rows are made a batch per turn of the event loop, so the window keeps
-        // painting; a search overtaken meanwhile throws its rows away.
-        rows.reserve(result.Matches.size());
-        for (std::size_t i = 0; i < result.Matches.size(); ++i) {
-            if (i > 0 && i % RowsPerTurn == 0) {
-                co_await Core::Async::Delay(std::chrono::milliseconds(0));
-                if (!current()) {
-                    if (self)
-                        qDeleteAll(rows);
-                    co_return;
-                }
-            }
+        const auto make = [&](std::size_t i) -> FindRowViewModel * {
             const Vault::SecretMatch &match = result.Matches[i];
             auto at = listedAt.constFind(match.VaultUri);
             if (at == listedAt.cend())
                 at = listedAt.insert(match.VaultUri, byAddress.value(VaultAddress::Key(match.VaultUri)));
             const Vault::VaultInfo *vault = *at;
             if (!vault)
-                continue;
-            rows.push_back(new FindRowViewModel(self, match.SecretName, *vault, self));
+                return nullptr;
             matchedVaults.insert(vault);
-        }
-        // One more turn: the list making its rows over the new model is the next stretch of work.
-        co_await Core::Async::Delay(std::chrono::milliseconds(0));
-        if (!current()) {
-            if (self)
-                qDeleteAll(rows);
+            return new FindRowViewModel(self, match.SecretName, *vault, self);
+        };
+        const std::size_t count = result.Matches.size();
+        std::optional<std::vector<FindRowViewModel *>> rows =
+            co_await MakeRowsAsync<FindRowViewModel>(self, count, RowsPerTurn, current, make);
+        if (!rows)
             co_return;
-        }
-        self->Apply(std::move(rows), static_cast<int>(matchedVaults.size()), result.Problems);
+        self->Apply(std::move(*rows), static_cast<int>(matchedVaults.size()), result.Problems);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        // Rows not yet handed to the list; with the view model gone they went with it.
-        if (self)
-            qDeleteAll(rows);
         if (current()) {
             self->SetError(ErrorText::Short(failure));
         } else {

@@ -7,13 +7,13 @@
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultChecks.h"
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
 #include "Tarnwick.Core/Errors.h"
-#include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,14 +131,6 @@ std::optional<std::vector<Vault::VaultInfo>> VaultsFor(MainViewModel &main, cons
     return vaults;
 }
 
-std::vector<Vault::VaultReference> References(const std::vector<Vault::VaultInfo> &vaults)
-{
-    std::vector<Vault::VaultReference> references;
-    for (const Vault::VaultInfo &vault : vaults)
-        references.push_back(KeyVaultServices::ToReference(vault));
-    return references;
-}
-
 QCoro::Task<QString> ListSecretsAsync(MainViewModel &main, KeyVaultServices &services, json arguments,
                                       std::stop_token stop)
 {
@@ -191,14 +183,10 @@ QCoro::Task<QString> CompareAsync(MainViewModel &main, KeyVaultServices &service
         co_return QStringLiteral("Give two or more vaults to compare.");
     const auto values = arguments.find("values");
     const bool byValue = values != arguments.end() && values->is_boolean() && values->get<bool>();
-    const std::optional<QString> rulesFile = services.Settings().Current().RulesFile;
-    const Vault::VaultRules rules = co_await Vault::RulesFileReader::LoadOptionalAsync(rulesFile, stop);
-    const std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
-    const std::vector<Vault::VaultReference> references = References(vaults);
+    const VaultChecks::Comparison comparison = co_await VaultChecks::CompareAsync(services, vaults, byValue, stop);
     QStringList lines;
-    if (byValue) {
-        const Vault::ValueDriftReport raw = co_await service->GetValueDriftAsync(references, false, stop);
-        const Vault::ValueDriftReport report = raw.ApplyRules(rules);
+    if (comparison.ByValue) {
+        const Vault::ValueDriftReport &report = *comparison.ByValue;
         for (const Vault::ValueDriftRow &row : report.Rows()) {
             if (!row.HasDrift())
                 continue;
@@ -215,8 +203,7 @@ QCoro::Task<QString> CompareAsync(MainViewModel &main, KeyVaultServices &service
             QString::number(lines.size()) + QStringLiteral(" of ") + QString::number(report.Rows().size()) +
             QStringLiteral(" secrets are missing somewhere or differ.\n") + lines.join(QLatin1Char('\n'));
     }
-    const Vault::NameDriftReport raw = co_await service->GetNameDriftAsync(references, false, stop);
-    const Vault::NameDriftReport report = raw.ApplyRules(rules);
+    const Vault::NameDriftReport &report = *comparison.ByName;
     for (const Vault::NameDriftRow &row : report.Rows()) {
         if (!row.HasDrift())
             continue;
@@ -277,10 +264,7 @@ QCoro::Task<QString> CheckRulesAsync(MainViewModel &main, KeyVaultServices &serv
     if (!found)
         co_return error;
     const std::vector<Vault::VaultInfo> vaults = *found;
-    const Vault::VaultRules rules = co_await Vault::RulesFileReader::LoadOptionalAsync(rulesFile, stop);
-    const std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
-    const std::vector<Vault::VaultReference> references = References(vaults);
-    const Vault::RuleCheckReport report = co_await service->CheckRulesAsync(references, rules, false, stop);
+    const Vault::RuleCheckReport report = co_await VaultChecks::CheckRulesAsync(services, vaults, stop);
     QStringList lines;
     for (const Vault::RuleProblem &problem : report.Problems)
         lines.push_back(problem.VaultName + QStringLiteral(", ") + problem.SecretName + QStringLiteral(": ") +

@@ -1,12 +1,10 @@
 #include "RulesCheckViewModel.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
+#include "Tarnwick.KeyVault.Desktop/Services/VaultChecks.h"
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
-
-#include "Tarnwick.Vault/IVaultService.h"
-#include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
 #include <algorithm>
 
@@ -106,13 +104,8 @@ QCoro::Task<void> RulesCheckViewModel::CheckAsync()
     const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
     SetIsChecking(true);
     KeyVaultServices &services = m_services;
-    std::vector<Vault::VaultReference> vaults;
-    for (const Vault::VaultInfo &vault : ticked)
-        vaults.push_back(KeyVaultServices::ToReference(vault));
     try {
-        Vault::VaultRules rules = co_await Vault::RulesFileReader::LoadOptionalAsync(path);
-        std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
-        Vault::RuleCheckReport report = co_await service->CheckRulesAsync(vaults, rules, false);
+        const Vault::RuleCheckReport report = co_await VaultChecks::CheckRulesAsync(services, ticked);
         if (current())
             self->Apply(report, ticked);
     } catch (...) {

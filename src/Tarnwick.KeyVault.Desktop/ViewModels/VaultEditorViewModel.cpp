@@ -6,12 +6,10 @@
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/IDialogService.h"
 #include "Tarnwick.Desktop/Services/RegionNames.h"
-#include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include "Tarnwick.Core/Async/Spawn.h"
 #include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Vault/IVaultService.h"
-#include "Tarnwick.Vault/Rules/RulesFileReader.h"
 #include "Tarnwick.Vault/Rules/RulesValidation.h"
 
 #include <QDate>
@@ -432,7 +430,6 @@ QCoro::Task<void> VaultEditorViewModel::SaveAsync(SecretRowViewModel *row)
                                                                              : SecretValueView::Editing;
     KeyVaultServices &services = m_services;
     const Vault::VaultInfo vault = m_vault;
-    const std::optional<QString> rulesFile = services.Settings().Current().RulesFile;
     const std::optional<QString> contentType = row->ContentType();
     // A row that a reload replaced (or a delete removed) is no longer on screen: its texts go
     // to the editor's error line, with the name, instead.
@@ -447,7 +444,7 @@ QCoro::Task<void> VaultEditorViewModel::SaveAsync(SecretRowViewModel *row)
         }
     };
     try {
-        const Vault::VaultRules rules = co_await Vault::RulesFileReader::LoadOptionalAsync(rulesFile);
+        const Vault::VaultRules rules = co_await services.LoadRulesAsync();
         if (!self) {
             WipeText(value);
             co_return;
