@@ -13,6 +13,7 @@
 
 #include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 #include "Tarnwick.Vault/Rules/RulesFileReader.h"
 
 #include <QFile>
@@ -58,10 +59,7 @@ QString SchemaD()
 // A text parameter: a JSON string, trimmed, none when blank.
 std::optional<QString> Text(const json &arguments, const char *name)
 {
-    const auto found = arguments.find(name);
-    if (found == arguments.end() || !found->is_string())
-        return std::nullopt;
-    const QString text = QString::fromStdString(found->get<std::string>()).trimmed();
+    const QString text = Core::Text::MemberTextOrEmpty(arguments, name).trimmed();
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 

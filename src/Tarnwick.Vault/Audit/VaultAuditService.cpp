@@ -2,6 +2,7 @@
 
 #include "Tarnwick.Core/Azure/AzureCloud.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -147,9 +148,10 @@ QCoro::Task<std::optional<QString>> FindWorkspaceIdAsync(FramePtr frame, QString
     // Settings that send only to a storage account or an event hub have no workspace.
     for (const auto &setting : *settings) {
         const nlohmann::json *properties = Member(setting, "properties");
-        const nlohmann::json *workspace = properties ? Member(*properties, "workspaceId") : nullptr;
-        if (workspace && workspace->is_string() && !workspace->get_ref<const std::string &>().empty())
-            co_return QString::fromStdString(workspace->get<std::string>());
+        const std::optional<QString> workspace =
+            properties ? Core::Text::MemberText(*properties, "workspaceId") : std::nullopt;
+        if (workspace && !workspace->isEmpty())
+            co_return *workspace;
     }
     co_return std::nullopt;
 }
