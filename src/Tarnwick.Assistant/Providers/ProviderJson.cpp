@@ -1,7 +1,6 @@
 #include "ProviderJson.h"
 
 #include "Tarnwick.Core/Errors.h"
-#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <limits>
 
@@ -16,14 +15,6 @@ Core::Error UnreadableFailure(const char *name)
 }
 
 } // namespace
-
-const nlohmann::json *Member(const nlohmann::json &object, const char *name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
 
 std::optional<QString> Text(const nlohmann::json &object, const char *name)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tarnwick.Core/Text/JsonMembers.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -14,7 +16,7 @@ namespace Tarnwick::Assistant::Providers {
 namespace ProviderJson {
 
 // The member, or null when the value is not an object or has no such member.
-const nlohmann::json *Member(const nlohmann::json &object, const char *name);
+using Core::Text::Member;
 
 // The member's text. Absent and null: none; a string: its text; anything else fails.
 std::optional<QString> Text(const nlohmann::json &object, const char *name);

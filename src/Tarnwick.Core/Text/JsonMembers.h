@@ -10,6 +10,15 @@ namespace Tarnwick::Core::Text {
 // its find() takes, read in one of two ways. What one reader takes in as none, another treats as a damaged document; each caller
 // picks the form that fits what it reads.
 
+// The member itself, or null when it is absent or the value is not an object.
+template <class Json, class Name>
+const Json *Member(const Json &object, const Name &name)
+{
+    // find() on a value that is not an object gives end().
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
 // Lenient: the member's text when it is a string; none when it is absent or of any other kind,
 // or when the value is not an object at all.
 template <class Json, class Name>

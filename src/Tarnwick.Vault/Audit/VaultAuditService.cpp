@@ -109,14 +109,7 @@ const QString WorkspaceApiVersion = QStringLiteral("?api-version=2023-09-01");
                           .arg(QString::fromLatin1(answer), QString::fromLatin1(member)));
 }
 
-// The member of an object answer; none when the answer is not an object or lacks it.
-const nlohmann::json *Member(const nlohmann::json &object, const char *name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
+using Core::Text::Member;
 
 const nlohmann::json &RequireMember(const nlohmann::json &object, const char *answer, const char *name)
 {
