@@ -334,7 +334,8 @@ QCoro::Task<std::vector<VaultInfo>> ServiceFrame::ListVaultsAsync(FramePtr frame
             continue;
         vaults.push_back(VaultInfo{MemberTextOrEmpty(row, "name"), vaultUri, MemberTextOrEmpty(row, "location"),
                                    MemberTextOrEmpty(row, "resourceGroup"), MemberTextOrEmpty(row, "subscriptionId"),
-                                   MemberTextOrEmpty(row, "subscriptionName"), MemberTextOrEmpty(row, "tenantId"), MemberTextOrEmpty(row, "id")});
+                                   MemberTextOrEmpty(row, "subscriptionName"), MemberTextOrEmpty(row, "tenantId"),
+                                   MemberTextOrEmpty(row, "id")});
     }
     co_return vaults;
 }

@@ -52,7 +52,8 @@ TEST(JsonMembersTests, TheLenientFormTakesWhatIsNoTextAsNoneAndTheStrictOneRefus
             EXPECT_TRUE(c.refused);
         }
         try {
-            EXPECT_EQ(StrictMemberText(ordered, "a", [] { return Error(QStringLiteral("\"a\" is no text.")); }), c.strict);
+            const auto wrongKind = [] { return Error(QStringLiteral("\"a\" is no text.")); };
+            EXPECT_EQ(StrictMemberText(ordered, "a", wrongKind), c.strict);
             EXPECT_FALSE(c.refused);
         } catch (const Error &failure) {
             EXPECT_TRUE(c.refused);

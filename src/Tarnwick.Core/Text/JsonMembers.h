@@ -6,9 +6,9 @@
 
 namespace Tarnwick::Core::Text {
 
-// The text members of a parsed JSON object (nlohmann::json or ordered_json), named by anything
-// its find() takes, read in one of two ways. What one reader takes in as none, another treats as a damaged document; each caller
-// picks the form that fits what it reads.
+// The members of a parsed JSON object (nlohmann::json or ordered_json), named by anything its
+// find() takes. Text is read in one of two ways: what one reader takes as none, another treats as
+// a damaged document, so each caller picks the form that fits what it reads.
 
 // The member itself, or null when it is absent or the value is not an object.
 template <class Json, class Name>
