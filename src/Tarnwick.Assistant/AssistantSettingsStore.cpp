@@ -3,6 +3,7 @@
 #include "JsonText.h"
 
 #include "Tarnwick.Core/StoreFile.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +20,7 @@ struct WrongShape
 
 std::optional<QString> Member(const nlohmann::json &object, const char *name)
 {
-    const auto it = object.find(name);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw WrongShape();
-    return QString::fromStdString(it->get<std::string>());
+    return Core::Text::StrictMemberText(object, name, [] { return WrongShape(); });
 }
 
 } // namespace

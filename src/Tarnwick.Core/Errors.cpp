@@ -2,6 +2,17 @@
 
 namespace Tarnwick::Core {
 
+std::nested_exception NestedError::Capture(const std::exception_ptr &inner)
+{
+    if (!inner)
+        return {};
+    try {
+        std::rethrow_exception(inner);
+    } catch (...) {
+        return {};
+    }
+}
+
 QString MessageOf(const std::exception &failure)
 {
     return QString::fromUtf8(failure.what());

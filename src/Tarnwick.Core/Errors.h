@@ -23,6 +23,30 @@ public:
     virtual QString ShortText() const { return Message(); }
 };
 
+// A failure of our own that keeps the failure that caused it as its nested exception, so that
+// the diagnostics log shows it on its "Inner:" line. Made inside a handler without an explicit
+// cause, the failure being handled becomes the inner one.
+class NestedError : public Error, public std::nested_exception
+{
+public:
+    explicit NestedError(const QString &message) : Error(message) {}
+    explicit NestedError(const std::string &message) : Error(message) {}
+    NestedError(const QString &message, const std::exception_ptr &inner)
+        : Error(message), std::nested_exception(Capture(inner))
+    {
+    }
+    NestedError(const std::string &message, const std::exception_ptr &inner)
+        : Error(message), std::nested_exception(Capture(inner))
+    {
+    }
+
+    std::exception_ptr Inner() const { return nested_ptr(); }
+
+private:
+    // std::nested_exception only captures the failure being handled, so make `inner` that failure.
+    static std::nested_exception Capture(const std::exception_ptr &inner);
+};
+
 // The user's (or a caller's) cancellation. Ends an operation silently: nobody shows or logs it.
 class OperationCanceled : public std::exception
 {

@@ -8,6 +8,7 @@
 #include "Tarnwick.Core/Async/Delay.h"
 #include "Tarnwick.Core/Async/WhenAll.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QStringList>
 
@@ -19,6 +20,7 @@ namespace Tarnwick::Vault {
 
 using Core::Async::AsyncGate;
 using Core::Async::WhenAll;
+using Core::Text::MemberTextOrEmpty;
 
 namespace {
 
@@ -62,16 +64,6 @@ QCoro::Task<std::vector<QString>> GetSecretNamesAsync(FramePtr frame, QUrl vault
         names.push_back(secret.Name);
     SecretNames::Sort(names);
     co_return names;
-}
-
-QString GetText(const nlohmann::json &row, const char *property)
-{
-    if (!row.is_object())
-        return {};
-    auto it = row.find(property);
-    if (it == row.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
 }
 
 QCoro::Task<SecretValue> ReadOneValueAsync(ClientPtr client, QString name, GatePtr gate, std::stop_token stop)
@@ -337,12 +329,13 @@ QCoro::Task<std::vector<VaultInfo>> ServiceFrame::ListVaultsAsync(FramePtr frame
     std::vector<VaultInfo> vaults;
     for (const auto &row : rows) {
         // A vault is reached only through its address; without a usable one it is left out.
-        const QUrl vaultUri(GetText(row, "vaultUri"), QUrl::StrictMode);
+        const QUrl vaultUri(MemberTextOrEmpty(row, "vaultUri"), QUrl::StrictMode);
         if (!vaultUri.isValid() || vaultUri.isRelative() || vaultUri.host().isEmpty())
             continue;
-        vaults.push_back(VaultInfo{GetText(row, "name"), vaultUri, GetText(row, "location"),
-                                   GetText(row, "resourceGroup"), GetText(row, "subscriptionId"),
-                                   GetText(row, "subscriptionName"), GetText(row, "tenantId"), GetText(row, "id")});
+        vaults.push_back(VaultInfo{MemberTextOrEmpty(row, "name"), vaultUri, MemberTextOrEmpty(row, "location"),
+                                   MemberTextOrEmpty(row, "resourceGroup"), MemberTextOrEmpty(row, "subscriptionId"),
+                                   MemberTextOrEmpty(row, "subscriptionName"), MemberTextOrEmpty(row, "tenantId"),
+                                   MemberTextOrEmpty(row, "id")});
     }
     co_return vaults;
 }

@@ -121,23 +121,9 @@ TEST_F(OpenAIProviderTests, RequestBodyAndHeaders)
 
 TEST_F(OpenAIProviderTests, EventsMakeTheReply)
 {
-    struct Case
-    {
-        const char *name;
-        std::string stream;
-        QStringList pieces;
-        QString text;
-        QString model;
-        int input;
-        int output;
-        std::optional<QString> stopReason;
-        bool refused;
-        std::string calls;
-        bool brokeOff = false;
-    };
     const QString answered = QStringLiteral("gpt-5-2026");
     const QString asked = QStringLiteral("gpt-5");
-    const std::vector<Case> cases = {
+    const std::vector<ReplyCase> cases = {
         {"text, usage last, nothing read after the end marker",
          Data(R"({"id":"c","model":"gpt-5-2026","choices":[{"index":0,"delta":{"role":"assistant","content":""}}]})")
              + Content("Hel") + Content("lo \\u00e9") + Content("", "\"stop\"")
@@ -172,20 +158,11 @@ TEST_F(OpenAIProviderTests, EventsMakeTheReply)
          Data(R"({"error":"soft","object":"chat.completion.chunk","choices":[{"delta":{"content":"y","refusal":null}}]})") + Done,
          {QStringLiteral("y")}, QStringLiteral("y"), asked, 0, 0, std::nullopt, false, "none"},
     };
-    for (const Case &c : cases) {
+    for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList pieces;
         const AssistantReply reply = Ask(c.stream, &pieces);
-        EXPECT_EQ(pieces, c.pieces);
-        EXPECT_EQ(reply.Text, c.text);
-        EXPECT_EQ(reply.Model, c.model);
-        EXPECT_EQ(reply.InputTokens, c.input);
-        EXPECT_EQ(reply.OutputTokens, c.output);
-        EXPECT_EQ(reply.StopReason, c.stopReason);
-        EXPECT_EQ(reply.Refused, c.refused);
-        EXPECT_EQ(CallsOf(reply), c.calls);
-        EXPECT_EQ(reply.WasCut(), c.stopReason == QStringLiteral("length"));
-        EXPECT_EQ(reply.BrokeOff, c.brokeOff);
+        ExpectReply(c, reply, pieces, QStringLiteral("length"));
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace Tarnwick::Testing {
 
@@ -81,6 +83,40 @@ inline std::string CallsOf(const AssistantReply &reply)
     for (const AssistantCall &call : *reply.Calls)
         shown += "[" + call.Id.toStdString() + " " + call.Name.toStdString() + " " + call.Arguments.toStdString() + "]";
     return shown;
+}
+
+// One row of a provider's table of answers: the events it streams and the reply they must make.
+struct ReplyCase
+{
+    const char *name;
+    std::string stream;
+    QStringList pieces;
+    QString text;
+    QString model;
+    int input;
+    int output;
+    std::optional<QString> stopReason;
+    bool refused;
+    std::string calls;
+    bool brokeOff = false;
+};
+
+// Checks the reply and the pieces handed on against the row; `cutReason` is the stop reason by
+// which the provider says the answer reached its length limit.
+inline void ExpectReply(const ReplyCase &c, const AssistantReply &reply, const QStringList &pieces,
+                        const QString &cutReason)
+{
+    EXPECT_EQ(pieces, c.pieces);
+    EXPECT_EQ(reply.Text, c.text);
+    EXPECT_EQ(reply.Model, c.model);
+    EXPECT_EQ(reply.InputTokens, c.input);
+    EXPECT_EQ(reply.OutputTokens, c.output);
+    EXPECT_EQ(reply.StopReason, c.stopReason);
+    EXPECT_EQ(reply.Refused, c.refused);
+    EXPECT_EQ(CallsOf(reply), c.calls);
+    EXPECT_EQ(reply.NeedsActions(), c.calls != "none");
+    EXPECT_EQ(reply.WasCut(), c.stopReason == cutReason);
+    EXPECT_EQ(reply.BrokeOff, c.brokeOff);
 }
 
 // A provider fake and a client that trusts it, with the time limit a test asks for.

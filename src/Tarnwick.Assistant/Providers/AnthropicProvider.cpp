@@ -4,6 +4,7 @@
 #include "ProviderJson.h"
 #include "SseReader.h"
 #include "Tarnwick.Assistant/AssistantException.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QUrl>
 
@@ -12,8 +13,8 @@
 namespace Tarnwick::Assistant::Providers {
 
 using Core::Http::HttpRequest;
+using Core::Text::MemberText;
 using nlohmann::json;
-namespace J = ProviderJson;
 
 const QStringList AnthropicProvider::CurrentFamilies = {
     QStringLiteral("claude-opus-5"),  QStringLiteral("claude-sonnet-5"), QStringLiteral("claude-haiku-5"),
@@ -95,54 +96,56 @@ void Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const
 {
     const json document = ProviderHttp::EventObject(event.Data);
     std::optional<QString> type = event.Name;
-    if (const json *member = J::Member(document, "type")) {
-        type = J::Text(member, "type");
+    if (ProviderJson::Member(document, "type")) {
+        type = ProviderJson::Text(document, "type");
         if (!type)
             return;
     }
     if (!type)
         return;
 
-    const json *block = J::Member(document, "content_block");
-    const json *delta = J::Member(document, "delta");
-    if (*type == QLatin1String("content_block_start") && block && J::Is(J::Member(*block, "type"), "tool_use")) {
-        const std::int32_t index = J::Int32(J::Member(document, "index"), "index");
-        answer.calls[index] = {J::RequiredText(J::Member(*block, "id"), "id"),
-                               J::RequiredText(J::Member(*block, "name"), "name"), QString()};
+    const json *block = ProviderJson::Member(document, "content_block");
+    const json *delta = ProviderJson::Member(document, "delta");
+    if (*type == QLatin1String("content_block_start") && block
+        && ProviderJson::Is(ProviderJson::Member(*block, "type"), "tool_use")) {
+        const std::int32_t index = ProviderJson::Int32(ProviderJson::Member(document, "index"), "index");
+        answer.calls[index] = {ProviderJson::RequiredText(*block, "id"), ProviderJson::RequiredText(*block, "name"),
+                               QString()};
         return;
     }
-    if (*type == QLatin1String("content_block_delta") && delta && J::Is(J::Member(*delta, "type"), "input_json_delta")) {
-        const std::int32_t index = J::Int32(J::Member(document, "index"), "index");
+    if (*type == QLatin1String("content_block_delta") && delta
+        && ProviderJson::Is(ProviderJson::Member(*delta, "type"), "input_json_delta")) {
+        const std::int32_t index = ProviderJson::Int32(ProviderJson::Member(document, "index"), "index");
         // A delta for a block that was never opened is passed over.
         if (const auto open = answer.calls.find(index); open != answer.calls.end())
-            open->second.arguments += J::Text(J::Member(*delta, "partial_json"), "partial_json").value_or(QString());
+            open->second.arguments += ProviderJson::Text(*delta, "partial_json").value_or(QString());
         return;
     }
     if (*type == QLatin1String("message_start")) {
-        if (const json *message = J::Member(document, "message")) {
-            if (std::optional<QString> model = J::Text(J::Member(*message, "model"), "model"))
+        if (const json *message = ProviderJson::Member(document, "message")) {
+            if (std::optional<QString> model = ProviderJson::Text(*message, "model"))
                 answer.model = *model;
-            if (const json *usage = J::Member(*message, "usage")) {
-                if (const json *input = J::Member(*usage, "input_tokens"))
-                    answer.input = J::Int32(input, "input_tokens");
+            if (const json *usage = ProviderJson::Member(*message, "usage")) {
+                if (const json *input = ProviderJson::Member(*usage, "input_tokens"))
+                    answer.input = ProviderJson::Int32(input, "input_tokens");
             }
             return;
         }
     }
-    if (*type == QLatin1String("content_block_delta") && delta && J::Is(J::Member(*delta, "type"), "text_delta")) {
-        piece = J::RequiredText(J::Member(*delta, "text"), "text");
+    if (*type == QLatin1String("content_block_delta") && delta
+        && ProviderJson::Is(ProviderJson::Member(*delta, "type"), "text_delta")) {
+        piece = ProviderJson::RequiredText(*delta, "text");
         answer.text += piece;
         return;
     }
     if (*type == QLatin1String("message_delta")) {
         if (delta) {
-            const json *reason = J::Member(*delta, "stop_reason");
-            if (reason && reason->is_string())
-                answer.stopReason = QString::fromStdString(reason->get_ref<const std::string &>());
+            if (std::optional<QString> reason = MemberText(*delta, "stop_reason"))
+                answer.stopReason = *reason;
         }
-        if (const json *usage = J::Member(document, "usage")) {
-            if (const json *output = J::Member(*usage, "output_tokens"))
-                answer.output = J::Int32(output, "output_tokens");
+        if (const json *usage = ProviderJson::Member(document, "usage")) {
+            if (const json *output = ProviderJson::Member(*usage, "output_tokens"))
+                answer.output = ProviderJson::Int32(output, "output_tokens");
         }
         return;
     }
@@ -154,11 +157,11 @@ void Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const
         throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
 }
 
-std::optional<QDateTime> ParseDate(const json *value)
+std::optional<QDateTime> ParseDate(const std::optional<QString> &value)
 {
-    if (!value || !value->is_string())
+    if (!value)
         return std::nullopt;
-    const QString text = QString::fromStdString(value->get_ref<const std::string &>()).trimmed();
+    const QString text = value->trimmed();
     QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!when.isValid())
         when = QDateTime::fromString(text, Qt::RFC2822Date);
@@ -263,14 +266,13 @@ QCoro::Task<std::vector<AssistantModel>> AnthropicProvider::ListModelsAsync(Assi
     const std::vector<json> entries = co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
     std::vector<AssistantModel> models;
     for (const json &element : entries) {
-        const std::optional<QString> id = J::Text(J::Member(element, "id"), "id");
+        const std::optional<QString> id = ProviderJson::Text(element, "id");
         if (!id || id->isEmpty())
             continue;
-        const json *display = J::Member(element, "display_name");
         AssistantModel model;
         model.Id = *id;
-        model.Name = display && display->is_string() ? QString::fromStdString(display->get_ref<const std::string &>()) : *id;
-        model.Released = ParseDate(J::Member(element, "created_at"));
+        model.Name = MemberText(element, "display_name").value_or(*id);
+        model.Released = ParseDate(MemberText(element, "created_at"));
         models.push_back(std::move(model));
     }
     ProviderHttp::SortModels(models);

@@ -4,6 +4,7 @@
 #include "ProviderJson.h"
 #include "SseReader.h"
 #include "Tarnwick.Assistant/AssistantException.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QUrl>
 
@@ -12,8 +13,8 @@
 namespace Tarnwick::Assistant::Providers {
 
 using Core::Http::HttpRequest;
+using Core::Text::MemberText;
 using nlohmann::json;
-namespace J = ProviderJson;
 
 const QStringList OpenAIProvider::ExcludedWords = {
     QStringLiteral("audio"),    QStringLiteral("realtime"),   QStringLiteral("transcribe"), QStringLiteral("tts"),
@@ -100,9 +101,9 @@ void WriteTurn(JsonWriter &w, const std::vector<AssistantMessage> &turn)
 // An object member that must be an object when present.
 const json *ObjectMember(const json &object, const char *name)
 {
-    const json *member = J::Member(object, name);
+    const json *member = ProviderJson::Member(object, name);
     if (member && !member->is_object())
-        J::Unreadable(name);
+        ProviderJson::Unreadable(name);
     return member;
 }
 
@@ -114,50 +115,50 @@ bool Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const
         return false;
     }
     const json document = ProviderHttp::EventObject(event.Data);
-    if (const json *error = J::Member(document, "error"); error && error->is_object())
+    if (const json *error = ProviderJson::Member(document, "error"); error && error->is_object())
         throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
-    if (const json *model = J::Member(document, "model"); model && model->is_string())
-        answer.model = QString::fromStdString(model->get_ref<const std::string &>());
-    if (const json *usage = J::Member(document, "usage"); usage && usage->is_object()) {
-        if (const json *prompt = J::Member(*usage, "prompt_tokens"))
-            answer.input = J::Int32(prompt, "prompt_tokens");
-        if (const json *completion = J::Member(*usage, "completion_tokens"))
-            answer.output = J::Int32(completion, "completion_tokens");
+    if (std::optional<QString> model = MemberText(document, "model"))
+        answer.model = *model;
+    if (const json *usage = ProviderJson::Member(document, "usage"); usage && usage->is_object()) {
+        if (const json *prompt = ProviderJson::Member(*usage, "prompt_tokens"))
+            answer.input = ProviderJson::Int32(prompt, "prompt_tokens");
+        if (const json *completion = ProviderJson::Member(*usage, "completion_tokens"))
+            answer.output = ProviderJson::Int32(completion, "completion_tokens");
     }
-    const json *choices = J::Member(document, "choices");
+    const json *choices = ProviderJson::Member(document, "choices");
     if (!choices || !choices->is_array() || choices->empty())
         return true;
     const json &choice = choices->front();
     if (!choice.is_object())
-        J::Unreadable("choices");
+        ProviderJson::Unreadable("choices");
 
     if (const json *delta = ObjectMember(choice, "delta")) {
-        if (const json *content = J::Member(*delta, "content"); content && content->is_string()) {
-            piece = QString::fromStdString(content->get_ref<const std::string &>());
+        if (std::optional<QString> content = MemberText(*delta, "content")) {
+            piece = *content;
             answer.text += piece;
         }
-        if (const json *calls = J::Member(*delta, "tool_calls"); calls && calls->is_array()) {
+        if (const json *calls = ProviderJson::Member(*delta, "tool_calls"); calls && calls->is_array()) {
             for (const json &element : *calls) {
                 if (!element.is_object())
-                    J::Unreadable("tool_calls");
+                    ProviderJson::Unreadable("tool_calls");
                 // A piece without an index starts a call of its own.
-                const json *indexMember = J::Member(element, "index");
-                const std::int32_t index = indexMember ? J::Int32(indexMember, "index")
+                const json *indexMember = ProviderJson::Member(element, "index");
+                const std::int32_t index = indexMember ? ProviderJson::Int32(indexMember, "index")
                                                        : static_cast<std::int32_t>(answer.calls.size());
                 StreamedAnswer::Call &call = answer.calls[index];
-                if (const json *id = J::Member(element, "id"); id && id->is_string())
-                    call.id = QString::fromStdString(id->get_ref<const std::string &>());
+                if (std::optional<QString> id = MemberText(element, "id"))
+                    call.id = *id;
                 if (const json *function = ObjectMember(element, "function")) {
-                    if (const json *name = J::Member(*function, "name"); name && name->is_string())
-                        call.name = QString::fromStdString(name->get_ref<const std::string &>());
-                    if (const json *arguments = J::Member(*function, "arguments"); arguments && arguments->is_string())
-                        call.arguments += QString::fromStdString(arguments->get_ref<const std::string &>());
+                    if (std::optional<QString> name = MemberText(*function, "name"))
+                        call.name = *name;
+                    if (std::optional<QString> arguments = MemberText(*function, "arguments"))
+                        call.arguments += *arguments;
                 }
             }
         }
     }
-    if (const json *reason = J::Member(choice, "finish_reason"); reason && reason->is_string())
-        answer.stopReason = QString::fromStdString(reason->get_ref<const std::string &>());
+    if (std::optional<QString> reason = MemberText(choice, "finish_reason"))
+        answer.stopReason = *reason;
     return true;
 }
 
@@ -168,10 +169,10 @@ QDateTime Created(const json &created)
     constexpr std::int64_t last = 253402300799;  // 9999-12-31T23:59:59Z
     if (!created.is_number_integer()
         || (created.is_number_unsigned() && created.get<std::uint64_t>() > static_cast<std::uint64_t>(last)))
-        J::Unreadable("created");
+        ProviderJson::Unreadable("created");
     const std::int64_t seconds = created.get<std::int64_t>();
     if (seconds < first || seconds > last)
-        J::Unreadable("created");
+        ProviderJson::Unreadable("created");
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
@@ -273,13 +274,13 @@ QCoro::Task<std::vector<AssistantModel>> OpenAIProvider::ListModelsAsync(Assista
     const std::vector<json> entries = co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
     std::vector<AssistantModel> models;
     for (const json &element : entries) {
-        const std::optional<QString> id = J::Text(J::Member(element, "id"), "id");
+        const std::optional<QString> id = ProviderJson::Text(element, "id");
         if (!id || id->isEmpty() || !IsChatModel(*id))
             continue;
         AssistantModel model;
         model.Id = *id;
         model.Name = *id;
-        if (const json *created = J::Member(element, "created"); created && created->is_number())
+        if (const json *created = ProviderJson::Member(element, "created"); created && created->is_number())
             model.Released = Created(*created);
         models.push_back(std::move(model));
     }

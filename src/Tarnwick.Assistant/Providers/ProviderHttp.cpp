@@ -7,6 +7,7 @@
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -164,9 +165,8 @@ QString ProviderHttp::ErrorMessage(const QString &body, const std::optional<QStr
     if (!parsed.is_discarded() && parsed.is_object()) {
         const auto error = parsed.find("error");
         if (error != parsed.end() && error->is_object()) {
-            const auto message = error->find("message");
-            if (message != error->end() && message->is_string())
-                text = QString::fromStdString(message->get_ref<const std::string &>());
+            if (std::optional<QString> message = Core::Text::MemberText(*error, "message"))
+                text = *message;
         }
     }
     if (key && !key->isEmpty())

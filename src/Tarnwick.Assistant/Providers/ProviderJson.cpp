@@ -6,28 +6,26 @@
 
 namespace Tarnwick::Assistant::Providers::ProviderJson {
 
-const nlohmann::json *Member(const nlohmann::json &object, const char *name)
+namespace {
+
+Core::Error UnreadableFailure(const char *name)
 {
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
+    return Core::Error(QStringLiteral("The provider's answer could not be read: \"%1\" is missing or of the wrong kind.")
+                           .arg(QString::fromLatin1(name)));
 }
 
-std::optional<QString> Text(const nlohmann::json *value, const char *name)
+} // namespace
+
+std::optional<QString> Text(const nlohmann::json &object, const char *name)
 {
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (!value->is_string())
-        Unreadable(name);
-    return QString::fromStdString(value->get_ref<const std::string &>());
+    return Core::Text::StrictMemberText(object, name, [name] { return UnreadableFailure(name); });
 }
 
-QString RequiredText(const nlohmann::json *value, const char *name)
+QString RequiredText(const nlohmann::json &object, const char *name)
 {
-    if (!value)
+    if (!Member(object, name))
         Unreadable(name);
-    return Text(value, name).value_or(QString());
+    return Text(object, name).value_or(QString());
 }
 
 std::int32_t Int32(const nlohmann::json *value, const char *name)
@@ -53,8 +51,7 @@ bool Is(const nlohmann::json *value, const char *expected)
 
 void Unreadable(const char *name)
 {
-    throw Core::Error(QStringLiteral("The provider's answer could not be read: \"%1\" is missing or of the wrong kind.")
-                          .arg(QString::fromLatin1(name)));
+    throw UnreadableFailure(name);
 }
 
 } // namespace Tarnwick::Assistant::Providers::ProviderJson

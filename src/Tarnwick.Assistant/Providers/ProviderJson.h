@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tarnwick.Core/Text/JsonMembers.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -14,13 +16,13 @@ namespace Tarnwick::Assistant::Providers {
 namespace ProviderJson {
 
 // The member, or null when the value is not an object or has no such member.
-const nlohmann::json *Member(const nlohmann::json &object, const char *name);
+using Core::Text::Member;
 
-// Absent and null: none; a string: its text; anything else fails.
-std::optional<QString> Text(const nlohmann::json *value, const char *name);
+// The member's text. Absent and null: none; a string: its text; anything else fails.
+std::optional<QString> Text(const nlohmann::json &object, const char *name);
 
-// A string, or null (the empty text); missing or anything else fails.
-QString RequiredText(const nlohmann::json *value, const char *name);
+// The member's text: a string, or null (the empty text); missing or anything else fails.
+QString RequiredText(const nlohmann::json &object, const char *name);
 
 // A whole number within 32 bits; missing or anything else fails.
 std::int32_t Int32(const nlohmann::json *value, const char *name);

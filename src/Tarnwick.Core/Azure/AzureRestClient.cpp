@@ -3,6 +3,7 @@
 #include "Tarnwick.Core/Http/BearerTokenPolicy.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QUrl>
 
@@ -36,12 +37,8 @@ std::optional<QString> ErrorText(const QByteArray &body)
     const auto error = root.find("error");
     if (error == root.end() || !error->is_object())
         return std::nullopt;
-    auto text = [&](const char *name) -> QString {
-        const auto it = error->find(name);
-        return it != error->end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    };
-    const QString code = text("code");
-    const QString message = text("message");
+    const QString code = Text::MemberTextOrEmpty(*error, "code");
+    const QString message = Text::MemberTextOrEmpty(*error, "message");
     if (code.isEmpty() && message.isEmpty())
         return std::nullopt;
     if (code.isEmpty())

@@ -4,6 +4,7 @@
 #include "Tarnwick.Core/Http/BearerTokenPolicy.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QUrl>
 
@@ -48,11 +49,7 @@ ResourceGraphResponse ResourceGraphResponse::FromJson(const QByteArray &body)
         for (auto &row : *data)
             page.Data.push_back(std::move(row));
     }
-    if (const auto token = root.find("$skipToken"); token != root.end() && !token->is_null()) {
-        if (!token->is_string())
-            throw unreadable();
-        page.SkipToken = QString::fromStdString(token->get<std::string>());
-    }
+    page.SkipToken = Text::StrictMemberText(root, "$skipToken", unreadable);
     return page;
 }
 

@@ -4,6 +4,7 @@
 #include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 namespace Tarnwick::Core {
 
@@ -123,21 +124,11 @@ QString WebAppService::WebAppQuery()
         .join(QStringLiteral("\r\n"));
 }
 
-QString WebAppService::GetText(const nlohmann::json &row, const char *column)
-{
-    if (!row.is_object())
-        return {};
-    const auto it = row.find(column);
-    if (it == row.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
 WebAppInfo WebAppService::ToWebApp(const nlohmann::json &row)
 {
     WebAppInfo app;
-    app.Name = GetText(row, "name");
-    if (GetText(row, "type").endsWith(QStringLiteral("/slots"), Qt::CaseInsensitive)) {
+    app.Name = Text::MemberTextOrEmpty(row, "name");
+    if (Text::MemberTextOrEmpty(row, "type").endsWith(QStringLiteral("/slots"), Qt::CaseInsensitive)) {
         // A slot is named "site/slot"; a slash only at the start names no site.
         const auto slash = app.Name.indexOf(QLatin1Char('/'));
         if (slash > 0) {
@@ -145,13 +136,13 @@ WebAppInfo WebAppService::ToWebApp(const nlohmann::json &row)
             app.Name.truncate(slash);
         }
     }
-    app.Kind = GetText(row, "kind");
-    app.State = GetText(row, "state");
-    app.Location = GetText(row, "location");
-    app.ResourceGroup = GetText(row, "resourceGroup");
-    app.SubscriptionName = GetText(row, "subscriptionName");
-    app.DefaultHostName = GetText(row, "defaultHostName");
-    app.ResourceId = GetText(row, "id");
+    app.Kind = Text::MemberTextOrEmpty(row, "kind");
+    app.State = Text::MemberTextOrEmpty(row, "state");
+    app.Location = Text::MemberTextOrEmpty(row, "location");
+    app.ResourceGroup = Text::MemberTextOrEmpty(row, "resourceGroup");
+    app.SubscriptionName = Text::MemberTextOrEmpty(row, "subscriptionName");
+    app.DefaultHostName = Text::MemberTextOrEmpty(row, "defaultHostName");
+    app.ResourceId = Text::MemberTextOrEmpty(row, "id");
     return app;
 }
 
@@ -202,10 +193,10 @@ QCoro::Task<std::optional<QString>> WebAppService::GetHealthCheckPathAsync(WebAp
     const auto properties = config->find("properties");
     if (properties == config->end() || !properties->is_object())
         co_return std::nullopt;
-    const auto path = properties->find("healthCheckPath");
-    if (path == properties->end() || !path->is_string() || path->get_ref<const std::string &>().empty())
+    const std::optional<QString> path = Text::MemberText(*properties, "healthCheckPath");
+    if (!path || path->isEmpty())
         co_return std::nullopt;
-    co_return QString::fromStdString(path->get<std::string>());
+    co_return *path;
 }
 
 QCoro::Task<AppRestartReport> WebAppService::RestartAndCheckAsync(WebAppInfo app, std::optional<QString> healthPath,

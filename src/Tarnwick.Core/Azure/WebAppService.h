@@ -103,8 +103,6 @@ public:
                                                  std::stop_token stop);
 
     static WebAppInfo ToWebApp(const nlohmann::json &row);
-    // The column's text; empty when it is missing or not a string.
-    static QString GetText(const nlohmann::json &row, const char *column);
 
     // The Resource Graph query for every site and slot with its subscription's name.
     static QString WebAppQuery();

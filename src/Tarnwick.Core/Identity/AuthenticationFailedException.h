@@ -33,12 +33,12 @@ public:
 };
 
 // The persisted token cache could not be read or written. The store's own failure is nested.
-class TokenCachePersistenceException : public Error, public std::nested_exception
+class TokenCachePersistenceException : public NestedError
 {
 public:
     // Call inside a handler: the failure being handled becomes the inner one.
     TokenCachePersistenceException()
-        : Error(std::string("The sign-in's token cache could not be kept in the system's secure store."))
+        : NestedError(std::string("The sign-in's token cache could not be kept in the system's secure store."))
     {
     }
 };

@@ -1,20 +1,12 @@
 #include "AuthenticationRecord.h"
 
+#include "Tarnwick.Core/Text/JsonMembers.h"
+
 #include <nlohmann/json.hpp>
 
 namespace Tarnwick::Core {
 
-namespace {
-
-std::optional<QString> Text(const nlohmann::json &object, const char *name)
-{
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
-} // namespace
+using Text::MemberText;
 
 QByteArray AuthenticationRecord::Serialize() const
 {
@@ -32,18 +24,18 @@ std::optional<AuthenticationRecord> AuthenticationRecord::Deserialize(const QByt
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
     AuthenticationRecord record;
-    const auto username = Text(document, "username");
-    const auto homeAccountId = Text(document, "homeAccountId");
-    const auto clientId = Text(document, "clientId");
+    const auto username = MemberText(document, "username");
+    const auto homeAccountId = MemberText(document, "homeAccountId");
+    const auto clientId = MemberText(document, "clientId");
     if (!username || username->isEmpty() || !homeAccountId || homeAccountId->isEmpty() || !clientId
         || clientId->isEmpty())
         return std::nullopt;
     record.Username = *username;
     record.HomeAccountId = *homeAccountId;
     record.ClientId = *clientId;
-    record.Authority = Text(document, "authority").value_or(QString());
-    record.TenantId = Text(document, "tenantId").value_or(QString());
-    record.Version = Text(document, "version").value_or(QStringLiteral("1.0"));
+    record.Authority = MemberText(document, "authority").value_or(QString());
+    record.TenantId = MemberText(document, "tenantId").value_or(QString());
+    record.Version = MemberText(document, "version").value_or(QStringLiteral("1.0"));
     return record;
 }
 

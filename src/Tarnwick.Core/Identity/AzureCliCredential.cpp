@@ -4,6 +4,7 @@
 #include "TokenEndpoint.h"
 #include "Tarnwick.Core/Async/EventLoop.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QCoro/QCoroProcess>
 #include <QFileInfo>
@@ -74,10 +75,10 @@ std::optional<QDateTime> ExpiryOf(const nlohmann::json &answer)
         if (seconds && *seconds > 0)
             return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
     }
-    if (const auto it = answer.find("expiresOn"); it != answer.end() && it->is_string()) {
+    if (const std::optional<QString> expiresOn = Text::MemberText(answer, "expiresOn")) {
         // "2024-01-31 11:59:36.000000" in the local time of the machine az ran on. Qt reads at
         // most milliseconds, so the fraction is dropped.
-        QString text = QString::fromStdString(it->get<std::string>()).trimmed();
+        QString text = expiresOn->trimmed();
         text = text.section(QLatin1Char('.'), 0, 0);
         QDateTime local = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (local.isValid()) {
@@ -112,13 +113,13 @@ AccessToken AzureCliCredential::ParseAnswer(const QByteArray &json)
     const auto answer = nlohmann::json::parse(json.constBegin(), json.constEnd(), nullptr, false);
     if (!answer.is_object())
         throw AuthenticationFailedException(std::string(Unreadable));
-    const auto token = answer.find("accessToken");
-    if (token == answer.end() || !token->is_string() || token->get_ref<const std::string &>().empty())
+    const std::optional<QString> token = Text::MemberText(answer, "accessToken");
+    if (!token || token->isEmpty())
         throw AuthenticationFailedException(std::string(Unreadable));
     const auto expiry = ExpiryOf(answer);
     if (!expiry)
         throw AuthenticationFailedException(std::string(Unreadable));
-    return AccessToken{QString::fromStdString(token->get<std::string>()), *expiry};
+    return AccessToken{*token, *expiry};
 }
 
 QCoro::Task<AccessToken> AzureCliCredential::GetTokenAsync(TokenRequestContext context, std::stop_token stop)

@@ -2,6 +2,7 @@
 
 #include "AuthenticationFailedException.h"
 #include "Tarnwick.Core/Platform/SecretServiceBackend.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -108,10 +109,10 @@ std::optional<QString> PersistentTokenCache::ReadRefreshToken(const QString &cli
         if (!cache.contains(RefreshTokens))
             return std::nullopt;
         const auto &tokens = cache[RefreshTokens];
-        const auto it = tokens.find(KeyOf(clientId, homeAccountId));
-        if (it == tokens.end() || !it->is_string() || it->get_ref<const std::string &>().empty())
+        std::optional<QString> token = Text::MemberText(tokens, KeyOf(clientId, homeAccountId));
+        if (!token || token->isEmpty())
             return std::nullopt;
-        return QString::fromStdString(it->get<std::string>());
+        return token;
     } catch (const std::bad_alloc &) {
         throw;
     } catch (...) {

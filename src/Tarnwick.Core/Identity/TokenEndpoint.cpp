@@ -4,6 +4,7 @@
 
 #include "AuthenticationFailedException.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QRegularExpression>
 
@@ -13,6 +14,8 @@
 #include <optional>
 
 namespace Tarnwick::Core::Identity {
+
+using Text::MemberTextOrEmpty;
 
 namespace {
 
@@ -38,14 +41,6 @@ QString FirstLine(const QString &text)
     if (line.size() > MaxDescription)
         line = line.left(MaxDescription) + QStringLiteral("...");
     return line;
-}
-
-QString TextOf(const nlohmann::json &object, const char *name)
-{
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
 }
 
 std::optional<qint64> SecondsOf(const nlohmann::json &object, const char *name)
@@ -134,13 +129,13 @@ QCoro::Task<TokenAnswer> TokenEndpoint::RedeemAsync(std::shared_ptr<Http::IHttpT
     // The answer holds the tokens: our copy of its text goes as soon as it is read.
     OPENSSL_cleanse(response.body.data(), static_cast<size_t>(response.body.size()));
     if (!response.IsSuccess()) {
-        const QString error = json.is_object() ? TextOf(json, "error") : QString();
+        const QString error = json.is_object() ? MemberTextOrEmpty(json, "error") : QString();
         if (error.isEmpty())
             throw AuthenticationFailedException(QStringLiteral("The Microsoft sign-in service answered with status %1. Try again later.")
                                                     .arg(response.status));
         if (silent && NeedsInteraction(error))
             throw AuthenticationRequiredException();
-        const QString description = FirstLine(TextOf(json, "error_description"));
+        const QString description = FirstLine(MemberTextOrEmpty(json, "error_description"));
         throw AuthenticationFailedException(QStringLiteral("The Microsoft sign-in service refused the request (") + error
                                             + QStringLiteral(")") + (description.isEmpty() ? QString() : QStringLiteral(": ") + description)
                                             + (description.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
@@ -148,14 +143,14 @@ QCoro::Task<TokenAnswer> TokenEndpoint::RedeemAsync(std::shared_ptr<Http::IHttpT
     if (!json.is_object())
         Unreadable();
     TokenAnswer answer;
-    answer.AccessToken = TextOf(json, "access_token");
+    answer.AccessToken = MemberTextOrEmpty(json, "access_token");
     const auto lifetime = SecondsOf(json, "expires_in");
     if (answer.AccessToken.isEmpty() || !lifetime || *lifetime <= 0 || *lifetime > std::numeric_limits<int>::max())
         Unreadable();
     answer.ExpiresOn = sentAt.addSecs(*lifetime);
-    answer.RefreshToken = TextOf(json, "refresh_token");
-    answer.IdToken = TextOf(json, "id_token");
-    answer.ClientInfo = TextOf(json, "client_info");
+    answer.RefreshToken = MemberTextOrEmpty(json, "refresh_token");
+    answer.IdToken = MemberTextOrEmpty(json, "id_token");
+    answer.ClientInfo = MemberTextOrEmpty(json, "client_info");
     co_return answer;
 }
 
@@ -182,15 +177,15 @@ SignedInUser TokenEndpoint::ReadUser(const TokenAnswer &answer, const QString &c
 
     SignedInUser user;
     for (const char *claim : {"preferred_username", "upn", "email"}) {
-        user.Username = TextOf(claims, claim);
+        user.Username = MemberTextOrEmpty(claims, claim);
         if (!user.Username.isEmpty())
             break;
     }
-    user.TenantId = TextOf(claims, "tid");
-    QString uid = info.is_object() ? TextOf(info, "uid") : QString();
-    QString utid = info.is_object() ? TextOf(info, "utid") : QString();
+    user.TenantId = MemberTextOrEmpty(claims, "tid");
+    QString uid = info.is_object() ? MemberTextOrEmpty(info, "uid") : QString();
+    QString utid = info.is_object() ? MemberTextOrEmpty(info, "utid") : QString();
     if (uid.isEmpty() || utid.isEmpty()) {
-        uid = TextOf(claims, "oid");
+        uid = MemberTextOrEmpty(claims, "oid");
         utid = user.TenantId;
     }
     if (user.TenantId.isEmpty())

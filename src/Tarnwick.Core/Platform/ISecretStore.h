@@ -11,8 +11,8 @@ namespace Tarnwick::Core {
 
 // The one failure by which the secret store and the sign-in's token cache say that the system's
 // protected store cannot be reached (or holds something it cannot read). The failure that caused
-// it is kept as the nested exception, so the diagnostics log shows it on its "Inner:" line.
-class SecureStoreUnavailableException : public Error, public std::nested_exception
+// it is nested.
+class SecureStoreUnavailableException : public NestedError
 {
 public:
     static constexpr const char *Text =
@@ -21,27 +21,9 @@ public:
         "login in Settings.";
 
     // Inside a handler the failure being handled becomes the inner one.
-    SecureStoreUnavailableException() : Error(std::string(Text)) {}
+    SecureStoreUnavailableException() : NestedError(std::string(Text)) {}
 
-    explicit SecureStoreUnavailableException(const std::exception_ptr &inner)
-        : Error(std::string(Text)), std::nested_exception(Capture(inner))
-    {
-    }
-
-    std::exception_ptr Inner() const { return nested_ptr(); }
-
-private:
-    // std::nested_exception only captures the failure being handled, so make `inner` that failure.
-    static std::nested_exception Capture(const std::exception_ptr &inner)
-    {
-        if (!inner)
-            return {};
-        try {
-            std::rethrow_exception(inner);
-        } catch (...) {
-            return {};
-        }
-    }
+    explicit SecureStoreUnavailableException(const std::exception_ptr &inner) : NestedError(std::string(Text), inner) {}
 };
 
 // Small secrets of the user (the assistant's provider keys), kept as one map from text keys to

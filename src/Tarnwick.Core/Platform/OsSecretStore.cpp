@@ -1,6 +1,7 @@
 #include "OsSecretStore.h"
 
 #include "SecretServiceBackend.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <openssl/crypto.h>
 
@@ -118,10 +119,7 @@ std::optional<QString> OsSecretStore::Get(const QString &key)
     try {
         Map map = ReadAll();
         WipedMap wipe{map};
-        const auto found = map.find(KeyOf(key));
-        if (found == map.end() || !found->is_string())
-            return std::nullopt;
-        return QString::fromStdString(found->get_ref<const std::string &>());
+        return Text::MemberText(map, KeyOf(key));
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &) {

@@ -5,6 +5,7 @@
 #include "Tarnwick.Core/Http/HttpClient.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
 #include "Tarnwick.Core/MakerInfo.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QStringDecoder>
 
@@ -80,12 +81,9 @@ std::optional<QDate> DayOf(const std::optional<QString> &text)
 // format error.
 std::optional<QString> TextMember(const nlohmann::json &manifest, const char *name)
 {
-    const auto found = manifest.find(name);
-    if (found == manifest.end() || found->is_null())
-        return std::nullopt;
-    if (!found->is_string())
-        throw Error(QStringLiteral("The update manifest's \"%1\" is not a text.").arg(QLatin1String(name)));
-    return QString::fromStdString(found->get<std::string>());
+    return Text::StrictMemberText(manifest, name, [name] {
+        return Error(QStringLiteral("The update manifest's \"%1\" is not a text.").arg(QLatin1String(name)));
+    });
 }
 
 QByteArray CharsetOf(const Http::HttpResponse &response)

@@ -3,6 +3,7 @@
 #include "Tarnwick.Core/StoreFile.h"
 
 #include "Tarnwick.Core/Diagnostics/DiagnosticLog.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,12 +24,7 @@ struct Damaged
 
 std::optional<QString> ReadText(const Json &object, const char *key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw Damaged();
-    return QString::fromStdString(it->get<std::string>());
+    return Core::Text::StrictMemberText(object, key, [] { return Damaged(); });
 }
 
 bool ReadFlag(const Json &object, const char *key)

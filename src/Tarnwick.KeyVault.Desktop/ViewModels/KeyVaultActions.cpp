@@ -14,6 +14,7 @@
 
 #include "Tarnwick.Core/Diagnostics/SecretScrubber.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,10 +60,7 @@ QString CheckRulesSchema()
 // A text parameter: a JSON string, trimmed, none when blank.
 std::optional<QString> Text(const json &arguments, const char *name)
 {
-    const auto found = arguments.find(name);
-    if (found == arguments.end() || !found->is_string())
-        return std::nullopt;
-    const QString text = QString::fromStdString(found->get<std::string>()).trimmed();
+    const QString text = Core::Text::MemberTextOrEmpty(arguments, name).trimmed();
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 

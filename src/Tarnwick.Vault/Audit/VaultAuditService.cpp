@@ -2,6 +2,7 @@
 
 #include "Tarnwick.Core/Azure/AzureCloud.h"
 #include "Tarnwick.Core/Errors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -108,14 +109,7 @@ const QString WorkspaceApiVersion = QStringLiteral("?api-version=2023-09-01");
                           .arg(QString::fromLatin1(answer), QString::fromLatin1(member)));
 }
 
-// The member of an object answer; none when the answer is not an object or lacks it.
-const nlohmann::json *Member(const nlohmann::json &object, const char *name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
+using Core::Text::Member;
 
 const nlohmann::json &RequireMember(const nlohmann::json &object, const char *answer, const char *name)
 {
@@ -147,9 +141,10 @@ QCoro::Task<std::optional<QString>> FindWorkspaceIdAsync(FramePtr frame, QString
     // Settings that send only to a storage account or an event hub have no workspace.
     for (const auto &setting : *settings) {
         const nlohmann::json *properties = Member(setting, "properties");
-        const nlohmann::json *workspace = properties ? Member(*properties, "workspaceId") : nullptr;
-        if (workspace && workspace->is_string() && !workspace->get_ref<const std::string &>().empty())
-            co_return QString::fromStdString(workspace->get<std::string>());
+        const std::optional<QString> workspace =
+            properties ? Core::Text::MemberText(*properties, "workspaceId") : std::nullopt;
+        if (workspace && !workspace->isEmpty())
+            co_return *workspace;
     }
     co_return std::nullopt;
 }

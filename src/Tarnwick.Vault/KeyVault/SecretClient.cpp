@@ -6,6 +6,7 @@
 #include "Tarnwick.Core/Errors.h"
 #include "Tarnwick.Core/Http/DiagnosticHttp.h"
 #include "Tarnwick.Core/Http/HttpErrors.h"
+#include "Tarnwick.Core/Text/JsonMembers.h"
 
 #include <QSet>
 #include <QUrlQuery>
@@ -199,10 +200,10 @@ QCoro::Task<std::vector<Item>> ListAsync(Pipeline pipeline, QUrl first, Item (*r
             for (const auto &item : *value)
                 items.push_back(read(item));
         }
-        const auto next = page.find("nextLink");
-        if (next == page.end() || !next->is_string() || next->get<std::string>().empty())
+        const std::optional<QString> next = Core::Text::MemberText(page, "nextLink");
+        if (!next || next->isEmpty())
             break;
-        link = link.resolved(QUrl(QString::fromStdString(next->get<std::string>())));
+        link = link.resolved(QUrl(*next));
     }
     co_return items;
 }

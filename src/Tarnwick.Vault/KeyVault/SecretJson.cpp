@@ -1,5 +1,7 @@
 #include "SecretJson.h"
 
+#include "Tarnwick.Core/Text/JsonMembers.h"
+
 #include <openssl/crypto.h>
 
 #include <QTimeZone>
@@ -12,15 +14,7 @@ namespace Tarnwick::Vault::SecretJson {
 
 namespace {
 
-std::optional<QString> Text(const nlohmann::json &object, const char *name)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return QString::fromStdString(found->get<std::string>());
-}
+using Core::Text::MemberText;
 
 std::optional<QDateTime> Time(const nlohmann::json &object, const char *name)
 {
@@ -66,11 +60,11 @@ void ReadId(const QUrl &id, SecretProperties &properties)
 SecretProperties Properties(const nlohmann::json &item)
 {
     SecretProperties properties;
-    if (const auto id = Text(item, "id")) {
+    if (const auto id = MemberText(item, "id")) {
         properties.Id = QUrl(*id);
         ReadId(properties.Id, properties);
     }
-    properties.ContentType = Text(item, "contentType");
+    properties.ContentType = MemberText(item, "contentType");
     if (item.is_object()) {
         const auto managed = item.find("managed");
         properties.Managed = managed != item.end() && managed->is_boolean() && managed->get<bool>();
@@ -107,7 +101,7 @@ DeletedSecret Deleted(const nlohmann::json &item)
 {
     DeletedSecret deleted;
     deleted.Properties = Properties(item);
-    deleted.RecoveryId = Text(item, "recoveryId").value_or(QString());
+    deleted.RecoveryId = MemberText(item, "recoveryId").value_or(QString());
     deleted.DeletedOn = Time(item, "deletedDate");
     deleted.ScheduledPurgeDate = Time(item, "scheduledPurgeDate");
     return deleted;
@@ -137,11 +131,11 @@ ServiceError Error(const QByteArray &body)
     const auto found = document.find("error");
     if (found == document.end() || !found->is_object())
         return error;
-    error.Code = Text(*found, "code").value_or(QString());
-    error.Message = Text(*found, "message").value_or(QString());
+    error.Code = MemberText(*found, "code").value_or(QString());
+    error.Message = MemberText(*found, "message").value_or(QString());
     const auto inner = found->find("innererror");
     if (inner != found->end() && inner->is_object())
-        error.InnerCode = Text(*inner, "code").value_or(QString());
+        error.InnerCode = MemberText(*inner, "code").value_or(QString());
     return error;
 }
 
