@@ -28,14 +28,14 @@ std::optional<QString> Trimmed(const QString &text)
 
 AssistantSettingsViewModel::AssistantSettingsViewModel(std::shared_ptr<const Assistant::AssistantService> service,
                                                        QObject *parent)
-    : ViewModelBase(parent), m_service(std::move(service))
+    : ScreenViewModel(parent), m_service(std::move(service))
 {
     std::optional<AssistantSettings> loaded;
     try {
         loaded = m_service->Store().Load();
     } catch (const Core::Error &failure) {
         // An unreadable file opens the dialog with the defaults and says why; Save replaces it.
-        m_error = failure.Message();
+        SetError(failure.Message());
     }
     m_model = loaded ? loaded->Model : QString::fromLatin1(AssistantSettings::DefaultAnthropicModel);
     m_endpoint = loaded ? loaded->Endpoint.value_or(QString()) : QString();
@@ -87,19 +87,9 @@ void AssistantSettingsViewModel::SetModelsNote(const QString &note)
     SetProperty(m_modelsNote, note, &AssistantSettingsViewModel::modelsNoteChanged);
 }
 
-void AssistantSettingsViewModel::SetError(const std::optional<QString> &error)
-{
-    SetProperty(m_error, error, &AssistantSettingsViewModel::errorChanged);
-}
-
 void AssistantSettingsViewModel::SetTestResult(const std::optional<QString> &result)
 {
     SetProperty(m_testResult, result, &AssistantSettingsViewModel::testResultChanged);
-}
-
-void AssistantSettingsViewModel::SetIsBusy(bool busy)
-{
-    SetProperty(m_isBusy, busy, &AssistantSettingsViewModel::isBusyChanged);
 }
 
 void AssistantSettingsViewModel::SetProviderIndex(int index)

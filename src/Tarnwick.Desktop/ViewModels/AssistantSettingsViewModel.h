@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RelayCommand.h"
-#include "ViewModelBase.h"
+#include "ScreenViewModel.h"
 
 #include "Tarnwick.Assistant/AssistantRecords.h"
 #include "Tarnwick.Assistant/AssistantService.h"
@@ -17,7 +17,7 @@ namespace Tarnwick::Desktop {
 
 // The assistant settings dialog: provider, key, model and endpoint. Nothing is written before
 // Save or Test; a typed key lives only here until it is stored, and is then emptied.
-class AssistantSettingsViewModel : public ViewModelBase
+class AssistantSettingsViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -30,10 +30,8 @@ class AssistantSettingsViewModel : public ViewModelBase
     Q_PROPERTY(QString model READ Model WRITE SetModel NOTIFY modelChanged)
     Q_PROPERTY(QString endpoint READ Endpoint WRITE SetEndpoint NOTIFY endpointChanged)
     Q_PROPERTY(QVariant testResult READ TestResultValue NOTIFY testResultChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(int providerIndex READ ProviderIndex WRITE SetProviderIndex NOTIFY providerIndexChanged)
     Q_PROPERTY(bool hasKey READ HasKey NOTIFY hasKeyChanged)
-    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(QString file READ File CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *listModelsCommand READ ListModelsCommand CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *testCommand READ TestCommand CONSTANT)
@@ -58,11 +56,9 @@ public:
     const QString &Endpoint() const { return m_endpoint; }
     void SetEndpoint(const QString &endpoint);
     const std::optional<QString> &TestResult() const { return m_testResult; }
-    const std::optional<QString> &Error() const { return m_error; }
     int ProviderIndex() const { return m_providerIndex; }
     void SetProviderIndex(int index);
     bool HasKey() const { return m_hasKey; }
-    bool IsBusy() const { return m_isBusy; }
     Assistant::AssistantProvider Provider() const;
     QString File() const { return m_service->Store().Path(); }
 
@@ -87,19 +83,14 @@ signals:
     void modelChanged();
     void endpointChanged();
     void testResultChanged();
-    void errorChanged();
     void providerIndexChanged();
     void hasKeyChanged();
-    void isBusyChanged();
 
 private:
     QVariant TestResultValue() const { return NullableText(m_testResult); }
-    QVariant ErrorValue() const { return NullableText(m_error); }
     void SetModels(const QStringList &models);
     void SetModelsNote(const QString &note);
-    void SetError(const std::optional<QString> &error);
     void SetTestResult(const std::optional<QString> &result);
-    void SetIsBusy(bool busy);
     void OnProviderIndexChanged(int oldIndex, int newIndex);
     static QString FailureText(const std::exception_ptr &failure);
 
@@ -111,14 +102,12 @@ private:
     QString m_model;
     QString m_endpoint;
     std::optional<QString> m_testResult;
-    std::optional<QString> m_error;
     AsyncRelayCommand *m_listModelsCommand = nullptr;
     AsyncRelayCommand *m_testCommand = nullptr;
     RelayCommand *m_saveCommand = nullptr;
     RelayCommand *m_forgetKeyCommand = nullptr;
     int m_providerIndex = 0;
     bool m_hasKey = false;
-    bool m_isBusy = false;
 };
 
 } // namespace Tarnwick::Desktop

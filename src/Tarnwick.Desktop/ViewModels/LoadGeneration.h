@@ -2,13 +2,9 @@
 
 namespace Tarnwick::Desktop {
 
-// Numbers the loads of one list so that only the newest one applies its result.
-//
-//   const int generation = m_generation.Next();   // before the first co_await
-//   SetIsBusy(true);
-//   auto rows = co_await ...;
-//   if (!self || !self->m_generation.Is(generation)) co_return;   // superseded: drop it all
-//   apply rows, texts, failures; SetIsBusy(false);
+// Numbers the loads of one screen so that only the newest one applies its result. A screen's
+// loads go through ScreenViewModel::Load, which takes the number before its first co_await and
+// applies nothing once the number has moved on.
 //
 // A clear calls Next() too and ends the busy flag itself, since the load it superseded no
 // longer will. A superseded load is not cancelled; its result is dropped.

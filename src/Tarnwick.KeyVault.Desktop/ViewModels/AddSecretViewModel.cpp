@@ -4,6 +4,7 @@
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/IDialogService.h"
+#include "Tarnwick.Desktop/ViewModels/UiBoundary.h"
 
 #include "Tarnwick.Vault/IVaultService.h"
 #include "Tarnwick.Vault/Rules/RulesValidation.h"
@@ -51,10 +52,12 @@ bool AddSecretViewModel::MatchesSecretNamePattern(const QString &name)
 
 AddSecretViewModel::AddSecretViewModel(Vault::VaultInfo vault, const std::vector<QString> &knownNames,
                                        KeyVaultServices &services, std::function<void()> added, QObject *parent)
-    : ViewModelBase(parent), m_vault(std::move(vault)), m_services(services), m_added(std::move(added))
+    : ScreenViewModel(parent), m_vault(std::move(vault)), m_services(services), m_added(std::move(added))
 {
     for (const QString &name : knownNames)
         m_known.insert(Folded(name));
+    Tarnwick::Desktop::GuardedConnect(this, &ScreenViewModel::isBusyChanged, this,
+                                      [this] { AddCommand()->NotifyCanExecuteChanged(); });
 }
 
 AddSecretViewModel::~AddSecretViewModel()
@@ -110,22 +113,6 @@ void AddSecretViewModel::SetContentType(const QString &contentType)
     SetProperty(m_contentType, contentType, &AddSecretViewModel::contentTypeChanged);
 }
 
-void AddSecretViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &AddSecretViewModel::errorChanged);
-}
-
-void AddSecretViewModel::SetStatus(std::optional<QString> status)
-{
-    SetProperty(m_status, std::move(status), &AddSecretViewModel::statusChanged);
-}
-
-void AddSecretViewModel::SetIsBusy(bool busy)
-{
-    if (SetProperty(m_isBusy, busy, &AddSecretViewModel::isBusyChanged))
-        AddCommand()->NotifyCanExecuteChanged();
-}
-
 void AddSecretViewModel::SetCanClearClipboard(bool can)
 {
     SetProperty(m_canClearClipboard, can, &AddSecretViewModel::canClearClipboardChanged);
@@ -135,7 +122,7 @@ Tarnwick::Desktop::AsyncRelayCommand *AddSecretViewModel::AddCommand()
 {
     if (!m_addCommand) {
         m_addCommand = new Tarnwick::Desktop::AsyncRelayCommand(
-            Tarnwick::Desktop::AsyncRelayCommand::Body([this] { return AddAsync(); }), [this] { return !m_isBusy; },
+            Tarnwick::Desktop::AsyncRelayCommand::Body([this] { return AddAsync(); }), [this] { return !IsBusy(); },
             this);
     }
     return m_addCommand;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
-#include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Vault/VaultRecords.h"
 
 #include <QCoro/QCoroTask>
@@ -20,7 +20,7 @@ class KeyVaultServices;
 // The add-secret dialog: one new secret in the open vault, with a generated password or a typed
 // value. An existing secret is never changed; a name held by a deleted secret is taken only by
 // recovering it after a second question. A generated password lives only inside the running add.
-class AddSecretViewModel : public Tarnwick::Desktop::ViewModelBase
+class AddSecretViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -35,9 +35,6 @@ class AddSecretViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(bool copyPassword READ CopyPassword WRITE SetCopyPassword NOTIFY copyPasswordChanged)
     Q_PROPERTY(QString value READ Value WRITE SetValue NOTIFY valueChanged)
     Q_PROPERTY(QString contentType READ ContentType WRITE SetContentType NOTIFY contentTypeChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
-    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
-    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool canClearClipboard READ CanClearClipboard NOTIFY canClearClipboardChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *addCommand READ AddCommand CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *clearClipboardCommand READ ClearClipboardCommand CONSTANT)
@@ -71,9 +68,6 @@ public:
     void SetValue(const QString &value);
     QString ContentType() const { return m_contentType; }
     void SetContentType(const QString &contentType);
-    const std::optional<QString> &Error() const { return m_error; }
-    const std::optional<QString> &Status() const { return m_status; }
-    bool IsBusy() const { return m_isBusy; }
     bool CanClearClipboard() const { return m_canClearClipboard; }
 
     Tarnwick::Desktop::AsyncRelayCommand *AddCommand();
@@ -101,17 +95,9 @@ signals:
     void copyPasswordChanged();
     void valueChanged();
     void contentTypeChanged();
-    void errorChanged();
-    void statusChanged();
-    void isBusyChanged();
     void canClearClipboardChanged();
 
 private:
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
-    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
-    void SetError(std::optional<QString> error);
-    void SetStatus(std::optional<QString> status);
-    void SetIsBusy(bool busy);
     void SetCanClearClipboard(bool can);
     void Remember(const QString &name);
     // Step 10: the outcome line, the password to the clipboard, the cleared fields.
@@ -128,9 +114,6 @@ private:
     bool m_copyPassword = true;
     QString m_value;
     QString m_contentType;
-    std::optional<QString> m_error;
-    std::optional<QString> m_status;
-    bool m_isBusy = false;
     bool m_canClearClipboard = false;
     Tarnwick::Desktop::AsyncRelayCommand *m_addCommand = nullptr;
     Tarnwick::Desktop::RelayCommand *m_clearClipboardCommand = nullptr;

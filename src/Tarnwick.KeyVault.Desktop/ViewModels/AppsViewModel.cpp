@@ -6,8 +6,6 @@
 #include "Tarnwick.Desktop/Services/IDialogService.h"
 #include "Tarnwick.Desktop/Services/RegionNames.h"
 
-#include "Tarnwick.Core/Errors.h"
-
 #include <QHash>
 #include <QStringList>
 
@@ -141,7 +139,7 @@ void AppGroupViewModel::SetIsRestarting(bool restarting)
 
 AppsViewModel::AppsViewModel(KeyVaultServices &services, std::optional<std::chrono::milliseconds> firstWait,
                              std::optional<std::chrono::milliseconds> probeInterval, QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_services(services),
       m_firstWait(firstWait.value_or(DefaultFirstWait)),
       m_probeInterval(probeInterval.value_or(DefaultProbeInterval)),
@@ -160,19 +158,9 @@ void AppsViewModel::SetSummary(const QString &summary)
     SetProperty(m_summary, summary, &AppsViewModel::summaryChanged);
 }
 
-void AppsViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &AppsViewModel::errorChanged);
-}
-
 void AppsViewModel::SetIsLoaded(bool loaded)
 {
     SetProperty(m_isLoaded, loaded, &AppsViewModel::isLoadedChanged);
-}
-
-void AppsViewModel::SetIsLoading(bool loading)
-{
-    SetProperty(m_isLoading, loading, &AppsViewModel::isLoadingChanged);
 }
 
 AsyncRelayCommand *AppsViewModel::RefreshCommand()
@@ -184,37 +172,27 @@ AsyncRelayCommand *AppsViewModel::RefreshCommand()
 
 QCoro::Task<void> AppsViewModel::LoadAsync(std::stop_token stop)
 {
-    QPointer<AppsViewModel> self(this);
-    const int generation = m_generation.Next();
-    SetIsLoading(true);
-    SetError(std::nullopt);
     KeyVaultServices &services = m_services;
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-    try {
+    auto fetch = [&services, stop](const Tarnwick::Desktop::LoadTicket &ticket) -> QCoro::Task<std::vector<Core::WebAppInfo>> {
         std::shared_ptr<Core::WebAppService> service = co_await services.GetWebAppServiceAsync(stop);
-        if (!current())
-            co_return;
+        ticket.ThrowIfSuperseded();
         std::vector<Core::WebAppInfo> apps = co_await service->GetWebAppsAsync(services.TenantId(), stop);
-        if (!current())
-            co_return;
-        self->ReplaceGroups(std::move(apps));
-        self->SetIsLoaded(true);
-    } catch (const Core::OperationCanceled &) {
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current())
-            self->SetError(ErrorText::Short(failure));
-    }
-    if (current())
-        self->SetIsLoading(false);
+        co_return apps;
+    };
+    auto apply = [this](std::vector<Core::WebAppInfo> apps) {
+        ReplaceGroups(std::move(apps));
+        SetIsLoaded(true);
+    };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    co_await std::move(load);
 }
 
 void AppsViewModel::Clear()
 {
-    m_generation.Next();
+    SupersedeLoads();
     ReplaceGroups({});
     SetIsLoaded(false);
-    SetIsLoading(false);
+    SetIsBusy(false);
 }
 
 void AppsViewModel::ReplaceGroups(std::vector<Core::WebAppInfo> apps)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/ObjectListModel.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 
 #include "Tarnwick.Core/Azure/WebAppService.h"
@@ -132,7 +132,7 @@ public:
 
 // The Apps tab: the tenant's web and function apps, one entry per site with its slots; restarts
 // one after a confirmation and waits for its health check.
-class AppsViewModel : public Tarnwick::Desktop::ViewModelBase
+class AppsViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -140,9 +140,7 @@ class AppsViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QObject *apps READ AppsModel CONSTANT)
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY filterChanged)
     Q_PROPERTY(QString summary READ Summary NOTIFY summaryChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(bool isLoaded READ IsLoaded NOTIFY isLoadedChanged)
-    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
 
 public:
@@ -167,9 +165,7 @@ public:
     QString Filter() const { return m_filter; }
     void SetFilter(const QString &filter);
     QString Summary() const { return m_summary; }
-    const std::optional<QString> &Error() const { return m_error; }
     bool IsLoaded() const { return m_isLoaded; }
-    bool IsLoading() const { return m_isLoading; }
 
     Tarnwick::Desktop::AsyncRelayCommand *RefreshCommand();
 
@@ -190,16 +186,11 @@ public:
 signals:
     void filterChanged();
     void summaryChanged();
-    void errorChanged();
     void isLoadedChanged();
-    void isLoadingChanged();
 
 private:
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
     void SetSummary(const QString &summary);
-    void SetError(std::optional<QString> error);
     void SetIsLoaded(bool loaded);
-    void SetIsLoading(bool loading);
     void ReplaceGroups(std::vector<Core::WebAppInfo> apps);
     void ApplyFilter(bool newList);
     bool IsListed(const AppGroupViewModel *group) const;
@@ -215,11 +206,8 @@ private:
     AppGroupListModel *m_apps;
     QString m_filter;
     QString m_summary;
-    std::optional<QString> m_error;
     bool m_isLoaded = false;
-    bool m_isLoading = false;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
-    Tarnwick::Desktop::LoadGeneration m_generation;
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

@@ -6,6 +6,7 @@
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/IDialogService.h"
+#include "Tarnwick.Desktop/ViewModels/UiBoundary.h"
 
 #include "Tarnwick.Vault/IVaultService.h"
 
@@ -37,7 +38,7 @@ void CopyTargetViewModel::SetRefusal(std::optional<QString> reason)
 CopyToVaultsViewModel::CopyToVaultsViewModel(Vault::VaultInfo source, QString secretName,
                                              const std::vector<Vault::VaultInfo> &vaults, KeyVaultServices &services,
                                              QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_services(services),
       m_source(std::move(source)),
       m_secretName(std::move(secretName)),
@@ -53,6 +54,8 @@ CopyToVaultsViewModel::CopyToVaultsViewModel(Vault::VaultInfo source, QString se
             targets.push_back(new CopyTargetViewModel(vault, this));
     }
     m_targets->Reset(std::move(targets));
+    Tarnwick::Desktop::GuardedConnect(this, &ScreenViewModel::isBusyChanged, this,
+                                      [this] { CopyCommand()->NotifyCanExecuteChanged(); });
 }
 
 QString CopyToVaultsViewModel::Title() const
@@ -63,22 +66,6 @@ QString CopyToVaultsViewModel::Title() const
 void CopyToVaultsViewModel::SetSourceState(const QString &state)
 {
     SetProperty(m_sourceState, state, &CopyToVaultsViewModel::sourceStateChanged);
-}
-
-void CopyToVaultsViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &CopyToVaultsViewModel::errorChanged);
-}
-
-void CopyToVaultsViewModel::SetStatus(std::optional<QString> status)
-{
-    SetProperty(m_status, std::move(status), &CopyToVaultsViewModel::statusChanged);
-}
-
-void CopyToVaultsViewModel::SetIsBusy(bool busy)
-{
-    if (SetProperty(m_isBusy, busy, &CopyToVaultsViewModel::isBusyChanged))
-        CopyCommand()->NotifyCanExecuteChanged();
 }
 
 AsyncRelayCommand *CopyToVaultsViewModel::CopyCommand()
@@ -92,12 +79,7 @@ AsyncRelayCommand *CopyToVaultsViewModel::CopyCommand()
 
 QCoro::Task<void> CopyToVaultsViewModel::LoadAsync(std::stop_token stop)
 {
-    QPointer<CopyToVaultsViewModel> self(this);
     RunningWork::Scope running(m_work);
-    const int generation = m_generation.Next();
-    SetIsBusy(true);
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-
     KeyVaultServices &services = m_services;
     const QString name = m_secretName;
     std::vector<Vault::VaultReference> vaults{KeyVaultServices::ToReference(m_source)};
@@ -105,36 +87,36 @@ QCoro::Task<void> CopyToVaultsViewModel::LoadAsync(std::stop_token stop)
         vaults.push_back(KeyVaultServices::ToReference(target->Vault()));
     const std::size_t count = vaults.size();
 
-    try {
+    auto fetch = [&services, vaults, name, stop]() -> QCoro::Task<Vault::ValueDriftReport> {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
         Vault::ValueDriftReport report = co_await service->GetSecretStateAsync(vaults, name, stop);
+        co_return report;
+    };
+    auto apply = [this, name, count](const Vault::ValueDriftReport &report) {
         // With no row no vault holds the secret any more; the letters stay as they were.
-        if (current() && !report.Rows().empty() && report.Rows().front().Cells.size() == count) {
-            const std::vector<Vault::ValueCell> &cells = report.Rows().front().Cells;
-            // A vault's error in this read: its secret belongs to a certificate, never a letter.
-            const auto refusal = [&report](std::size_t i) {
-                return i < report.Errors().size() ? report.Errors()[i] : std::nullopt;
-            };
-            if (refusal(0)) {
-                self->SetSourceState(CopyTargetViewModel::CertificateState);
-                self->SetError(Vault::CertificateNotCopied(name, self->m_source.Name));
-            } else {
-                self->SetSourceState(Labels::Cell(cells[0]));
-            }
-            const std::vector<CopyTargetViewModel *> &targets = self->Targets();
-            for (std::size_t i = 0; i < targets.size() && i + 1 < cells.size(); ++i) {
-                targets[i]->SetRefusal(refusal(i + 1));
-                if (targets[i]->CanWrite())
-                    targets[i]->SetState(Labels::Cell(cells[i + 1]));
-            }
+        if (report.Rows().empty() || report.Rows().front().Cells.size() != count)
+            return;
+        const std::vector<Vault::ValueCell> &cells = report.Rows().front().Cells;
+        // A vault's error in this read: its secret belongs to a certificate, never a letter.
+        const auto refusal = [&report](std::size_t i) {
+            return i < report.Errors().size() ? report.Errors()[i] : std::nullopt;
+        };
+        if (refusal(0)) {
+            SetSourceState(CopyTargetViewModel::CertificateState);
+            SetError(Vault::CertificateNotCopied(name, m_source.Name));
+        } else {
+            SetSourceState(Labels::Cell(cells[0]));
         }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current())
-            self->SetError(ErrorText::Short(failure));
-    }
-    if (current())
-        self->SetIsBusy(false);
+        const std::vector<CopyTargetViewModel *> &targets = Targets();
+        for (std::size_t i = 0; i < targets.size() && i + 1 < cells.size(); ++i) {
+            targets[i]->SetRefusal(refusal(i + 1));
+            if (targets[i]->CanWrite())
+                targets[i]->SetState(Labels::Cell(cells[i + 1]));
+        }
+    };
+    // A failed copy's error stays over the read of the letters that follows it.
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply), ErrorOnLoad::Keep);
+    co_await std::move(load);
 }
 
 QCoro::Task<void> CopyToVaultsViewModel::CopyAsync()

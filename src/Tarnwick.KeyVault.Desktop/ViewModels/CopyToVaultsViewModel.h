@@ -2,8 +2,8 @@
 
 #include "RunningWork.h"
 
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 #include "Tarnwick.Vault/VaultRecords.h"
@@ -69,7 +69,7 @@ private:
 
 // Copies one secret's current value from the editor's vault to the ticked vaults. The value never
 // leaves the vault service: the dialog sees only state letters and per-vault outcomes.
-class CopyToVaultsViewModel : public Tarnwick::Desktop::ViewModelBase
+class CopyToVaultsViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -78,9 +78,6 @@ class CopyToVaultsViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QString secretName READ SecretName CONSTANT)
     Q_PROPERTY(QObject *targets READ TargetsModel CONSTANT)
     Q_PROPERTY(QString sourceState READ SourceState NOTIFY sourceStateChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
-    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
-    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *copyCommand READ CopyCommand CONSTANT)
 
 public:
@@ -97,10 +94,7 @@ public:
     TargetsListModel *TargetsModel() const { return m_targets; }
     const std::vector<CopyTargetViewModel *> &Targets() const { return m_targets->Rows(); }
     QString SourceState() const { return m_sourceState; }
-    const std::optional<QString> &Error() const { return m_error; }
-    const std::optional<QString> &Status() const { return m_status; }
-    bool IsBusy() const { return m_isBusy; }
-    bool CanCopy() const { return !m_isBusy; }
+    bool CanCopy() const { return !IsBusy(); }
     Tarnwick::Desktop::AsyncRelayCommand *CopyCommand();
     RunningWork &Work() { return *m_work; }
 
@@ -112,28 +106,16 @@ public:
 
 signals:
     void sourceStateChanged();
-    void errorChanged();
-    void statusChanged();
-    void isBusyChanged();
 
 private:
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
-    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
     void SetSourceState(const QString &state);
-    void SetError(std::optional<QString> error);
-    void SetStatus(std::optional<QString> status);
-    void SetIsBusy(bool busy);
 
     KeyVaultServices &m_services;
     Vault::VaultInfo m_source;
     QString m_secretName;
     TargetsListModel *m_targets;
     QString m_sourceState;
-    std::optional<QString> m_error;
-    std::optional<QString> m_status;
     Tarnwick::Desktop::AsyncRelayCommand *m_copyCommand = nullptr;
-    Tarnwick::Desktop::LoadGeneration m_generation;
-    bool m_isBusy = false;
     RunningWork *m_work;
 };
 

@@ -42,7 +42,7 @@ Tarnwick::Desktop::AsyncRelayCommand *DeletedSecretRowViewModel::RecoverCommand(
 
 DeletedSecretsViewModel::DeletedSecretsViewModel(Vault::VaultInfo vault, KeyVaultServices &services,
                                                  std::function<void()> recovered, QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_vault(std::move(vault)),
       m_services(services),
       m_recovered(std::move(recovered)),
@@ -50,21 +50,6 @@ DeletedSecretsViewModel::DeletedSecretsViewModel(Vault::VaultInfo vault, KeyVaul
                                {"row", [](DeletedSecretRowViewModel *const &row) { return QVariant::fromValue(row); }}},
                               this))
 {
-}
-
-void DeletedSecretsViewModel::SetIsLoading(bool loading)
-{
-    SetProperty(m_isLoading, loading, &DeletedSecretsViewModel::isLoadingChanged);
-}
-
-void DeletedSecretsViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &DeletedSecretsViewModel::errorChanged);
-}
-
-void DeletedSecretsViewModel::SetStatus(std::optional<QString> status)
-{
-    SetProperty(m_status, std::move(status), &DeletedSecretsViewModel::statusChanged);
 }
 
 Tarnwick::Desktop::AsyncRelayCommand *DeletedSecretsViewModel::RefreshCommand()
@@ -78,25 +63,16 @@ Tarnwick::Desktop::AsyncRelayCommand *DeletedSecretsViewModel::RefreshCommand()
 
 QCoro::Task<void> DeletedSecretsViewModel::LoadAsync(std::stop_token stop)
 {
-    QPointer<DeletedSecretsViewModel> self(this);
-    const int generation = m_generation.Next();
-    SetIsLoading(true);
-    SetError(std::nullopt);
     KeyVaultServices &services = m_services;
     const QUrl vaultUri = m_vault.VaultUri;
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-    try {
+    auto fetch = [&services, vaultUri, stop]() -> QCoro::Task<std::vector<Vault::DeletedSecretInfo>> {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
         std::vector<Vault::DeletedSecretInfo> secrets = co_await service->GetDeletedSecretsAsync(vaultUri, stop);
-        if (current())
-            self->ReplaceRows(std::move(secrets));
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current())
-            self->SetError(ErrorText::Short(failure));
-    }
-    if (current())
-        self->SetIsLoading(false);
+        co_return secrets;
+    };
+    auto apply = [this](std::vector<Vault::DeletedSecretInfo> secrets) { ReplaceRows(std::move(secrets)); };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    co_await std::move(load);
 }
 
 void DeletedSecretsViewModel::ReplaceRows(std::vector<Vault::DeletedSecretInfo> secrets)

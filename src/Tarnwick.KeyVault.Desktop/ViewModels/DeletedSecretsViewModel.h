@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 #include "Tarnwick.Vault/VaultRecords.h"
@@ -49,7 +49,7 @@ private:
 };
 
 // The deleted secrets of one vault, with their recovery. Nothing here deletes or purges.
-class DeletedSecretsViewModel : public Tarnwick::Desktop::ViewModelBase
+class DeletedSecretsViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -57,9 +57,6 @@ class DeletedSecretsViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QString vaultName READ VaultName CONSTANT)
     Q_PROPERTY(QString title READ Title CONSTANT)
     Q_PROPERTY(QObject *secrets READ SecretsModel CONSTANT)
-    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
-    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
 
 public:
@@ -74,9 +71,6 @@ public:
     QString Title() const { return QStringLiteral("Deleted secrets: ") + m_vault.Name; }
     RowsModel *SecretsModel() const { return m_secrets; }
     const std::vector<DeletedSecretRowViewModel *> &Secrets() const { return m_secrets->Rows(); }
-    bool IsLoading() const { return m_isLoading; }
-    const std::optional<QString> &Error() const { return m_error; }
-    const std::optional<QString> &Status() const { return m_status; }
     Tarnwick::Desktop::AsyncRelayCommand *RefreshCommand();
 
     // Never fails: a failure ends in `error`; a load superseded by a newer one changes nothing.
@@ -84,28 +78,14 @@ public:
     QCoro::Task<void> RefreshAsync() { return LoadAsync(); }
     QCoro::Task<void> RecoverAsync(DeletedSecretRowViewModel *row);
 
-signals:
-    void isLoadingChanged();
-    void errorChanged();
-    void statusChanged();
-
 private:
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
-    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
-    void SetIsLoading(bool loading);
-    void SetError(std::optional<QString> error);
-    void SetStatus(std::optional<QString> status);
     void ReplaceRows(std::vector<Vault::DeletedSecretInfo> secrets);
 
     Vault::VaultInfo m_vault;
     KeyVaultServices &m_services;
     std::function<void()> m_recovered;
     RowsModel *m_secrets;
-    bool m_isLoading = false;
-    std::optional<QString> m_error;
-    std::optional<QString> m_status;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
-    Tarnwick::Desktop::LoadGeneration m_generation;
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

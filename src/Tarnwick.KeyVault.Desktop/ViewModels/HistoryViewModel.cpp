@@ -100,7 +100,7 @@ void VersionRowViewModel::Forget()
 
 HistoryViewModel::HistoryViewModel(Vault::VaultInfo vault, QString secretName, KeyVaultServices &services,
                                    std::function<void()> rolledBack, QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_vault(std::move(vault)),
       m_secretName(std::move(secretName)),
       m_services(services),
@@ -139,24 +139,9 @@ void HistoryViewModel::SetShowWho(bool showWho)
     Announce(&HistoryViewModel::showWhoChanged);
 }
 
-void HistoryViewModel::SetIsLoading(bool loading)
-{
-    SetProperty(m_isLoading, loading, &HistoryViewModel::isLoadingChanged);
-}
-
 void HistoryViewModel::SetNote(std::optional<QString> note)
 {
     SetProperty(m_note, std::move(note), &HistoryViewModel::noteChanged);
-}
-
-void HistoryViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &HistoryViewModel::errorChanged);
-}
-
-void HistoryViewModel::SetStatus(std::optional<QString> status)
-{
-    SetProperty(m_status, std::move(status), &HistoryViewModel::statusChanged);
 }
 
 AsyncRelayCommand *HistoryViewModel::RefreshCommand()
@@ -168,28 +153,19 @@ AsyncRelayCommand *HistoryViewModel::RefreshCommand()
 
 QCoro::Task<void> HistoryViewModel::LoadAsync(std::stop_token stop)
 {
-    QPointer<HistoryViewModel> self(this);
-    const int generation = m_generation.Next();
-    SetIsLoading(true);
-    SetError(std::nullopt);
     KeyVaultServices &services = m_services;
     const Vault::VaultReference vault = KeyVaultServices::ToReference(m_vault);
     const QString name = m_secretName;
     const bool who = m_showWho;
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-    try {
+    auto fetch = [&services, vault, name, who, stop]() -> QCoro::Task<Vault::SecretHistory> {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
-        const Vault::SecretHistory history =
+        Vault::SecretHistory history =
             co_await service->GetSecretHistoryAsync(vault, name, true, who, services.TenantId(), stop);
-        if (current())
-            self->ReplaceRows(history);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current())
-            self->SetError(ErrorText::Short(failure));
-    }
-    if (current())
-        self->SetIsLoading(false);
+        co_return history;
+    };
+    auto apply = [this](const Vault::SecretHistory &history) { ReplaceRows(history); };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    co_await std::move(load);
 }
 
 void HistoryViewModel::ReplaceRows(const Vault::SecretHistory &history)

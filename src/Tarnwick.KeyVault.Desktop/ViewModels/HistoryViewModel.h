@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 #include "Tarnwick.Vault/VaultRecords.h"
@@ -116,7 +116,7 @@ private:
 
 // The version history of one secret in one vault, newest first, with a value shown on request
 // and the roll back to an older version (written as a new version; nothing is deleted).
-class HistoryViewModel : public Tarnwick::Desktop::ViewModelBase
+class HistoryViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -125,10 +125,7 @@ class HistoryViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QString secretName READ SecretName CONSTANT)
     Q_PROPERTY(QString title READ Title CONSTANT)
     Q_PROPERTY(bool showWho READ ShowWho WRITE SetShowWho NOTIFY showWhoChanged)
-    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariant note READ NoteValue NOTIFY noteChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
-    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
     Q_PROPERTY(QObject *versions READ VersionsModel CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
 
@@ -148,10 +145,7 @@ public:
     bool ShowWho() const { return m_showWho; }
     // A change reloads the whole history (without waiting for it).
     void SetShowWho(bool showWho);
-    bool IsLoading() const { return m_isLoading; }
     const std::optional<QString> &Note() const { return m_note; }
-    const std::optional<QString> &Error() const { return m_error; }
-    const std::optional<QString> &Status() const { return m_status; }
     RowsModel *VersionsModel() const { return m_versions; }
     const std::vector<VersionRowViewModel *> &Versions() const { return m_versions->Rows(); }
     Tarnwick::Desktop::AsyncRelayCommand *RefreshCommand();
@@ -169,19 +163,11 @@ public:
 
 signals:
     void showWhoChanged();
-    void isLoadingChanged();
     void noteChanged();
-    void errorChanged();
-    void statusChanged();
 
 private:
     QVariant NoteValue() const { return Tarnwick::Desktop::NullableText(m_note); }
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
-    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
-    void SetIsLoading(bool loading);
     void SetNote(std::optional<QString> note);
-    void SetError(std::optional<QString> error);
-    void SetStatus(std::optional<QString> status);
     void ReplaceRows(const Vault::SecretHistory &history);
 
     Vault::VaultInfo m_vault;
@@ -190,12 +176,8 @@ private:
     std::function<void()> m_rolledBack;
     RowsModel *m_versions;
     bool m_showWho = false;
-    bool m_isLoading = false;
     std::optional<QString> m_note;
-    std::optional<QString> m_error;
-    std::optional<QString> m_status;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
-    Tarnwick::Desktop::LoadGeneration m_generation;
     QMetaObject::Connection m_valuesHidden;
 };
 

@@ -3,7 +3,6 @@
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
 
-#include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/UiBoundary.h"
 
@@ -14,7 +13,6 @@
 namespace Tarnwick::KeyVault::Desktop {
 
 using Tarnwick::Desktop::AsyncRelayCommand;
-using Tarnwick::Desktop::ErrorText;
 using Tarnwick::Desktop::RelayCommand;
 
 namespace {
@@ -49,7 +47,7 @@ void ChangeRowViewModel::ShowHistory()
 }
 
 RecentChangesViewModel::RecentChangesViewModel(Vault::VaultInfo vault, KeyVaultServices &services, QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_services(services),
       m_vault(std::move(vault)),
       m_changes(new RowsModel({{"secretName", [](ChangeRowViewModel *const &row) { return QVariant(row->SecretName()); }},
@@ -103,16 +101,6 @@ void RecentChangesViewModel::SetFilter(const QString &filter)
     Announce(&RecentChangesViewModel::filterChanged);
 }
 
-void RecentChangesViewModel::SetIsLoading(bool loading)
-{
-    SetProperty(m_isLoading, loading, &RecentChangesViewModel::isLoadingChanged);
-}
-
-void RecentChangesViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &RecentChangesViewModel::errorChanged);
-}
-
 AsyncRelayCommand *RecentChangesViewModel::RefreshCommand()
 {
     if (!m_refreshCommand)
@@ -122,30 +110,19 @@ AsyncRelayCommand *RecentChangesViewModel::RefreshCommand()
 
 QCoro::Task<void> RecentChangesViewModel::LoadAsync(std::stop_token stop)
 {
-    QPointer<RecentChangesViewModel> self(this);
     RunningWork::Scope running(m_work);
-    const int generation = m_generation.Next();
-    SetIsLoading(true);
-    SetError(std::nullopt);
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-
     KeyVaultServices &services = m_services;
     const Vault::VaultReference vault = KeyVaultServices::ToReference(m_vault);
     const int days = Days();
     const std::optional<QString> tenantId = services.TenantId();
-    try {
+    auto fetch = [&services, vault, days, tenantId, stop]() -> QCoro::Task<Vault::VaultChanges> {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
         Vault::VaultChanges changes = co_await service->GetVaultChangesAsync(vault, days, tenantId, stop);
-        if (current())
-            self->Apply(std::move(changes), days);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        // A superseded load's failure is not even logged: it is no longer anybody's.
-        if (current())
-            self->SetError(ErrorText::Short(failure));
-    }
-    if (current())
-        self->SetIsLoading(false);
+        co_return changes;
+    };
+    auto apply = [this, days](Vault::VaultChanges changes) { Apply(std::move(changes), days); };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    co_await std::move(load);
 }
 
 void RecentChangesViewModel::Apply(Vault::VaultChanges changes, int days)
@@ -193,7 +170,7 @@ void RecentChangesViewModel::ApplyFilter()
 
 void RecentChangesViewModel::Clear()
 {
-    m_generation.Next();
+    SupersedeLoads();
     m_retiredRows.Retire(m_all);
     m_all.clear();
     m_applied = false;
@@ -201,7 +178,7 @@ void RecentChangesViewModel::Clear()
     SetProperty(m_summary, std::optional<QString>(), &RecentChangesViewModel::summaryChanged);
     SetError(std::nullopt);
     ApplyFilter();
-    SetIsLoading(false);
+    SetIsBusy(false);
 }
 
 void RecentChangesViewModel::ShowHistory(ChangeRowViewModel *row)

@@ -3,8 +3,8 @@
 #include "RetiredRows.h"
 #include "RunningWork.h"
 
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 #include "Tarnwick.Vault/Audit/AuditRecords.h"
@@ -57,7 +57,7 @@ private:
 };
 
 // The recent secret changes of one vault from its audit logs, over a chosen number of days.
-class RecentChangesViewModel : public Tarnwick::Desktop::ViewModelBase
+class RecentChangesViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -69,9 +69,7 @@ class RecentChangesViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY filterChanged)
     Q_PROPERTY(QObject *changes READ ChangesModel CONSTANT)
     Q_PROPERTY(QVariant note READ NoteValue NOTIFY noteChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant summary READ SummaryValue NOTIFY summaryChanged)
-    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
 
 public:
@@ -92,9 +90,7 @@ public:
     const std::vector<ChangeRowViewModel *> &Changes() const { return m_changes->Rows(); }
     int AllCount() const { return static_cast<int>(m_all.size()); }
     const std::optional<QString> &Note() const { return m_note; }
-    const std::optional<QString> &Error() const { return m_error; }
     const std::optional<QString> &Summary() const { return m_summary; }
-    bool IsLoading() const { return m_isLoading; }
     Tarnwick::Desktop::AsyncRelayCommand *RefreshCommand();
     RunningWork &Work() { return *m_work; }
 
@@ -116,16 +112,11 @@ signals:
     void daysIndexChanged();
     void filterChanged();
     void noteChanged();
-    void errorChanged();
     void summaryChanged();
-    void isLoadingChanged();
 
 private:
     QVariant NoteValue() const { return Tarnwick::Desktop::NullableText(m_note); }
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
     QVariant SummaryValue() const { return Tarnwick::Desktop::NullableText(m_summary); }
-    void SetIsLoading(bool loading);
-    void SetError(std::optional<QString> error);
     void Apply(Vault::VaultChanges changes, int days);
 
     KeyVaultServices &m_services;
@@ -134,14 +125,11 @@ private:
     QString m_filter;
     RowsModel *m_changes;
     std::optional<QString> m_note;
-    std::optional<QString> m_error;
     std::optional<QString> m_summary;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
-    Tarnwick::Desktop::LoadGeneration m_generation;
     int m_daysIndex = 1;
     // The days of the load whose rows are shown: the chooser may already name another range.
     int m_shownDays = 0;
-    bool m_isLoading = false;
     bool m_applied = false;
     RunningWork *m_work;
     // The rows of the load shown before, kept until the list can no longer reach them.

@@ -47,7 +47,7 @@ T FirstResult(const std::vector<T> &results)
 
 VaultEditorViewModel::VaultEditorViewModel(Vault::VaultInfo vault, KeyVaultServices &services,
                                            VaultsFunction allVaults, QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_vault(std::move(vault)),
       m_services(services),
       m_allVaults(std::move(allVaults)),
@@ -87,21 +87,6 @@ void VaultEditorViewModel::SetShowValues(bool on)
 void VaultEditorViewModel::SetSubtitle(const QString &subtitle)
 {
     SetProperty(m_subtitle, subtitle, &VaultEditorViewModel::subtitleChanged);
-}
-
-void VaultEditorViewModel::SetIsLoading(bool loading)
-{
-    SetProperty(m_isLoading, loading, &VaultEditorViewModel::isLoadingChanged);
-}
-
-void VaultEditorViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &VaultEditorViewModel::errorChanged);
-}
-
-void VaultEditorViewModel::SetStatus(std::optional<QString> status)
-{
-    SetProperty(m_status, std::move(status), &VaultEditorViewModel::statusChanged);
 }
 
 void VaultEditorViewModel::SetCanClearClipboard(bool can)
@@ -160,32 +145,22 @@ AsyncRelayCommand *VaultEditorViewModel::UndoDeleteCommand()
 
 QCoro::Task<void> VaultEditorViewModel::LoadAsync(std::stop_token stop)
 {
-    QPointer<VaultEditorViewModel> self(this);
-    const int generation = m_generation.Next();
-    SetIsLoading(true);
-    SetError(std::nullopt);
     // The hub outlives every editor; the vault is copied because the editor may not.
     KeyVaultServices &services = m_services;
     const QUrl vaultUri = m_vault.VaultUri;
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-    try {
+    auto fetch = [&services, vaultUri, stop]() -> QCoro::Task<std::vector<Vault::SecretSummary>> {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
         std::vector<Vault::SecretSummary> summaries = co_await service->GetSecretsAsync(vaultUri, false, stop);
-        if (!current())
-            co_return;
-        self->HideAllValues();
-        self->ReplaceRows(summaries);
-        self->UpdateCounts();
-        self->ApplyFilter(true);
-        self->SetIsLoading(false);
-    } catch (const Core::OperationCanceled &) {
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current())
-            self->SetError(ErrorText::Short(failure));
-    }
-    if (current())
-        self->SetIsLoading(false);
+        co_return summaries;
+    };
+    auto apply = [this](const std::vector<Vault::SecretSummary> &summaries) {
+        HideAllValues();
+        ReplaceRows(summaries);
+        UpdateCounts();
+        ApplyFilter(true);
+    };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    co_await std::move(load);
 }
 
 void VaultEditorViewModel::UpdateCounts()

@@ -3,8 +3,8 @@
 #include "SecretRowViewModel.h"
 
 #include "Tarnwick.Desktop/ViewModels/ObjectListModel.h"
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 #include "Tarnwick.Vault/VaultRecords.h"
@@ -39,7 +39,7 @@ public:
 
 // The editor of one open vault: its secrets as rows, with values read only when asked for and
 // forgotten as soon as they leave the screen, and the single-secret operations.
-class VaultEditorViewModel : public Tarnwick::Desktop::ViewModelBase
+class VaultEditorViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -51,9 +51,6 @@ class VaultEditorViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY filterChanged)
     Q_PROPERTY(bool needsAttentionOnly READ NeedsAttentionOnly WRITE SetNeedsAttentionOnly NOTIFY needsAttentionOnlyChanged)
     Q_PROPERTY(bool showValues READ ShowValues WRITE SetShowValues NOTIFY showValuesChanged)
-    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
-    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
     Q_PROPERTY(bool canClearClipboard READ CanClearClipboard NOTIFY canClearClipboardChanged)
     Q_PROPERTY(bool canUndoDelete READ CanUndoDelete NOTIFY canUndoDeleteChanged)
     Q_PROPERTY(QString footer READ Footer NOTIFY footerChanged)
@@ -82,9 +79,6 @@ public:
     void SetNeedsAttentionOnly(bool on);
     bool ShowValues() const { return m_showValues; }
     void SetShowValues(bool on);
-    bool IsLoading() const { return m_isLoading; }
-    const std::optional<QString> &Error() const { return m_error; }
-    const std::optional<QString> &Status() const { return m_status; }
     bool CanClearClipboard() const { return m_canClearClipboard; }
     bool CanUndoDelete() const { return m_canUndoDelete; }
     QString Footer() const { return m_footer; }
@@ -130,9 +124,6 @@ signals:
     void filterChanged();
     void needsAttentionOnlyChanged();
     void showValuesChanged();
-    void isLoadingChanged();
-    void errorChanged();
-    void statusChanged();
     void canClearClipboardChanged();
     void canUndoDeleteChanged();
     void footerChanged();
@@ -140,14 +131,9 @@ signals:
     void editorOpened(Tarnwick::KeyVault::Desktop::SecretRowViewModel *row);
 
 private:
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
-    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
     void SetSubtitle(const QString &subtitle);
     // The summary line and the count from all rows.
     void UpdateCounts();
-    void SetIsLoading(bool loading);
-    void SetError(std::optional<QString> error);
-    void SetStatus(std::optional<QString> status);
     void SetCanClearClipboard(bool can);
     void SetCanUndoDelete(bool can);
     void SetFooter(const QString &footer);
@@ -171,9 +157,6 @@ private:
     QString m_filter;
     bool m_needsAttentionOnly = false;
     bool m_showValues = false;
-    bool m_isLoading = false;
-    std::optional<QString> m_error;
-    std::optional<QString> m_status;
     bool m_canClearClipboard = false;
     bool m_canUndoDelete = false;
     QString m_footer;
@@ -182,7 +165,6 @@ private:
     std::vector<SecretRowViewModel *> m_retired;
     SecretRowListModel *m_secrets;
     std::optional<QString> m_lastDeleted;
-    Tarnwick::Desktop::LoadGeneration m_generation;
 
     Tarnwick::Desktop::AsyncRelayCommand *m_addSecretCommand = nullptr;
     Tarnwick::Desktop::RelayCommand *m_showChangesCommand = nullptr;

@@ -3,10 +3,7 @@
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/Services/VaultAddress.h"
 
-#include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/RegionNames.h"
-
-#include "Tarnwick.Core/Errors.h"
 
 #include <QHash>
 
@@ -40,7 +37,7 @@ void VaultItemViewModel::SetCount(std::optional<int> count)
 }
 
 VaultListViewModel::VaultListViewModel(KeyVaultServices &services, QObject *parent)
-    : ViewModelBase(parent), m_services(services), m_vaults(new VaultItemListModel(this))
+    : ScreenViewModel(parent), m_services(services), m_vaults(new VaultItemListModel(this))
 {
 }
 
@@ -64,16 +61,6 @@ void VaultListViewModel::select(int row)
 void VaultListViewModel::SetSummary(const QString &summary)
 {
     SetProperty(m_summary, summary, &VaultListViewModel::summaryChanged);
-}
-
-void VaultListViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &VaultListViewModel::errorChanged);
-}
-
-void VaultListViewModel::SetIsLoading(bool loading)
-{
-    SetProperty(m_isLoading, loading, &VaultListViewModel::isLoadingChanged);
 }
 
 Tarnwick::Desktop::AsyncRelayCommand *VaultListViewModel::RefreshCommand()
@@ -105,38 +92,36 @@ std::vector<Vault::VaultInfo> VaultListViewModel::AllVaults() const
 QCoro::Task<void> VaultListViewModel::LoadAsync(std::stop_token stop)
 {
     QPointer<VaultListViewModel> self(this);
-    const int generation = m_generation.Next();
-    SetIsLoading(true);
-    SetError(std::nullopt);
     KeyVaultServices &services = m_services;
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-    try {
-        std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);
-        if (!current())
-            co_return;
+    // The counts ask the same service once the list is shown; this frame outlives the fetch.
+    std::shared_ptr<Vault::IVaultService> service;
+    auto fetch = [&services, &service, stop](const Tarnwick::Desktop::LoadTicket &ticket)
+        -> QCoro::Task<std::vector<Vault::VaultInfo>> {
+        service = co_await services.GetVaultServiceAsync(stop);
+        ticket.ThrowIfSuperseded();
         std::vector<Vault::VaultInfo> vaults = co_await service->GetVaultsAsync(services.TenantId(), stop);
-        if (!current())
-            co_return;
-        self->ReplaceList(std::move(vaults));
-        self->SetIsLoading(false);
-        emit self->loaded();
-        if (!current())
-            co_return;
-        co_await self->LoadCountsAsync(service, self->AllVaults(), generation, stop);
-    } catch (const Core::OperationCanceled &) {
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current())
-            self->SetError(Tarnwick::Desktop::ErrorText::Short(failure));
-    }
-    if (current())
-        self->SetIsLoading(false);
+        co_return vaults;
+    };
+    // The counts belong to the load whose list they count.
+    int generation = 0;
+    auto apply = [this, &generation](std::vector<Vault::VaultInfo> vaults) {
+        generation = LoadGenerationValue();
+        ReplaceList(std::move(vaults));
+    };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    const bool shown = co_await std::move(load);
+    if (!shown || !self)
+        co_return;
+    emit self->loaded();
+    if (!self || !self->IsCurrentLoad(generation))
+        co_return;
+    co_await self->LoadCountsAsync(service, self->AllVaults(), generation, stop);
 }
 
 QCoro::Task<void> VaultListViewModel::RecountAsync(QList<QUrl> vaultUris)
 {
     QPointer<VaultListViewModel> self(this);
-    const int generation = m_generation.Value();
+    const int generation = LoadGenerationValue();
     std::vector<Vault::VaultInfo> vaults;
     for (const VaultItemViewModel *item : m_all) {
         const QUrl &uri = item->Vault().VaultUri;
@@ -153,7 +138,7 @@ QCoro::Task<void> VaultListViewModel::RecountAsync(QList<QUrl> vaultUris)
         // As for a load's counts: the lines keep what they show.
         co_return;
     }
-    if (self && self->m_generation.Is(generation))
+    if (self && self->IsCurrentLoad(generation))
         co_await self->LoadCountsAsync(service, std::move(vaults), generation, {});
 }
 
@@ -173,7 +158,7 @@ QCoro::Task<void> VaultListViewModel::LoadCountsAsync(std::shared_ptr<Vault::IVa
         // Without counts the lines keep their region alone; no error is shown for that.
         co_return;
     }
-    if (self && self->m_generation.Is(generation))
+    if (self && self->IsCurrentLoad(generation))
         self->ApplyCounts(result, counted);
 }
 
@@ -262,10 +247,10 @@ void VaultListViewModel::ApplyFilter(bool newList)
 
 void VaultListViewModel::Clear()
 {
-    m_generation.Next();
+    SupersedeLoads();
     ReplaceList({});
     SetError(std::nullopt);
-    SetIsLoading(false);
+    SetIsBusy(false);
     emit loaded();
 }
 

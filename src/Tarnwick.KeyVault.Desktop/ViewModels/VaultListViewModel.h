@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tarnwick.Desktop/ViewModels/ObjectListModel.h"
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 #include "Tarnwick.Vault/IVaultService.h"
@@ -71,7 +71,7 @@ public:
 };
 
 // The signed-in tenant's vaults on the Vaults tab.
-class VaultListViewModel : public Tarnwick::Desktop::ViewModelBase
+class VaultListViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -81,8 +81,6 @@ class VaultListViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QString summary READ Summary NOTIFY summaryChanged)
     Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultItemViewModel *selected READ Selected WRITE SetSelected NOTIFY selectedChanged)
     Q_PROPERTY(int selectedIndex READ SelectedIndex NOTIFY selectedIndexChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
-    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
 
 public:
@@ -96,8 +94,6 @@ public:
     VaultItemViewModel *Selected() const { return m_selected; }
     void SetSelected(VaultItemViewModel *item);
     int SelectedIndex() const { return m_vaults->IndexOf(m_selected); }
-    const std::optional<QString> &Error() const { return m_error; }
-    bool IsLoading() const { return m_isLoading; }
     // True while the filter rebuilds the shown lines; selection changes meanwhile are not the user's.
     bool IsRebuilding() const { return m_rebuilding; }
 
@@ -125,16 +121,11 @@ signals:
     void summaryChanged();
     void selectedChanged();
     void selectedIndexChanged();
-    void errorChanged();
-    void isLoadingChanged();
     // After a load's list is applied and after Clear.
     void loaded();
 
 private:
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
     void SetSummary(const QString &summary);
-    void SetError(std::optional<QString> error);
-    void SetIsLoading(bool loading);
     void ReplaceList(std::vector<Vault::VaultInfo> vaults);
     void ApplyFilter(bool newList);
     QCoro::Task<void> LoadCountsAsync(std::shared_ptr<Vault::IVaultService> service,
@@ -148,11 +139,8 @@ private:
     QString m_filter;
     QString m_summary;
     QPointer<VaultItemViewModel> m_selected;
-    std::optional<QString> m_error;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
-    Tarnwick::Desktop::LoadGeneration m_generation;
     bool m_rebuilding = false;
-    bool m_isLoading = false;
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include "LoadGeneration.h"
+#include "ViewModelBase.h"
+
+#include "Tarnwick.Desktop/Services/ErrorText.h"
+
+#include "Tarnwick.Core/Errors.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace Tarnwick::Desktop {
+
+class ScreenViewModel;
+
+// What a load's fetch may ask between its steps: whether the load still matters. A fetch of more
+// than one request stops after a step once a newer load or a clear has taken over.
+class LoadTicket
+{
+public:
+    LoadTicket(const ScreenViewModel *screen, int generation) : m_screen(screen), m_generation(generation) {}
+
+    bool IsCurrent() const;
+    // Ends the load here, silently, once it no longer matters.
+    void ThrowIfSuperseded() const;
+
+private:
+    QPointer<const ScreenViewModel> m_screen;
+    int m_generation;
+};
+
+// A screen's busy flag, error and status line, under the names its view binds: `isBusy` (the list
+// screens call it `isLoading`), `error` and `status`, each null when there is none. Its loads go
+// through `Load`, so every screen loads the same way.
+//
+// The base is named in full: the QML type registrar finds a base class only by its full name,
+// and without it the views' lint no longer knows a screen is a QObject.
+class ScreenViewModel : public Tarnwick::Desktop::ViewModelBase
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool isLoading READ IsBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
+    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
+
+public:
+    explicit ScreenViewModel(QObject *parent = nullptr) : ViewModelBase(parent) {}
+
+    bool IsBusy() const { return m_isBusy; }
+    bool IsLoading() const { return m_isBusy; }
+    const std::optional<QString> &Error() const { return m_error; }
+    const std::optional<QString> &Status() const { return m_status; }
+
+    // Whether no load or clear has started since the load of this generation.
+    bool IsCurrentLoad(int generation) const { return m_generation.Is(generation); }
+
+signals:
+    void isBusyChanged();
+    void errorChanged();
+    void statusChanged();
+
+protected:
+    enum class ErrorOnLoad
+    {
+        // A load starts with no error shown.
+        Clear,
+        // The error of the work that started the load stays until the load's own failure.
+        Keep,
+    };
+
+    void SetIsBusy(bool busy) { SetProperty(m_isBusy, busy, &ScreenViewModel::isBusyChanged); }
+    void SetError(std::optional<QString> error) { SetProperty(m_error, std::move(error), &ScreenViewModel::errorChanged); }
+    void SetStatus(std::optional<QString> status)
+    {
+        SetProperty(m_status, std::move(status), &ScreenViewModel::statusChanged);
+    }
+
+    // Voids every load under way, which then applies nothing and leaves busy alone: the caller
+    // sets it. Answers the new generation.
+    int SupersedeLoads() { return m_generation.Next(); }
+    // The generation of the newest load (or clear).
+    int LoadGenerationValue() const { return m_generation.Value(); }
+
+    // One load of the screen. Numbers it before anything else, sets busy and (unless told to keep
+    // it) clears the error, then awaits `fetch()` (or `fetch(ticket)`). Only while this screen
+    // lives and no newer load or clear has come since does anything land: the result goes to
+    // `apply`, a failure (of the fetch or of `apply`) to `error`, and busy ends. A cancellation
+    // ends silently. Never fails; answers whether `apply` ran to its end.
+    //
+    // The fetch runs inside this load, after this screen may have gone: it keeps what it needs
+    // by value (the services hub outlives every screen). `apply` runs only while the screen lives.
+    template<typename Fetch, typename Apply>
+    QCoro::Task<bool> Load(Fetch fetch, Apply apply, ErrorOnLoad errorOnLoad = ErrorOnLoad::Clear)
+    {
+        const int generation = m_generation.Next();
+        const LoadTicket ticket(this, generation);
+        SetIsBusy(true);
+        if (errorOnLoad == ErrorOnLoad::Clear)
+            SetError(std::nullopt);
+        bool applied = false;
+        try {
+            if constexpr (std::is_invocable_v<Fetch &, const LoadTicket &>) {
+                auto result = co_await fetch(ticket);
+                if (ticket.IsCurrent()) {
+                    apply(std::move(result));
+                    applied = true;
+                }
+            } else {
+                auto result = co_await fetch();
+                if (ticket.IsCurrent()) {
+                    apply(std::move(result));
+                    applied = true;
+                }
+            }
+        } catch (const Core::OperationCanceled &) {
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            // A superseded load's failure is not even logged: it is no longer anybody's.
+            if (ticket.IsCurrent())
+                SetError(ErrorText::Short(failure));
+        }
+        // The ticket has checked that this screen still lives.
+        if (ticket.IsCurrent())
+            SetIsBusy(false);
+        co_return applied;
+    }
+
+private:
+    QVariant ErrorValue() const { return NullableText(m_error); }
+    QVariant StatusValue() const { return NullableText(m_status); }
+
+    bool m_isBusy = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_status;
+    LoadGeneration m_generation;
+};
+
+} // namespace Tarnwick::Desktop
