@@ -324,7 +324,6 @@ TEST_F(CompareTest, ClearForgetsTheResultAndWhatWasUnderWayShowsNothing)
         EXPECT_TRUE(model->Columns().isEmpty());
         EXPECT_TRUE(model->AllRows().empty());
         EXPECT_TRUE(model->Rows().empty());
-        EXPECT_TRUE(model->ComparedVaults().empty());
         EXPECT_EQ(model->Summary(), std::nullopt);
         EXPECT_EQ(model->Status(), std::nullopt);
         EXPECT_EQ(model->Error(), std::nullopt);
@@ -334,6 +333,11 @@ TEST_F(CompareTest, ClearForgetsTheResultAndWhatWasUnderWayShowsNothing)
         EXPECT_FALSE(model->IsBusy());
         EXPECT_TRUE(model->CompareCommand()->CanExecute());
         // A cleared copy does not compare again.
+        EXPECT_EQ(vault->calls.size(), calls);
+        // Nor do the cleared vaults: turning to values and back has nothing to compare again.
+        model->SetCompareValues(true);
+        model->SetCompareValues(false);
+        Pump();
         EXPECT_EQ(vault->calls.size(), calls);
         vault->nameDrifts = {};
         vault->syncs = {};

@@ -7,6 +7,7 @@
 
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Services/IDialogService.h"
+#include "Tarnwick.Desktop/ViewModels/UiBoundary.h"
 
 #include "Tarnwick.Vault/IVaultService.h"
 
@@ -69,12 +70,16 @@ QVariantList CompareRowViewModel::CellsValue() const
 }
 
 CompareViewModel::CompareViewModel(KeyVaultServices &services, VaultListFunction vaults, QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_services(services),
       m_vaults(std::move(vaults)),
       m_choices(new VaultChoiceListModel(this)),
       m_rows(new CompareRowListModel(this))
 {
+    Tarnwick::Desktop::GuardedConnect(this, &ScreenViewModel::isBusyChanged, this, [this] {
+        CompareCommand()->NotifyCanExecuteChanged();
+        SyncCommand()->NotifyCanExecuteChanged();
+    });
 }
 
 void CompareViewModel::SetFilter(const QString &filter)
@@ -91,19 +96,9 @@ void CompareViewModel::SetBusyText(const QString &text)
     SetProperty(m_busyText, text, &CompareViewModel::busyTextChanged);
 }
 
-void CompareViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &CompareViewModel::errorChanged);
-}
-
 void CompareViewModel::SetSummary(std::optional<QString> summary)
 {
     SetProperty(m_summary, std::move(summary), &CompareViewModel::summaryChanged);
-}
-
-void CompareViewModel::SetStatus(std::optional<QString> status)
-{
-    SetProperty(m_status, std::move(status), &CompareViewModel::statusChanged);
 }
 
 void CompareViewModel::SetSourceNote(std::optional<QString> note)
@@ -147,19 +142,11 @@ void CompareViewModel::SetShowAll(bool showAll)
     Announce(&CompareViewModel::showAllChanged);
 }
 
-void CompareViewModel::SetIsBusy(bool busy)
-{
-    if (!SetProperty(m_isBusy, busy, &CompareViewModel::isBusyChanged))
-        return;
-    CompareCommand()->NotifyCanExecuteChanged();
-    SyncCommand()->NotifyCanExecuteChanged();
-}
-
 AsyncRelayCommand *CompareViewModel::CompareCommand()
 {
     if (!m_compareCommand) {
         m_compareCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return CompareAsync(); }),
-                                                 [this] { return !m_isBusy; }, this);
+                                                 [this] { return !IsBusy(); }, this);
     }
     return m_compareCommand;
 }
@@ -175,7 +162,7 @@ AsyncRelayCommand *CompareViewModel::SyncCommand()
 {
     if (!m_syncCommand) {
         m_syncCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return SyncAsync(); }),
-                                              [this] { return !m_isBusy; }, this);
+                                              [this] { return !IsBusy(); }, this);
     }
     return m_syncCommand;
 }
@@ -194,12 +181,12 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
         SetError(QStringLiteral("Tick two or more vaults to compare."));
         co_return;
     }
-    const int generation = m_generation.Next();
+    const int generation = SupersedeLoads();
     SetBusyText(QStringLiteral("Comparing..."));
     SetIsBusy(true);
     KeyVaultServices *services = &m_services;
     const bool byValue = m_compareValues;
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
+    const auto current = [&self, generation] { return self && self->IsCurrentLoad(generation); };
     // The rows are built aside and shown only when the whole comparison succeeded, so a failure
     // leaves the previous result as the user saw it.
     VaultChecks::Comparison comparison;
@@ -362,7 +349,7 @@ void CompareViewModel::ClearTicks()
 
 void CompareViewModel::Clear()
 {
-    m_generation.Next();
+    SupersedeLoads();
     ApplyResult(Result{}, {});
     SetSummary(std::nullopt);
     SetStatus(std::nullopt);
@@ -372,7 +359,7 @@ void CompareViewModel::Clear()
 
 void CompareViewModel::OnCompareValuesChanged(bool)
 {
-    if (m_comparedVaults.empty() || m_isBusy)
+    if (m_comparedVaults.empty() || IsBusy())
         return;
     Core::Async::spawn(CompareAsync(), QStringLiteral("Comparing the vaults again"));
 }
@@ -414,8 +401,8 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
     const std::optional<QString> detailText = detail;
     // Only a clear moves the generation meanwhile (a comparison waits for the copy): the copy
     // then belongs to results that are gone.
-    const int generation = m_generation.Value();
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
+    const int generation = LoadGenerationValue();
+    const auto current = [&self, generation] { return self && self->IsCurrentLoad(generation); };
     const bool yes = co_await services->Dialogs().ConfirmAsync(question, detailText);
     if (!yes || !current())
         co_return;
@@ -474,8 +461,8 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
     self->SetIsBusy(false);
 
     // The comparison clears the error and replaces every row; what the copy said is said again.
-    const std::optional<QString> status = self->m_status;
-    const std::optional<QString> error = self->m_error;
+    const std::optional<QString> status = self->Status();
+    const std::optional<QString> error = self->Error();
     co_await self->CompareAsync();
     if (!self)
         co_return;

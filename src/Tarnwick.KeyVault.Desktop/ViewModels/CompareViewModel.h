@@ -3,10 +3,9 @@
 #include "RetiredRows.h"
 #include "VaultChoiceViewModel.h"
 
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/ObjectListModel.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
-#include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Vault/VaultRecords.h"
 
 #include <QCoro/QCoroTask>
@@ -91,7 +90,7 @@ public:
 
 // The Compare tab: compares the ticked vaults by name or by value letters (the values stay in
 // the vault service), and copies ticked rows from one compared vault to the others.
-class CompareViewModel : public Tarnwick::Desktop::ViewModelBase
+class CompareViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -101,9 +100,7 @@ class CompareViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QObject *rows READ RowsModel CONSTANT)
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY filterChanged)
     Q_PROPERTY(QString busyText READ BusyText NOTIFY busyTextChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant summary READ SummaryValue NOTIFY summaryChanged)
-    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
     Q_PROPERTY(QVariant sourceNote READ SourceNoteValue NOTIFY sourceNoteChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *compareCommand READ CompareCommand CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *clearTicksCommand READ ClearTicksCommand CONSTANT)
@@ -113,7 +110,6 @@ class CompareViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(bool hasTicked READ HasTicked NOTIFY hasTickedChanged)
     Q_PROPERTY(bool compareValues READ CompareValues WRITE SetCompareValues NOTIFY compareValuesChanged)
     Q_PROPERTY(bool showAll READ ShowAll WRITE SetShowAll NOTIFY showAllChanged)
-    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
 
 public:
     using VaultListFunction = std::function<std::vector<Vault::VaultInfo>()>;
@@ -128,13 +124,10 @@ public:
     CompareRowListModel *RowsModel() const { return m_rows; }
     const std::vector<CompareRowViewModel *> &Rows() const { return m_rows->Rows(); }
     const std::vector<CompareRowViewModel *> &AllRows() const { return m_allRows; }
-    const std::vector<Vault::VaultInfo> &ComparedVaults() const { return m_comparedVaults; }
     const QString &Filter() const { return m_filter; }
     void SetFilter(const QString &filter);
     const QString &BusyText() const { return m_busyText; }
-    const std::optional<QString> &Error() const { return m_error; }
     const std::optional<QString> &Summary() const { return m_summary; }
-    const std::optional<QString> &Status() const { return m_status; }
     const std::optional<QString> &SourceNote() const { return m_sourceNote; }
     int SourceIndex() const { return m_sourceIndex; }
     void SetSourceIndex(int index);
@@ -144,7 +137,6 @@ public:
     void SetCompareValues(bool compareValues);
     bool ShowAll() const { return m_showAll; }
     void SetShowAll(bool showAll);
-    bool IsBusy() const { return m_isBusy; }
 
     // Disabled while a comparison or a copy runs, so two comparisons never race for the rows.
     Tarnwick::Desktop::AsyncRelayCommand *CompareCommand();
@@ -170,16 +162,13 @@ signals:
     void columnsChanged();
     void filterChanged();
     void busyTextChanged();
-    void errorChanged();
     void summaryChanged();
-    void statusChanged();
     void sourceNoteChanged();
     void sourceIndexChanged();
     void tickedCountChanged();
     void hasTickedChanged();
     void compareValuesChanged();
     void showAllChanged();
-    void isBusyChanged();
 
 private:
     struct Result
@@ -188,17 +177,12 @@ private:
         QString Summary;
     };
 
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
     QVariant SummaryValue() const { return Tarnwick::Desktop::NullableText(m_summary); }
-    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
     QVariant SourceNoteValue() const { return Tarnwick::Desktop::NullableText(m_sourceNote); }
     void SetBusyText(const QString &text);
-    void SetError(std::optional<QString> error);
     void SetSummary(std::optional<QString> summary);
-    void SetStatus(std::optional<QString> status);
     void SetSourceNote(std::optional<QString> note);
     void SetTickedCount(int count);
-    void SetIsBusy(bool busy);
     void ApplyFilter();
     void UpdateSourceNote();
     void OnCompareValuesChanged(bool compareValues);
@@ -216,9 +200,7 @@ private:
     CompareRowListModel *m_rows;
     QString m_filter;
     QString m_busyText = QStringLiteral("Comparing...");
-    std::optional<QString> m_error;
     std::optional<QString> m_summary;
-    std::optional<QString> m_status;
     std::optional<QString> m_sourceNote;
     Tarnwick::Desktop::AsyncRelayCommand *m_compareCommand = nullptr;
     Tarnwick::Desktop::RelayCommand *m_clearTicksCommand = nullptr;
@@ -227,10 +209,8 @@ private:
     int m_tickedCount = 0;
     bool m_compareValues = false;
     bool m_showAll = false;
-    bool m_isBusy = false;
     // Set while many ticks change at once, which then count once.
     bool m_batchingTicks = false;
-    Tarnwick::Desktop::LoadGeneration m_generation;
 };
 
 } // namespace Tarnwick::KeyVault::Desktop
