@@ -77,7 +77,7 @@ RelayCommand *FindRowViewModel::ShowHistoryCommand()
 
 FindViewModel::FindViewModel(KeyVaultServices &services, VaultsFunction vaults, OpenInEditorFunction openInEditor,
                              QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_services(services),
       m_vaults(std::move(vaults)),
       m_openInEditor(std::move(openInEditor)),
@@ -86,16 +86,6 @@ FindViewModel::FindViewModel(KeyVaultServices &services, VaultsFunction vaults, 
            {"row", [](FindRowViewModel *const &row) { return QVariant::fromValue(row); }}},
           this))
 {
-}
-
-void FindViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &FindViewModel::errorChanged);
-}
-
-void FindViewModel::SetIsSearching(bool searching)
-{
-    SetProperty(m_isSearching, searching, &FindViewModel::isSearchingChanged);
 }
 
 AsyncRelayCommand *FindViewModel::SearchCommand()
@@ -115,9 +105,9 @@ QCoro::Task<void> FindViewModel::SearchAsync()
         SetError(QStringLiteral("There are no vaults to search yet. Sign in, or refresh the vault list."));
         co_return;
     }
-    const int generation = m_generation.Next();
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-    SetIsSearching(true);
+    const int generation = SupersedeLoads();
+    const auto current = [&self, generation] { return self && self->IsCurrentLoad(generation); };
+    SetIsBusy(true);
     KeyVaultServices &services = m_services;
     const QString text = m_text.trimmed();
     try {
@@ -162,7 +152,7 @@ QCoro::Task<void> FindViewModel::SearchAsync()
         }
     }
     if (current())
-        self->SetIsSearching(false);
+        self->SetIsBusy(false);
 }
 
 void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems)
@@ -199,15 +189,15 @@ void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, 
 
 void FindViewModel::Clear()
 {
-    m_generation.Next();
+    SupersedeLoads();
     m_retiredRows.Retire(m_results->Rows());
     m_results->Reset({});
     SetProperty(m_summary, std::optional<QString>(), &FindViewModel::summaryChanged);
     SetProperty(m_problems, std::optional<QString>(), &FindViewModel::problemsChanged);
     SetProperty(m_problemsDetail, std::optional<QString>(), &FindViewModel::problemsDetailChanged);
-    SetProperty(m_status, std::optional<QString>(), &FindViewModel::statusChanged);
+    SetStatus(std::nullopt);
     SetError(std::nullopt);
-    SetIsSearching(false);
+    SetIsBusy(false);
 }
 
 void FindViewModel::Open(FindRowViewModel *row)
@@ -237,11 +227,9 @@ QCoro::Task<void> FindViewModel::CopyValueAsync(FindRowViewModel *row)
         }
         Vault::WipeText(revealed.Value);
         if (self)
-            self->SetProperty(self->m_status,
-                              std::optional<QString>(QStringLiteral("Copied ") + name + QStringLiteral(" from ") + vault.Name +
-                                                     (keptOut ? QStringLiteral(". It is kept out of clipboard history.")
-                                                              : QStringLiteral(". Clear the clipboard when you are done."))),
-                              &FindViewModel::statusChanged);
+            self->SetStatus(QStringLiteral("Copied ") + name + QStringLiteral(" from ") + vault.Name +
+                            (keptOut ? QStringLiteral(". It is kept out of clipboard history.")
+                                     : QStringLiteral(". Clear the clipboard when you are done.")));
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (self)

@@ -2,8 +2,8 @@
 
 #include "RetiredRows.h"
 
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 #include "Tarnwick.Vault/VaultRecords.h"
@@ -59,19 +59,18 @@ private:
 
 // The Find tab: a secret by part of its name in every listed vault, with Open, Copy and History
 // on each match. A value is read only for Copy and goes straight to the clipboard.
-class FindViewModel : public Tarnwick::Desktop::ViewModelBase
+class FindViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the main view model.")
     Q_PROPERTY(QString text READ Text WRITE SetText NOTIFY textChanged)
     Q_PROPERTY(QObject *results READ ResultsModel CONSTANT)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant summary READ SummaryValue NOTIFY summaryChanged)
     Q_PROPERTY(QVariant problems READ ProblemsValue NOTIFY problemsChanged)
     Q_PROPERTY(QVariant problemsDetail READ ProblemsDetailValue NOTIFY problemsDetailChanged)
-    Q_PROPERTY(QVariant status READ StatusValue NOTIFY statusChanged)
-    Q_PROPERTY(bool isSearching READ IsSearching NOTIFY isSearchingChanged)
+    // The view's name for the screen's busy flag.
+    Q_PROPERTY(bool isSearching READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *searchCommand READ SearchCommand CONSTANT)
 
 public:
@@ -88,12 +87,10 @@ public:
     void SetText(const QString &text) { SetProperty(m_text, text, &FindViewModel::textChanged); }
     ResultsListModel *ResultsModel() const { return m_results; }
     const std::vector<FindRowViewModel *> &Results() const { return m_results->Rows(); }
-    const std::optional<QString> &Error() const { return m_error; }
     const std::optional<QString> &Summary() const { return m_summary; }
     const std::optional<QString> &Problems() const { return m_problems; }
     const std::optional<QString> &ProblemsDetail() const { return m_problemsDetail; }
-    const std::optional<QString> &Status() const { return m_status; }
-    bool IsSearching() const { return m_isSearching; }
+    bool IsSearching() const { return IsBusy(); }
     Tarnwick::Desktop::AsyncRelayCommand *SearchCommand();
 
     // Reached through SearchCommand. Never fails: a failure ends in `error`.
@@ -108,21 +105,14 @@ public:
 
 signals:
     void textChanged();
-    void errorChanged();
     void summaryChanged();
     void problemsChanged();
     void problemsDetailChanged();
-    void statusChanged();
-    void isSearchingChanged();
 
 private:
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
     QVariant SummaryValue() const { return Tarnwick::Desktop::NullableText(m_summary); }
     QVariant ProblemsValue() const { return Tarnwick::Desktop::NullableText(m_problems); }
     QVariant ProblemsDetailValue() const { return Tarnwick::Desktop::NullableText(m_problemsDetail); }
-    QVariant StatusValue() const { return Tarnwick::Desktop::NullableText(m_status); }
-    void SetError(std::optional<QString> error);
-    void SetIsSearching(bool searching);
     void Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems);
 
     KeyVaultServices &m_services;
@@ -130,14 +120,10 @@ private:
     OpenInEditorFunction m_openInEditor;
     QString m_text;
     ResultsListModel *m_results;
-    std::optional<QString> m_error;
     std::optional<QString> m_summary;
     std::optional<QString> m_problems;
     std::optional<QString> m_problemsDetail;
-    std::optional<QString> m_status;
     Tarnwick::Desktop::AsyncRelayCommand *m_searchCommand = nullptr;
-    bool m_isSearching = false;
-    Tarnwick::Desktop::LoadGeneration m_generation;
     // Rows an earlier search showed, kept until the list can no longer reach them.
     RetiredRows<FindRowViewModel> m_retiredRows{QStringLiteral("Letting go of earlier search results"),
                                                 [](const FindRowViewModel &row) { return row.IsCopying(); }};
