@@ -41,7 +41,7 @@ void RuleProblemViewModel::Open()
 
 RulesCheckViewModel::RulesCheckViewModel(KeyVaultServices &services, VaultsFunction vaults,
                                          OpenInEditorFunction openInEditor, QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_services(services),
       m_vaults(std::move(vaults)),
       m_openInEditor(std::move(openInEditor)),
@@ -57,16 +57,6 @@ QString RulesCheckViewModel::RulesFileText() const
 {
     const std::optional<QString> &path = m_services.Settings().Current().RulesFile;
     return path ? *path : QStringLiteral("No rules file is set. Choose one in Settings.");
-}
-
-void RulesCheckViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &RulesCheckViewModel::errorChanged);
-}
-
-void RulesCheckViewModel::SetIsChecking(bool checking)
-{
-    SetProperty(m_isChecking, checking, &RulesCheckViewModel::isCheckingChanged);
 }
 
 AsyncRelayCommand *RulesCheckViewModel::CheckCommand()
@@ -100,9 +90,9 @@ QCoro::Task<void> RulesCheckViewModel::CheckAsync()
     }
 
     // Only a clear moves it while a check runs, as the command runs one check at a time.
-    const int generation = m_generation.Next();
-    const auto current = [&self, generation] { return self && self->m_generation.Is(generation); };
-    SetIsChecking(true);
+    const int generation = SupersedeLoads();
+    const auto current = [&self, generation] { return self && self->IsCurrentLoad(generation); };
+    SetIsBusy(true);
     KeyVaultServices &services = m_services;
     try {
         const Vault::RuleCheckReport report = co_await VaultChecks::CheckRulesAsync(services, ticked);
@@ -116,17 +106,17 @@ QCoro::Task<void> RulesCheckViewModel::CheckAsync()
             ErrorText::Short(failure); // cleared meanwhile: only logged
     }
     if (current())
-        self->SetIsChecking(false);
+        self->SetIsBusy(false);
 }
 
 void RulesCheckViewModel::Clear()
 {
-    m_generation.Next();
+    SupersedeLoads();
     m_retiredRows.Retire(m_problems->Rows());
     m_problems->Reset({});
     SetProperty(m_summary, std::optional<QString>(), &RulesCheckViewModel::summaryChanged);
     SetError(std::nullopt);
-    SetIsChecking(false);
+    SetIsBusy(false);
 }
 
 void RulesCheckViewModel::Apply(const Vault::RuleCheckReport &report, const std::vector<Vault::VaultInfo> &ticked)

@@ -3,8 +3,8 @@
 #include "RetiredRows.h"
 #include "VaultChoiceViewModel.h"
 
-#include "Tarnwick.Desktop/ViewModels/LoadGeneration.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
+#include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/VectorListModel.h"
 #include "Tarnwick.Desktop/ViewModels/ViewModelBase.h"
 #include "Tarnwick.Vault/Rules/RuleCheckReport.h"
@@ -62,7 +62,7 @@ private:
 
 // The Rules check tab: the ticked vaults against the rules file of the settings. Values are read
 // and judged inside the vault service; only findings reach this screen.
-class RulesCheckViewModel : public Tarnwick::Desktop::ViewModelBase
+class RulesCheckViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -70,9 +70,9 @@ class RulesCheckViewModel : public Tarnwick::Desktop::ViewModelBase
     Q_PROPERTY(QObject *choices READ ChoicesModel CONSTANT)
     Q_PROPERTY(QObject *problems READ ProblemsModel CONSTANT)
     Q_PROPERTY(QString rulesFileText READ RulesFileText NOTIFY rulesFileTextChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant summary READ SummaryValue NOTIFY summaryChanged)
-    Q_PROPERTY(bool isChecking READ IsChecking NOTIFY isCheckingChanged)
+    // The view's name for the screen's busy flag.
+    Q_PROPERTY(bool isChecking READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *checkCommand READ CheckCommand CONSTANT)
 
 public:
@@ -90,9 +90,8 @@ public:
     const std::vector<RuleProblemViewModel *> &Problems() const { return m_problems->Rows(); }
     // The rules file of the current settings as stored, or a note that none is set.
     QString RulesFileText() const;
-    const std::optional<QString> &Error() const { return m_error; }
     const std::optional<QString> &Summary() const { return m_summary; }
-    bool IsChecking() const { return m_isChecking; }
+    bool IsChecking() const { return IsBusy(); }
     Tarnwick::Desktop::AsyncRelayCommand *CheckCommand();
 
     // Rebuilds the tick list from the vault list, keeping the ticks of vaults still listed.
@@ -106,15 +105,10 @@ public:
 
 signals:
     void rulesFileTextChanged();
-    void errorChanged();
     void summaryChanged();
-    void isCheckingChanged();
 
 private:
-    QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
     QVariant SummaryValue() const { return Tarnwick::Desktop::NullableText(m_summary); }
-    void SetError(std::optional<QString> error);
-    void SetIsChecking(bool checking);
     void Apply(const Vault::RuleCheckReport &report, const std::vector<Vault::VaultInfo> &ticked);
 
     KeyVaultServices &m_services;
@@ -122,11 +116,8 @@ private:
     OpenInEditorFunction m_openInEditor;
     VaultChoiceListModel *m_choices;
     ProblemsListModel *m_problems;
-    std::optional<QString> m_error;
     std::optional<QString> m_summary;
     Tarnwick::Desktop::AsyncRelayCommand *m_checkCommand = nullptr;
-    bool m_isChecking = false;
-    Tarnwick::Desktop::LoadGeneration m_generation;
     // The rows of the check shown before, kept until the list can no longer reach them.
     RetiredRows<RuleProblemViewModel> m_retiredRows{QStringLiteral("Letting go of an earlier rules check")};
 };
