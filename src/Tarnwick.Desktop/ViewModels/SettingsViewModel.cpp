@@ -27,7 +27,7 @@ int IndexOf(ThemeChoice theme)
 } // namespace
 
 SettingsViewModel::SettingsViewModel(SettingsStore &store, bool showRulesFile, QObject *parent)
-    : ViewModelBase(parent), m_store(store), m_showRulesFile(showRulesFile)
+    : ScreenViewModel(parent), m_store(store), m_showRulesFile(showRulesFile)
 {
     const DesktopSettings &current = store.Current();
     m_tenantId = current.TenantId.value_or(QString());
@@ -70,11 +70,6 @@ void SettingsViewModel::SetDiagnostics(bool diagnostics)
 QString SettingsViewModel::LogsFolder()
 {
     return Desktop::LogsFolder::Path();
-}
-
-void SettingsViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &SettingsViewModel::errorChanged);
 }
 
 RelayCommand *SettingsViewModel::SaveCommand()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RelayCommand.h"
-#include "ViewModelBase.h"
+#include "ScreenViewModel.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -14,7 +14,7 @@ namespace Tarnwick::Desktop {
 class SettingsStore;
 
 // The settings dialog: a copy of the stored settings to edit, saved only by Save.
-class SettingsViewModel : public ViewModelBase
+class SettingsViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +27,6 @@ class SettingsViewModel : public ViewModelBase
     Q_PROPERTY(int themeIndex READ ThemeIndex WRITE SetThemeIndex NOTIFY themeIndexChanged)
     Q_PROPERTY(bool diagnostics READ Diagnostics WRITE SetDiagnostics NOTIFY diagnosticsChanged)
     Q_PROPERTY(QString logsFolder READ LogsFolder CONSTANT)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *saveCommand READ SaveCommand CONSTANT)
 
 public:
@@ -46,7 +45,6 @@ public:
     bool Diagnostics() const { return m_diagnostics; }
     void SetDiagnostics(bool diagnostics);
     static QString LogsFolder();
-    const std::optional<QString> &Error() const { return m_error; }
 
     RelayCommand *SaveCommand();
 
@@ -62,13 +60,9 @@ signals:
     void useAzureCliChanged();
     void themeIndexChanged();
     void diagnosticsChanged();
-    void errorChanged();
     void saved();
 
 private:
-    QVariant ErrorValue() const { return NullableText(m_error); }
-    void SetError(std::optional<QString> error);
-
     SettingsStore &m_store;
     bool m_showRulesFile;
     QString m_tenantId;
@@ -76,7 +70,6 @@ private:
     bool m_useAzureCli = false;
     int m_themeIndex = -1;
     bool m_diagnostics = false;
-    std::optional<QString> m_error;
     RelayCommand *m_saveCommand = nullptr;
 };
 
