@@ -19,7 +19,7 @@ QString CheckingText()
 
 } // namespace
 
-UpdateViewModel::UpdateViewModel(QObject *parent) : ViewModelBase(parent), m_text(CheckingText())
+UpdateViewModel::UpdateViewModel(QObject *parent) : ScreenViewModel(parent), m_text(CheckingText())
 {
     UseClient([] { return std::make_shared<const Core::UpdateClient>(); });
 }
@@ -47,7 +47,7 @@ void UpdateViewModel::SetChecks(UpdateChecks *checks)
 }
 
 UpdateViewModel::UpdateViewModel(std::shared_ptr<const Core::UpdateClient> client, QObject *parent)
-    : ViewModelBase(parent), m_client(std::move(client)), m_text(CheckingText())
+    : ScreenViewModel(parent), m_client(std::move(client)), m_text(CheckingText())
 {
 }
 
@@ -64,11 +64,6 @@ QString UpdateViewModel::DownloadPage()
 void UpdateViewModel::SetText(QString text)
 {
     SetProperty(m_text, std::move(text), &UpdateViewModel::textChanged);
-}
-
-void UpdateViewModel::SetIsBusy(bool busy)
-{
-    SetProperty(m_isBusy, busy, &UpdateViewModel::isBusyChanged);
 }
 
 void UpdateViewModel::SetCanDownload(bool canDownload)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UpdateChecks.h"
-#include "ViewModelBase.h"
+#include "ScreenViewModel.h"
 
 #include "Tarnwick.Core/Update/UpdateClient.h"
 
@@ -14,12 +14,11 @@
 namespace Tarnwick::Desktop {
 
 // The update window's one check and its sentence.
-class UpdateViewModel : public ViewModelBase
+class UpdateViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ Text NOTIFY textChanged)
-    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool canDownload READ CanDownload NOTIFY canDownloadChanged)
     Q_PROPERTY(QString downloadPage READ DownloadPage CONSTANT)
     // Where the client comes from; set before the window opens. None: a client with all defaults.
@@ -33,7 +32,6 @@ public:
     ~UpdateViewModel() override;
 
     QString Text() const { return m_text; }
-    bool IsBusy() const { return m_isBusy; }
     bool CanDownload() const { return m_canDownload; }
     static QString DownloadPage();
     UpdateChecks *Checks() const { return m_checks; }
@@ -51,13 +49,11 @@ public:
 
 signals:
     void textChanged();
-    void isBusyChanged();
     void canDownloadChanged();
     void checksChanged();
 
 private:
     void SetText(QString text);
-    void SetIsBusy(bool busy);
     void SetCanDownload(bool canDownload);
 
     void UseClient(const std::function<std::shared_ptr<const Core::UpdateClient>()> &make);
@@ -67,7 +63,6 @@ private:
     std::stop_source m_stop;
     bool m_started = false;
     QString m_text;
-    bool m_isBusy = false;
     bool m_canDownload = false;
 };
 
