@@ -21,13 +21,8 @@ const QString SignedInThroughCli = QStringLiteral("Signed in through az login");
 
 AccountViewModel::AccountViewModel(Core::ISignInService &signIn, SettingsStore &settings,
                                    Core::IProfilePhotoService &photos, QObject *parent)
-    : ViewModelBase(parent), m_signIn(signIn), m_settings(settings), m_photos(photos), m_accountText(NotSignedIn)
+    : ScreenViewModel(parent), m_signIn(signIn), m_settings(settings), m_photos(photos), m_accountText(NotSignedIn)
 {
-}
-
-void AccountViewModel::SetError(std::optional<QString> error)
-{
-    SetProperty(m_error, std::move(error), &AccountViewModel::errorChanged);
 }
 
 void AccountViewModel::SetPhoto(std::optional<QByteArray> photo)
@@ -35,11 +30,6 @@ void AccountViewModel::SetPhoto(std::optional<QByteArray> photo)
     const bool had = HasPhoto();
     if (SetProperty(m_photo, std::move(photo), &AccountViewModel::photoChanged) && had != HasPhoto())
         Announce(&AccountViewModel::hasPhotoChanged);
-}
-
-void AccountViewModel::SetIsBusy(bool busy)
-{
-    SetProperty(m_isBusy, busy, &AccountViewModel::isBusyChanged);
 }
 
 Core::SignInMode AccountViewModel::Mode() const

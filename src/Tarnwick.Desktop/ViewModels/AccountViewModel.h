@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RelayCommand.h"
-#include "ViewModelBase.h"
+#include "ScreenViewModel.h"
 
 #include "Tarnwick.Core/Async/AsyncGate.h"
 #include "Tarnwick.Core/Identity/ISignInService.h"
@@ -23,7 +23,7 @@ namespace Tarnwick::Desktop {
 class SettingsStore;
 
 // The sign-in state shown everywhere and the one source of the signed-in credential.
-class AccountViewModel : public ViewModelBase
+class AccountViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -33,9 +33,7 @@ class AccountViewModel : public ViewModelBase
     Q_PROPERTY(bool hasPhoto READ HasPhoto NOTIFY hasPhotoChanged)
     Q_PROPERTY(QVariant userName READ UserNameValue NOTIFY userNameChanged)
     Q_PROPERTY(QVariant tenantText READ TenantTextValue NOTIFY tenantTextChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(bool isSignedIn READ IsSignedIn NOTIFY isSignedInChanged)
-    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *signInCommand READ SignInCommand CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *signInCancelCommand READ SignInCancelCommand CONSTANT)
     Q_PROPERTY(Tarnwick::Desktop::Command *signOutCommand READ SignOutCommand CONSTANT)
@@ -49,10 +47,9 @@ public:
     bool HasPhoto() const { return m_photo.has_value(); }
     const std::optional<QString> &UserName() const { return m_userName; }
     const std::optional<QString> &TenantText() const { return m_tenantText; }
-    const std::optional<QString> &Error() const { return m_error; }
-    void SetError(std::optional<QString> error);
+    // The start-up reading of who is signed in tells its failure here too.
+    using ScreenViewModel::SetError;
     bool IsSignedIn() const { return m_isSignedIn; }
-    bool IsBusy() const { return m_isBusy; }
 
     AsyncRelayCommand *SignInCommand();
     Command *SignInCancelCommand();
@@ -78,16 +75,12 @@ signals:
     void hasPhotoChanged();
     void userNameChanged();
     void tenantTextChanged();
-    void errorChanged();
     void isSignedInChanged();
-    void isBusyChanged();
 
 private:
     QVariant UserNameValue() const { return NullableText(m_userName); }
     QVariant TenantTextValue() const { return NullableText(m_tenantText); }
-    QVariant ErrorValue() const { return NullableText(m_error); }
     void SetPhoto(std::optional<QByteArray> photo);
-    void SetIsBusy(bool busy);
     Core::SignInMode Mode() const;
     QCoro::Task<void> LoadPhotoAsync(std::optional<QString> tenant);
 
@@ -100,9 +93,7 @@ private:
     std::optional<QByteArray> m_photo;
     std::optional<QString> m_userName;
     std::optional<QString> m_tenantText;
-    std::optional<QString> m_error;
     bool m_isSignedIn = false;
-    bool m_isBusy = false;
     int m_photoGeneration = 0;
     AsyncRelayCommand *m_signInCommand = nullptr;
     AsyncRelayCommand *m_signOutCommand = nullptr;
