@@ -1,5 +1,7 @@
 #include "AssistantViewModel.h"
 
+#include "UiBoundary.h"
+
 #include "Tarnwick.Desktop/Services/ErrorText.h"
 
 #include "Tarnwick.Assistant/AssistantException.h"
@@ -33,7 +35,7 @@ const QString &StoppedText()
 AssistantViewModel::AssistantViewModel(std::shared_ptr<const Assistant::AssistantService> service,
                                        ContextSource context, CopyCallback clipboard,
                                        std::optional<Assistant::AssistantActions> actions, QObject *parent)
-    : ViewModelBase(parent),
+    : ScreenViewModel(parent),
       m_service(std::move(service)),
       m_context(std::move(context)),
       m_clipboard(std::move(clipboard)),
@@ -49,6 +51,14 @@ AssistantViewModel::AssistantViewModel(std::shared_ptr<const Assistant::Assistan
             m_clearCommand->NotifyCanExecuteChanged();
         emit entriesChanged();
     });
+    GuardedConnect(this, &ScreenViewModel::isBusyChanged, this, [this] {
+        if (m_askCommand)
+            m_askCommand->NotifyCanExecuteChanged();
+        if (m_sendCommand)
+            m_sendCommand->NotifyCanExecuteChanged();
+        if (m_clearCommand)
+            m_clearCommand->NotifyCanExecuteChanged();
+    });
     Refresh();
 }
 
@@ -62,26 +72,9 @@ void AssistantViewModel::SetInput(const QString &input)
         m_sendCommand->NotifyCanExecuteChanged();
 }
 
-void AssistantViewModel::SetError(const std::optional<QString> &error)
-{
-    SetProperty(m_error, error, &AssistantViewModel::errorChanged);
-}
-
 bool AssistantViewModel::IsStopped() const
 {
-    return m_error == StoppedText();
-}
-
-void AssistantViewModel::SetIsBusy(bool busy)
-{
-    if (!SetProperty(m_isBusy, busy, &AssistantViewModel::isBusyChanged))
-        return;
-    if (m_askCommand)
-        m_askCommand->NotifyCanExecuteChanged();
-    if (m_sendCommand)
-        m_sendCommand->NotifyCanExecuteChanged();
-    if (m_clearCommand)
-        m_clearCommand->NotifyCanExecuteChanged();
+    return Error() == StoppedText();
 }
 
 void AssistantViewModel::SetPending(AssistantMessageViewModel *pending)
@@ -96,7 +89,7 @@ void AssistantViewModel::SetPending(AssistantMessageViewModel *pending)
 
 bool AssistantViewModel::CanAsk() const
 {
-    return !m_isBusy && (!m_input.trimmed().isEmpty() || HasAttached());
+    return !IsBusy() && (!m_input.trimmed().isEmpty() || HasAttached());
 }
 
 bool AssistantViewModel::CanSend() const
@@ -131,7 +124,7 @@ RelayCommand *AssistantViewModel::SendCommand()
 RelayCommand *AssistantViewModel::ClearCommand()
 {
     if (!m_clearCommand)
-        m_clearCommand = new RelayCommand([this] { Clear(); }, [this] { return !m_isBusy && !IsEmpty(); }, this);
+        m_clearCommand = new RelayCommand([this] { Clear(); }, [this] { return !IsBusy() && !IsEmpty(); }, this);
     return m_clearCommand;
 }
 

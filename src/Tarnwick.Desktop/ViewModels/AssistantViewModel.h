@@ -5,7 +5,7 @@
 #include "AssistantSettingsViewModel.h"
 #include "RelayCommand.h"
 #include "VectorListModel.h"
-#include "ViewModelBase.h"
+#include "ScreenViewModel.h"
 
 #include "Tarnwick.Assistant/AssistantRecords.h"
 #include "Tarnwick.Assistant/AssistantService.h"
@@ -27,7 +27,7 @@ using AssistantImageList = VectorListModel<AssistantImageViewModel *>;
 // The one assistant conversation: the shown entries, the images for the next question, and
 // the ask loop that streams answers in and runs the actions the model asks for. A stopped or
 // failed question is taken back as if it had not been asked.
-class AssistantViewModel : public ViewModelBase
+class AssistantViewModel : public Tarnwick::Desktop::ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -37,9 +37,7 @@ class AssistantViewModel : public ViewModelBase
     Q_PROPERTY(QString input READ Input WRITE SetInput NOTIFY inputChanged)
     Q_PROPERTY(QString using READ Using NOTIFY usingChanged)
     Q_PROPERTY(Tarnwick::Desktop::AssistantMessageViewModel *pending READ Pending NOTIFY pendingChanged)
-    Q_PROPERTY(QVariant error READ ErrorValue NOTIFY errorChanged)
     Q_PROPERTY(bool isStopped READ IsStopped NOTIFY errorChanged)
-    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool isSetUp READ IsSetUp NOTIFY isSetUpChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY isEmptyChanged)
     Q_PROPERTY(bool hasAttached READ HasAttached NOTIFY hasAttachedChanged)
@@ -68,12 +66,10 @@ public:
     void SetInput(const QString &input);
     const QString &Using() const { return m_using; }
     AssistantMessageViewModel *Pending() const { return m_pending; }
-    const std::optional<QString> &Error() const { return m_error; }
     // The panel's own refusals (a file of another type) show in the same error line.
     void SetErrorText(const QString &error) { SetError(error); }
     // The error line tells of the user's own Stop, which is a note rather than a failure.
     bool IsStopped() const;
-    bool IsBusy() const { return m_isBusy; }
     bool IsSetUp() const { return m_isSetUp; }
     bool IsEmpty() const { return m_messages->Count() == 0; }
     bool HasAttached() const { return m_attached->Count() > 0; }
@@ -116,8 +112,6 @@ signals:
     void inputChanged();
     void usingChanged();
     void pendingChanged();
-    void errorChanged();
-    void isBusyChanged();
     void isSetUpChanged();
     void isEmptyChanged();
     void hasAttachedChanged();
@@ -127,9 +121,6 @@ signals:
 private:
     QAbstractListModel *MessagesModel() const { return m_messages; }
     QAbstractListModel *AttachedModel() const { return m_attached; }
-    QVariant ErrorValue() const { return NullableText(m_error); }
-    void SetError(const std::optional<QString> &error);
-    void SetIsBusy(bool busy);
     void SetPending(AssistantMessageViewModel *pending);
     bool CanAsk() const;
     bool CanSend() const;
@@ -148,11 +139,9 @@ private:
     QString m_input;
     QString m_using;
     QPointer<AssistantMessageViewModel> m_pending;
-    std::optional<QString> m_error;
     AsyncRelayCommand *m_askCommand = nullptr;
     RelayCommand *m_sendCommand = nullptr;
     RelayCommand *m_clearCommand = nullptr;
-    bool m_isBusy = false;
     bool m_isSetUp = false;
 };
 
