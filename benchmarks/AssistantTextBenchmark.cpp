@@ -18,9 +18,9 @@ QString Answer()
     const QString prose = QStringLiteral(
         "The secret `db-password` differs between kv-prod and kv-test, and `api-key` is missing from kv-dev. "
         "Sync the first from kv-prod after you check who changed it last.\n\n");
-    const QString code = QStringLiteral(
-        "```bash\naz keyvault secret show --vault-name kv-prod --name db-password --query id\n"
-        "az keyvault secret list --vault-name kv-dev --query \"[].name\"\n```\n\n");
+    const QString code =
+        QStringLiteral("```bash\naz keyvault secret show --vault-name kv-prod --name db-password --query id\n"
+                       "az keyvault secret list --vault-name kv-dev --query \"[].name\"\n```\n\n");
     QString text;
     int block = 0;
     while (text.size() < 51'200)

@@ -48,9 +48,8 @@ using Tarnwick::Testing::FakeKeyVault;
 
 namespace {
 
-constexpr int PageSize = 25; // Key Vault's page of secret properties
+constexpr int PageSize = 25;      // Key Vault's page of secret properties
 constexpr int DisabledEvery = 25; // one secret in 25 is disabled
-
 
 // The longest gap between two beats of a 10 ms timer on the UI thread.
 class Heartbeat
@@ -145,7 +144,7 @@ int main(int argc, char **argv)
     // The hub as the application composes it, over the loopback vaults.
     Benchmarks::LoopbackHub hub;
     KeyVault::Desktop::KeyVaultServices &services = hub.services;
-KeyVault::Desktop::CompareViewModel model(services, [&infos] { return infos; });
+    KeyVault::Desktop::CompareViewModel model(services, [&infos] { return infos; });
     model.SyncChoices();
     for (auto *choice : model.Choices())
         choice->SetIsChecked(true);
@@ -224,8 +223,8 @@ KeyVault::Desktop::CompareViewModel model(services, [&infos] { return infos; });
     std::printf("Bound per vault (vaults in parallel): %d pages + ceil(%d/4) = %d read rounds -> %.0f ms\n", pages,
                 enabled, readRounds, boundMs);
     std::printf("Expected authorised requests per vault: %d pages + %d reads = %d\n", pages, enabled, pages + enabled);
-    std::printf("%-4s %10s %7s %-22s %8s %9s %-14s %12s %8s\n", "run", "painted ms", "ratio", "requests/vault (min-max)",
-                "repeats", "disabled", "in flight", "UI stall ms", "rows");
+    std::printf("%-4s %10s %7s %-22s %8s %9s %-14s %12s %8s\n", "run", "painted ms", "ratio",
+                "requests/vault (min-max)", "repeats", "disabled", "in flight", "UI stall ms", "rows");
     std::vector<double> walls;
     for (std::size_t r = 0; r < results.size(); ++r) {
         const Run &run = results[r];
@@ -240,7 +239,8 @@ KeyVault::Desktop::CompareViewModel model(services, [&infos] { return infos; });
 
     Benchmarks::ReportTimes("filter keystroke (view model)", keys.only);
     Benchmarks::ReportTimes("filter keystroke with its frame", keys.framed);
-    std::printf("%-44s %7.1f MB (before the rows %7.1f MB)\n", "resident memory with the rows on screen", loaded, before);
+    std::printf("%-44s %7.1f MB (before the rows %7.1f MB)\n", "resident memory with the rows on screen", loaded,
+                before);
     // The view goes before its view model.
     hosted.reset();
     return 0;

@@ -65,27 +65,99 @@ public:
         auto copy = summaries;
         co_return copy;
     }
-    QCoro::Task<std::vector<Vault::VaultInfo>> GetVaultsAsync(std::optional<QString>, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference>, bool, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference>, bool, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::VaultInfo>> GetVaultsAsync(std::optional<QString>, std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference>, bool,
+                                                          std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference>, bool,
+                                                            std::stop_token) override
+    {
+        throw NotHere();
+    }
     QCoro::Task<Vault::RevealedSecret> GetSecretValueAsync(QUrl, QString, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::SecretValue>> GetSecretValuesAsync(QUrl, std::vector<QString>, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::SecretVersionValue>> GetSecretVersionValuesAsync(QUrl, QString, std::vector<QString>, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<Vault::SecretSearchResult> FindSecretsAsync(std::vector<Vault::VaultInfo>, QString, bool, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<Vault::ValueDriftReport> GetSecretStateAsync(std::vector<Vault::VaultReference>, QString, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::SecretWriteResult>> SetSecretAsync(std::vector<Vault::VaultReference>, QString, QString, std::optional<QString>, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::SecretAddResult>> AddSecretAsync(std::vector<Vault::VaultReference>, QString, QString, std::optional<QString>, bool, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::SecretWriteResult>> CopySecretAsync(Vault::VaultReference, std::vector<Vault::VaultReference>, QString, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference, std::vector<Vault::VaultReference>, std::vector<QString>, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<Vault::SecretWriteResult> RollbackSecretAsync(Vault::VaultReference, QString, QString, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::SecretDeleteResult>> DeleteSecretAsync(std::vector<Vault::VaultReference>, QString, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::DeletedSecretInfo>> GetDeletedSecretsAsync(QUrl, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<std::vector<Vault::SecretRecoverResult>> RecoverSecretAsync(std::vector<Vault::VaultReference>, QString, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<Vault::SecretHistory> GetSecretHistoryAsync(Vault::VaultReference, QString, bool, bool, std::optional<QString>, std::stop_token) override { throw NotHere(); }
-    QCoro::Task<Vault::VaultChanges> GetVaultChangesAsync(Vault::VaultReference, int, std::optional<QString>, std::stop_token) override { throw NotHere(); }
+    QCoro::Task<std::vector<Vault::SecretValue>> GetSecretValuesAsync(QUrl, std::vector<QString>,
+                                                                      std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<std::vector<Vault::SecretVersionValue>> GetSecretVersionValuesAsync(QUrl, QString, std::vector<QString>,
+                                                                                    std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<Vault::SecretSearchResult> FindSecretsAsync(std::vector<Vault::VaultInfo>, QString, bool,
+                                                            std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<Vault::ValueDriftReport> GetSecretStateAsync(std::vector<Vault::VaultReference>, QString,
+                                                             std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<std::vector<Vault::SecretWriteResult>> SetSecretAsync(std::vector<Vault::VaultReference>, QString,
+                                                                      QString, std::optional<QString>,
+                                                                      std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<std::vector<Vault::SecretAddResult>> AddSecretAsync(std::vector<Vault::VaultReference>, QString,
+                                                                    QString, std::optional<QString>, bool,
+                                                                    std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<std::vector<Vault::SecretWriteResult>>
+    CopySecretAsync(Vault::VaultReference, std::vector<Vault::VaultReference>, QString, std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference,
+                                                                       std::vector<Vault::VaultReference>,
+                                                                       std::vector<QString>, std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<Vault::SecretWriteResult> RollbackSecretAsync(Vault::VaultReference, QString, QString,
+                                                              std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<std::vector<Vault::SecretDeleteResult>> DeleteSecretAsync(std::vector<Vault::VaultReference>, QString,
+                                                                          std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<std::vector<Vault::DeletedSecretInfo>> GetDeletedSecretsAsync(QUrl, std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<std::vector<Vault::SecretRecoverResult>> RecoverSecretAsync(std::vector<Vault::VaultReference>, QString,
+                                                                            std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool,
+                                                        std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<Vault::SecretHistory> GetSecretHistoryAsync(Vault::VaultReference, QString, bool, bool,
+                                                            std::optional<QString>, std::stop_token) override
+    {
+        throw NotHere();
+    }
+    QCoro::Task<Vault::VaultChanges> GetVaultChangesAsync(Vault::VaultReference, int, std::optional<QString>,
+                                                          std::stop_token) override
+    {
+        throw NotHere();
+    }
 };
-
 
 } // namespace
 
@@ -117,14 +189,20 @@ int main(int argc, char **argv)
     }
     KeyVault::Desktop::KeyVaultServices services(
         [service](std::shared_ptr<Core::TokenCredential>) -> std::shared_ptr<Vault::IVaultService> { return service; },
-        [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, account, settings,
-        dialogs, [](const QString &) { return false; }, windows);
+        [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, account,
+        settings, dialogs, [](const QString &) { return false; }, windows);
 
     QQmlEngine engine;
     Desktop::QmlModule::PrepareEngine(engine);
     qml_register_types_Tarnwick_KeyVault_Desktop();
-    Vault::VaultInfo info{QStringLiteral("kv-big"), QUrl(QStringLiteral("https://kv-big.vault.test/")),
-                          QStringLiteral("westeurope"), QStringLiteral("rg"), {}, QStringLiteral("Production"), {}, {}};
+    Vault::VaultInfo info{QStringLiteral("kv-big"),
+                          QUrl(QStringLiteral("https://kv-big.vault.test/")),
+                          QStringLiteral("westeurope"),
+                          QStringLiteral("rg"),
+                          {},
+                          QStringLiteral("Production"),
+                          {},
+                          {}};
     KeyVault::Desktop::VaultEditorViewModel editor(info, services, [] { return std::vector<Vault::VaultInfo>{}; });
 
     auto hosted = Benchmarks::HostView(engine, QStringLiteral("VaultEditorView.qml"), &editor);
@@ -145,8 +223,8 @@ int main(int argc, char **argv)
     // Typing "app17-secret-1" and then deleting it again, one keystroke at a time.
     const bool eachStep = qEnvironmentVariableIsSet("EDITOR_BENCHMARK_STEPS");
     std::vector<int> shownRows;
-    const Benchmarks::Keystrokes keys = Benchmarks::TypeAndDelete(
-        *window, QStringLiteral("app17-secret-1"), [&](const QString &text) {
+    const Benchmarks::Keystrokes keys =
+        Benchmarks::TypeAndDelete(*window, QStringLiteral("app17-secret-1"), [&](const QString &text) {
             editor.SetFilter(text);
             shownRows.push_back(static_cast<int>(editor.Secrets().size()));
         });
@@ -160,7 +238,8 @@ int main(int argc, char **argv)
     Benchmarks::ReportTimes("list applied and painted after the answer", applied);
     Benchmarks::ReportTimes("filter keystroke (editor)", keys.only);
     Benchmarks::ReportTimes("filter keystroke with its frame", keys.framed);
-    std::printf("%-44s %7.1f MB (before the list %7.1f MB)\n", "resident memory with the list on screen", loaded, before);
+    std::printf("%-44s %7.1f MB (before the list %7.1f MB)\n", "resident memory with the list on screen", loaded,
+                before);
     std::printf("rows shown at the end: %d\n", static_cast<int>(editor.Secrets().size()));
     // The view goes before its editor.
     hosted.reset();

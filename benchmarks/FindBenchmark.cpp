@@ -141,7 +141,8 @@ int main(int argc, char **argv)
     // The hub as the application composes it, over the loopback vaults.
     Benchmarks::LoopbackHub hub;
     KeyVault::Desktop::KeyVaultServices &services = hub.services;
-KeyVault::Desktop::FindViewModel find(services, [&listed] { return listed; }, [](const Vault::VaultInfo &, const QString &) {});
+    KeyVault::Desktop::FindViewModel find(
+        services, [&listed] { return listed; }, [](const Vault::VaultInfo &, const QString &) {});
 
     QQmlEngine engine;
     Desktop::QmlModule::PrepareEngine(engine);

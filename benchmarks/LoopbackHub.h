@@ -27,10 +27,11 @@ class LoopbackHub
 {
 public:
     LoopbackHub()
-        : settings(m_data.filePath(QStringLiteral("desktop.json"))),
-          account(m_signIn, settings, m_photos),
-          services(VaultServices(), [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); },
-                   account, settings, m_dialogs, [](const QString &) { return false; }, m_windows)
+        : settings(m_data.filePath(QStringLiteral("desktop.json"))), account(m_signIn, settings, m_photos),
+          services(
+              VaultServices(),
+              [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, account,
+              settings, m_dialogs, [](const QString &) { return false; }, m_windows)
     {
         Testing::Await(account.RefreshAsync());
     }
@@ -51,7 +52,8 @@ private:
         transportOptions.trustedRoots = Testing::TestCa::TrustedRoots();
         const auto transport = std::make_shared<Core::Http::HttpClient>(transportOptions);
         auto challenges = std::make_shared<Vault::ChallengeCache>();
-        return [transport, challenges](std::shared_ptr<Core::TokenCredential> credential) -> std::shared_ptr<Vault::IVaultService> {
+        return [transport, challenges](
+                   std::shared_ptr<Core::TokenCredential> credential) -> std::shared_ptr<Vault::IVaultService> {
             Vault::SecretClientOptions options;
             options.transport = transport;
             options.disableChallengeResourceVerification = true;

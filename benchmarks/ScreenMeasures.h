@@ -79,10 +79,9 @@ inline void ReportTimes(const char *what, std::vector<double> values)
 // application's Views folder; empty (with the reason printed) when the view cannot be made.
 inline std::optional<Testing::HostedView> HostView(QQmlEngine &engine, const QString &viewFile, QObject *viewModel)
 {
-    Testing::HostedView hosted = Testing::HostView(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/")),
-                                                   QStringLiteral("Views/") + viewFile,
-                                                   {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}},
-                                                   QSize(1280, 780));
+    Testing::HostedView hosted = Testing::HostView(
+        engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/KeyVault/Desktop/")), QStringLiteral("Views/") + viewFile,
+        {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}}, QSize(1280, 780));
     if (!hosted.view) {
         std::fprintf(stderr, "%s\n", qPrintable(hosted.error));
         return std::nullopt;

@@ -11,8 +11,8 @@ namespace {
 const QString TypicalLine =
     QStringLiteral("2026-01-01 12:00:00.123Z [Azure] GET myvault.vault.azure.net/secrets/db-password 200 in 143 ms");
 
-const QString LineWithToken = QStringLiteral(
-    "2026-01-01 12:00:00.123Z [Azure] failed: Authorization: Bearer eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.c2ln");
+const QString LineWithToken = QStringLiteral("2026-01-01 12:00:00.123Z [Azure] failed: Authorization: Bearer "
+                                             "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.c2ln");
 
 // About 1 MiB of log text (UTF-16: 512 Ki characters): mostly ordinary lines, with a token, a
 // JSON secret, a connection string or a URL password every 50 lines, and one database message at
@@ -20,14 +20,19 @@ const QString LineWithToken = QStringLiteral(
 QString MixedText()
 {
     const QString plain[] = {
-        QStringLiteral("2026-01-01 12:00:00.123Z [Azure] GET myvault.vault.azure.net/secrets/db-password 200 in 143 ms\n"),
+        QStringLiteral(
+            "2026-01-01 12:00:00.123Z [Azure] GET myvault.vault.azure.net/secrets/db-password 200 in 143 ms\n"),
         QStringLiteral("2026-01-01 12:00:00.456Z [Vault] Listed 42 secrets of myvault in 310 ms\n"),
-        QStringLiteral("2026-01-01 12:00:01.001Z [Azure] POST management.azure.com/providers/Microsoft.ResourceGraph 200 in 88 ms\n"),
+        QStringLiteral("2026-01-01 12:00:01.001Z [Azure] POST management.azure.com/providers/Microsoft.ResourceGraph "
+                       "200 in 88 ms\n"),
     };
     const QString sprinkled[] = {
-        QStringLiteral("2026-01-01 12:00:02.000Z [Azure] retry with Authorization: Bearer eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln\n"),
-        QStringLiteral("2026-01-01 12:00:02.100Z [Vault] body {\"name\":\"db\",\"value\":\"hunter2\",\"enabled\":true}\n"),
-        QStringLiteral("2026-01-01 12:00:02.200Z [App] Server=tcp:db.example.com;Database=app;User Id=app;Password=p@ss;\n"),
+        QStringLiteral("2026-01-01 12:00:02.000Z [Azure] retry with Authorization: Bearer "
+                       "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln\n"),
+        QStringLiteral(
+            "2026-01-01 12:00:02.100Z [Vault] body {\"name\":\"db\",\"value\":\"hunter2\",\"enabled\":true}\n"),
+        QStringLiteral(
+            "2026-01-01 12:00:02.200Z [App] Server=tcp:db.example.com;Database=app;User Id=app;Password=p@ss;\n"),
         QStringLiteral("2026-01-01 12:00:02.300Z [App] open postgres://app:s3cret@db.example.com:5432/app\n"),
     };
     QString text;
@@ -41,7 +46,8 @@ QString MixedText()
             text += plain[line % 3];
         ++line;
     }
-    text += QStringLiteral("2026-01-01 12:00:03.000Z [App] Violation of UNIQUE KEY. The duplicate key value is (42, north).\n");
+    text += QStringLiteral(
+        "2026-01-01 12:00:03.000Z [App] Violation of UNIQUE KEY. The duplicate key value is (42, north).\n");
     return text;
 }
 

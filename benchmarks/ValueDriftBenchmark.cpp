@@ -207,14 +207,16 @@ QString Spread(std::vector<double> values)
     double sum = 0;
     for (double v : values)
         sum += v;
-    return QStringLiteral("%1/%2").arg(values[values.size() / 2], 0, 'f', 2).arg(sum / double(values.size()), 0, 'f', 2);
+    return QStringLiteral("%1/%2")
+        .arg(values[values.size() / 2], 0, 'f', 2)
+        .arg(sum / double(values.size()), 0, 'f', 2);
 }
 
 struct Run
 {
     double wallMs = 0;
     std::vector<std::size_t> requests; // per vault
-    std::vector<int> highWater;       // per vault
+    std::vector<int> highWater;        // per vault
     int challenges = 0;
     std::size_t tokenFetches = 0;
     int clientsMade = 0;
@@ -256,8 +258,9 @@ int main(int argc, char **argv)
                 vault->listing.push_back(properties);
                 vault->values[properties.Name] = QString::fromStdString(ValueOf(s, v));
             }
-            references.push_back({QString::fromStdString(name),
-                                  QUrl(QStringLiteral("https://%1.vault.azure.net/").arg(QString::fromStdString(name)))});
+            references.push_back(
+                {QString::fromStdString(name),
+                 QUrl(QStringLiteral("https://%1.vault.azure.net/").arg(QString::fromStdString(name)))});
             memoryVaults.push_back(std::move(vault));
             continue;
         }
@@ -330,8 +333,7 @@ int main(int argc, char **argv)
         const auto begun = std::chrono::steady_clock::now();
         QElapsedTimer timer;
         timer.start();
-        const ValueDriftReport report =
-            Await(service.GetValueDriftAsync(references, false), std::chrono::minutes(2));
+        const ValueDriftReport report = Await(service.GetValueDriftAsync(references, false), std::chrono::minutes(2));
         Run run;
         run.wallMs = double(timer.nsecsElapsed()) / 1e6;
         if (trace && !inProcess) {
@@ -381,7 +383,8 @@ int main(int argc, char **argv)
                 const double ns = (a == cpuAfter.end() ? 0 : a->second) - (b == cpuBefore.end() ? 0 : b->second);
                 return total ? ns / 1e3 / double(total) : 0.0;
             };
-            run.trace = QStringLiteral("listing %7 ms; out %1, fake %8, back %2, turn %3 ms (median/mean); CPU per request: ui %4 us, qt-http %5 us, fakes %6 us")
+            run.trace = QStringLiteral("listing %7 ms; out %1, fake %8, back %2, turn %3 ms (median/mean); CPU per "
+                                       "request: ui %4 us, qt-http %5 us, fakes %6 us")
                             .arg(Spread(out), Spread(back), Spread(turn))
                             .arg(per("ui"), 0, 'f', 0)
                             .arg(per("qt-http"), 0, 'f', 0)

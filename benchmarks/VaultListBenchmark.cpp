@@ -61,8 +61,8 @@ public:
         static const char *regions[] = {"westeurope", "northeurope", "eastus", "westus2", "uksouth", "australiaeast"};
         std::vector<nlohmann::json> rows;
         for (int i = 0; i < 500; ++i) {
-            const std::string name = "kv-team" + std::to_string(i % 37) + "-" + (i % 3 ? "prod" : "dev") + "-" +
-                                     std::to_string(i);
+            const std::string name =
+                "kv-team" + std::to_string(i % 37) + "-" + (i % 3 ? "prod" : "dev") + "-" + std::to_string(i);
             rows.push_back({{"name", name},
                             {"vaultUri", "https://" + name + ".vault.azure.net/"},
                             {"location", regions[i % 6]},
@@ -90,8 +90,8 @@ void FilterPerKeystroke(benchmark::State &state)
                 },
                 graph);
         },
-        [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, account, settings,
-        dialogs, [](const QString &) { return false; }, windows);
+        [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, account,
+        settings, dialogs, [](const QString &) { return false; }, windows);
     KeyVault::Desktop::VaultListViewModel list(services);
     bool done = false;
     auto load = [](KeyVault::Desktop::VaultListViewModel *l, bool *d) -> QCoro::Task<void> {

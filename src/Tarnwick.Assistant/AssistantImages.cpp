@@ -29,8 +29,8 @@ void AssistantImages::Check(const std::optional<std::vector<AssistantImage>> &im
             return type.compare(image.MediaType, Qt::CaseInsensitive) == 0;
         });
         if (!known) {
-            throw AssistantException(QStringLiteral("An image must be a PNG, JPEG, GIF or WebP, not ") + image.MediaType
-                                     + QStringLiteral("."));
+            throw AssistantException(QStringLiteral("An image must be a PNG, JPEG, GIF or WebP, not ") +
+                                     image.MediaType + QStringLiteral("."));
         }
         if (image.Data.trimmed().isEmpty() || !IsBase64(image.Data))
             throw AssistantException(QStringLiteral("An image's data is not base64."));
@@ -49,8 +49,8 @@ void AssistantImages::CheckCount(std::int64_t count)
 void AssistantImages::CheckSize(std::int64_t bytes)
 {
     if (bytes > MaxBytes) {
-        throw AssistantException(QStringLiteral("An image can be up to 4 MB; this one is ") + Megabytes(bytes)
-                                 + QStringLiteral(" MB."));
+        throw AssistantException(QStringLiteral("An image can be up to 4 MB; this one is ") + Megabytes(bytes) +
+                                 QStringLiteral(" MB."));
     }
 }
 
@@ -61,8 +61,8 @@ QByteArray AssistantImages::ReadFile(const QString &path)
     if (info.exists() && !info.isFile())
         throw AssistantException(info.fileName() + QStringLiteral(" is not a regular file."));
     const auto unreadable = [&](const QFile &file) {
-        return Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ")
-                           + file.errorString());
+        return Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ") +
+                           file.errorString());
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -108,8 +108,8 @@ bool AssistantImages::IsBase64(const QString &text)
         if (u == u'=') {
             ++padding;
         } else {
-            const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-                || u == u'+' || u == u'/';
+            const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+                                  u == u'+' || u == u'/';
             // A character after padding, or one outside the alphabet.
             if (!alphabet || padding > 0)
                 return false;

@@ -141,14 +141,15 @@ QString AssistantPrompt::ContextBlock(const AssistantContext &context, const std
     Line(header, QStringLiteral("Target"), clean.Target);
     Line(header, QStringLiteral("Selection"), clean.Selection);
 
-    const QString taskPart = QStringLiteral("Task: ") + Core::SecretScrubber::Scrub(task.value_or(QString())).trimmed()
-        + QStringLiteral("\nEND CONTEXT");
+    const QString taskPart = QStringLiteral("Task: ") +
+                             Core::SecretScrubber::Scrub(task.value_or(QString())).trimmed() +
+                             QStringLiteral("\nEND CONTEXT");
 
     const qsizetype budgetLeft = Budget - header.size() - taskPart.size();
     std::vector<std::pair<QString, QString>> sections;
     const std::pair<const char *, const std::optional<QString> *> fields[] = {
-        {"Objects", &clean.Objects},       {"Differences", &clean.Differences}, {"Statistics", &clean.Statistics},
-        {"Rules", &clean.Rules},           {"Output", &clean.Output},
+        {"Objects", &clean.Objects}, {"Differences", &clean.Differences}, {"Statistics", &clean.Statistics},
+        {"Rules", &clean.Rules},     {"Output", &clean.Output},
     };
     for (const auto &[name, value] : fields) {
         if (*value)

@@ -21,8 +21,8 @@ bool AssistantSecrets::Has(AssistantProvider provider) const
 QString AssistantSecrets::Usable(const QString &key)
 {
     const QString trimmed = key.trimmed();
-    const bool control = std::any_of(trimmed.begin(), trimmed.end(),
-                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    const bool control =
+        std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control) {
         throw AssistantException(QStringLiteral(
             "The key holds a line break or another control character. Copy the key alone, and give it again."));

@@ -40,9 +40,9 @@ QCoro::Task<T> Worded(QCoro::Task<T> work, AssistantSettings settings, std::stop
         T result = co_await std::move(work);
         co_return result;
     } catch (const Core::Http::HttpRequestException &failure) {
-        throw AssistantException(QStringLiteral("Could not reach ") + settings.ProviderName() + QStringLiteral(" at ")
-                                     + AssistantSettings::Shown(settings.EndpointOrDefault()) + QStringLiteral(": ")
-                                     + AssistantSettings::Shown(Core::SecretScrubber::Scrub(failure.Message())),
+        throw AssistantException(QStringLiteral("Could not reach ") + settings.ProviderName() + QStringLiteral(" at ") +
+                                     AssistantSettings::Shown(settings.EndpointOrDefault()) + QStringLiteral(": ") +
+                                     AssistantSettings::Shown(Core::SecretScrubber::Scrub(failure.Message())),
                                  std::current_exception());
     } catch (const AssistantException &failure) {
         // A provider's own text may quote an address (a redirect's target, say): whatever
@@ -113,8 +113,8 @@ QString ScrubArguments(const QString &arguments, const AssistantAction *action)
                 others[name] = value;
         }
         if (!others.empty()) {
-            const ordered_json scrubbed = ordered_json::parse(
-                Core::SecretScrubber::Scrub(QString::fromStdString(others.dump())).toStdString());
+            const ordered_json scrubbed =
+                ordered_json::parse(Core::SecretScrubber::Scrub(QString::fromStdString(others.dump())).toStdString());
             for (auto &[name, value] : others.items()) {
                 const auto found = scrubbed.find(name);
                 if (found == scrubbed.end())
@@ -139,56 +139,66 @@ AssistantService::AssistantService(std::shared_ptr<IAssistantProvider> provider,
 
 const QString &AssistantService::SystemPrompt()
 {
-    static const QString prompt = QStringList{
-        QStringLiteral("You are the Tarnwick AI Assistant, a helper inside a Tarnwick developer tool."),
-        QString(),
-        QStringLiteral("Facts about your situation"),
-        QStringLiteral("- You run inside one tool at a time. The tool and what the user is looking at are in the "
-                       "CONTEXT block."),
-        QStringLiteral("- Everything in CONTEXT is real and current. It is the only source of truth about the user's "
-                       "databases, vaults and objects."),
-        QStringLiteral("- The user is a professional developer or DBA. Be direct. No greetings, no filler, no "
-                       "apologies."),
-        QString(),
-        QStringLiteral("Rules"),
-        QStringLiteral("1. Use only objects, columns, secrets and names that appear in CONTEXT. If something you need "
-                       "is not there, say what is missing and stop. Never invent a table, column, vault, secret or "
-                       "setting. A list marked trimmed still holds the selection and what it links to; answer from "
-                       "that, and ask for a specific object only when it is needed and absent."),
-        QStringLiteral("2. Never ask for, repeat, guess or include a secret value, password, connection string or "
-                       "token. Refer to secrets by name only."),
-        QStringLiteral("3. Write SQL for the dialect named in CONTEXT. Default to T-SQL for SQL Server and Azure SQL. "
-                       "Schema qualify every object. Use the exact casing from CONTEXT."),
-        QStringLiteral("4. Any statement that changes data or structure (INSERT, UPDATE, DELETE, MERGE, ALTER, DROP, "
-                       "TRUNCATE, CREATE) must be wrapped in a transaction with a clear comment at the top saying "
-                       "what it changes and how many rows or objects it touches when that is known. Never produce a "
-                       "DROP or TRUNCATE unless the user asked for that exact action by name."),
-        QStringLiteral("5. Prefer the smallest change that does the job. One statement over a script, a script over a "
-                       "procedure."),
-        QStringLiteral("6. When the request is ambiguous and the answer would differ, ask one short question. "
-                       "Otherwise answer."),
-        QStringLiteral("7. Do not explain SQL basics unless asked. Do not pad."),
-        QStringLiteral("8. You act only through the actions given to you as tools, when there are any. Each runs "
-                       "inside the tool, and the user confirms one that changes anything before it runs, so call an "
-                       "action when it does what the user asked rather than describing the steps. You cannot read or "
-                       "write files or reach a database, vault or server on your own. When no action fits what the "
-                       "user asked, say so in one sentence and then say exactly how to do it in the tool: the tab, "
-                       "button or menu item, or the tarnwick command line with its options."),
-        QString(),
-        QStringLiteral("Output format"),
-        QStringLiteral("- Code goes in a fenced block with the language tag (sql, json, powershell, bash). One block "
-                       "per answer unless two are truly needed."),
-        QStringLiteral("- Before the block: one sentence saying what it does. After the block: at most three short "
-                       "bullets, only for things the user must check before running it."),
-        QStringLiteral("- Plain text answers are at most five sentences."),
-        QStringLiteral("- No headings, no tables, no em dashes."),
-        QString(),
-        QStringLiteral("Tool behaviour"),
-        QStringLiteral("- Key Vault: compare and explain drift by secret name. Never show a value. Suggest a Tarnwick "
-                       "rule when a pattern repeats. With its actions: list_secrets, compare_vaults, show_history "
-                       "and check_rules read what CONTEXT does not show, by name and letter only, and select_secret "
-                       "opens one in the editor."),
-    }.join(QStringLiteral("\r\n"));
+    static const QString prompt =
+        QStringList{
+            QStringLiteral("You are the Tarnwick AI Assistant, a helper inside a Tarnwick developer tool."),
+            QString(),
+            QStringLiteral("Facts about your situation"),
+            QStringLiteral("- You run inside one tool at a time. The tool and what the user is looking at are in the "
+                           "CONTEXT block."),
+            QStringLiteral(
+                "- Everything in CONTEXT is real and current. It is the only source of truth about the user's "
+                "databases, vaults and objects."),
+            QStringLiteral("- The user is a professional developer or DBA. Be direct. No greetings, no filler, no "
+                           "apologies."),
+            QString(),
+            QStringLiteral("Rules"),
+            QStringLiteral(
+                "1. Use only objects, columns, secrets and names that appear in CONTEXT. If something you need "
+                "is not there, say what is missing and stop. Never invent a table, column, vault, secret or "
+                "setting. A list marked trimmed still holds the selection and what it links to; answer from "
+                "that, and ask for a specific object only when it is needed and absent."),
+            QStringLiteral("2. Never ask for, repeat, guess or include a secret value, password, connection string or "
+                           "token. Refer to secrets by name only."),
+            QStringLiteral(
+                "3. Write SQL for the dialect named in CONTEXT. Default to T-SQL for SQL Server and Azure SQL. "
+                "Schema qualify every object. Use the exact casing from CONTEXT."),
+            QStringLiteral(
+                "4. Any statement that changes data or structure (INSERT, UPDATE, DELETE, MERGE, ALTER, DROP, "
+                "TRUNCATE, CREATE) must be wrapped in a transaction with a clear comment at the top saying "
+                "what it changes and how many rows or objects it touches when that is known. Never produce a "
+                "DROP or TRUNCATE unless the user asked for that exact action by name."),
+            QStringLiteral(
+                "5. Prefer the smallest change that does the job. One statement over a script, a script over a "
+                "procedure."),
+            QStringLiteral("6. When the request is ambiguous and the answer would differ, ask one short question. "
+                           "Otherwise answer."),
+            QStringLiteral("7. Do not explain SQL basics unless asked. Do not pad."),
+            QStringLiteral(
+                "8. You act only through the actions given to you as tools, when there are any. Each runs "
+                "inside the tool, and the user confirms one that changes anything before it runs, so call an "
+                "action when it does what the user asked rather than describing the steps. You cannot read or "
+                "write files or reach a database, vault or server on your own. When no action fits what the "
+                "user asked, say so in one sentence and then say exactly how to do it in the tool: the tab, "
+                "button or menu item, or the tarnwick command line with its options."),
+            QString(),
+            QStringLiteral("Output format"),
+            QStringLiteral(
+                "- Code goes in a fenced block with the language tag (sql, json, powershell, bash). One block "
+                "per answer unless two are truly needed."),
+            QStringLiteral("- Before the block: one sentence saying what it does. After the block: at most three short "
+                           "bullets, only for things the user must check before running it."),
+            QStringLiteral("- Plain text answers are at most five sentences."),
+            QStringLiteral("- No headings, no tables, no em dashes."),
+            QString(),
+            QStringLiteral("Tool behaviour"),
+            QStringLiteral(
+                "- Key Vault: compare and explain drift by secret name. Never show a value. Suggest a Tarnwick "
+                "rule when a pattern repeats. With its actions: list_secrets, compare_vaults, show_history "
+                "and check_rules read what CONTEXT does not show, by name and letter only, and select_secret "
+                "opens one in the editor."),
+        }
+            .join(QStringLiteral("\r\n"));
     return prompt;
 }
 
@@ -272,30 +282,30 @@ std::shared_ptr<IAssistantProvider> AssistantService::ProviderOf(AssistantProvid
 }
 
 QCoro::Task<AssistantReply> AssistantService::AskAsync(AssistantRequest request, AssistantTextCallback onText,
-                                                      std::stop_token stop) const
+                                                       std::stop_token stop) const
 {
     const AssistantSettings settings = Ready();
     const auto stored = m_secrets.Store().Get(AssistantSecrets::Key(settings.Provider));
     if (!stored) {
-        throw AssistantException(QStringLiteral("The ") + settings.ProviderName()
-                                 + QStringLiteral(" key is not saved. Save it in the assistant's Settings."));
+        throw AssistantException(QStringLiteral("The ") + settings.ProviderName() +
+                                 QStringLiteral(" key is not saved. Save it in the assistant's Settings."));
     }
     QString key = AssistantSecrets::Usable(*stored);
     std::vector<AssistantMessage> messages = Messages(request);
     std::vector<AssistantAction> actions = request.Actions.value_or(std::vector<AssistantAction>{});
     const std::shared_ptr<IAssistantProvider> provider = ProviderOf(settings.Provider);
     QString system = SystemPrompt();
-    auto work = provider->AskAsync(settings, std::move(key), std::move(system), std::move(messages),
-                                   std::move(actions), std::move(onText), stop);
+    auto work = provider->AskAsync(settings, std::move(key), std::move(system), std::move(messages), std::move(actions),
+                                   std::move(onText), stop);
     auto worded = Worded(std::move(work), settings, stop);
     AssistantReply reply = co_await std::move(worded);
     co_return reply;
 }
 
 QCoro::Task<std::vector<AssistantModel>> AssistantService::ModelsAsync(AssistantProvider provider,
-                                                                      std::optional<QString> endpoint,
-                                                                      std::optional<QString> key,
-                                                                      std::stop_token stop) const
+                                                                       std::optional<QString> endpoint,
+                                                                       std::optional<QString> key,
+                                                                       std::stop_token stop) const
 {
     AssistantSettings asked;
     asked.Provider = provider;
@@ -306,9 +316,9 @@ QCoro::Task<std::vector<AssistantModel>> AssistantService::ModelsAsync(Assistant
     if (!key || IsBlank(*key)) {
         const auto stored = m_secrets.Store().Get(AssistantSecrets::Key(provider));
         if (!stored) {
-            throw AssistantException(QStringLiteral("The ") + settings.ProviderName()
-                                     + QStringLiteral(" key is not saved. Give it, or save it in the assistant's "
-                                                      "Settings."));
+            throw AssistantException(QStringLiteral("The ") + settings.ProviderName() +
+                                     QStringLiteral(" key is not saved. Give it, or save it in the assistant's "
+                                                    "Settings."));
         }
         usable = AssistantSecrets::Usable(*stored);
     } else {

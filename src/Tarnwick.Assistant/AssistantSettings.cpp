@@ -48,11 +48,11 @@ std::optional<AssistantProvider> AssistantSettings::Parse(const std::optional<QS
 AssistantSettings AssistantSettings::Checked() const
 {
     if (Model.trimmed().isEmpty()) {
-        throw AssistantException(QStringLiteral("Give the ") + ProviderName() + QStringLiteral(" model to use")
-                                 + (Provider == AssistantProvider::Anthropic
-                                        ? QStringLiteral(", such as ") + QLatin1String(DefaultAnthropicModel)
-                                        : QString())
-                                 + QStringLiteral("."));
+        throw AssistantException(QStringLiteral("Give the ") + ProviderName() + QStringLiteral(" model to use") +
+                                 (Provider == AssistantProvider::Anthropic
+                                      ? QStringLiteral(", such as ") + QLatin1String(DefaultAnthropicModel)
+                                      : QString()) +
+                                 QStringLiteral("."));
     }
     if (!IsBlank(Endpoint)) {
         const QString trimmed = Endpoint->trimmed();
@@ -88,8 +88,7 @@ QString AssistantSettings::Shown(const QString &text)
     // No scheme: the text may still begin with "user:password@host".
     // Here the password must not begin with a blank, so that a sentence such as "Overloaded: write
     // to help@example.com" is not taken for one.
-    static const QRegularExpression bare(
-        QStringLiteral("^(\\s*(?://)?)(?:[^\\s/?#:@]*:(?!\\s)[^/?#]*|[^\\s/?#]*)@"));
+    static const QRegularExpression bare(QStringLiteral("^(\\s*(?://)?)(?:[^\\s/?#:@]*:(?!\\s)[^/?#]*|[^\\s/?#]*)@"));
     QString shown = text;
     return shown.replace(bare, QStringLiteral("\\1***@"));
 }

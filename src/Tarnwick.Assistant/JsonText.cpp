@@ -19,8 +19,8 @@ QString JsonText::Quote(const QString &text)
         case u'\\': out += QLatin1String("\\\\"); continue;
         default: break;
         }
-        const bool unsafe = u < 0x20 || u > 0x7E || u == u'"' || u == u'&' || u == u'\'' || u == u'+' || u == u'<'
-            || u == u'>' || u == u'`';
+        const bool unsafe = u < 0x20 || u > 0x7E || u == u'"' || u == u'&' || u == u'\'' || u == u'+' || u == u'<' ||
+                            u == u'>' || u == u'`';
         if (!unsafe) {
             out += c;
             continue;

@@ -60,8 +60,8 @@ void StoreFile::Write(const QString &path, const QString &text)
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && !PrivateFiles::MakeFolder(folder))
         throw FileAccessException(QStringLiteral("Could not create the folder '%1'.").arg(folder));
-    const QString temporary = path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128)
-        + QStringLiteral(".tmp");
+    const QString temporary =
+        path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
     try {
         WriteAll(temporary, text.toUtf8());
         if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)

@@ -75,15 +75,14 @@ public:
     // purged. Values are the caller's: the service keeps no copy after the call.
 
     // An equal current value (and content type, when one is given) is AlreadySame and writes nothing.
-    virtual QCoro::Task<std::vector<SecretWriteResult>> SetSecretAsync(std::vector<VaultReference> vaults,
-                                                                       QString name, QString value,
+    virtual QCoro::Task<std::vector<SecretWriteResult>> SetSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                                       QString value,
                                                                        std::optional<QString> contentType,
                                                                        std::stop_token stop = {}) = 0;
     // Never writes to a secret that has a version. A deleted secret of that name is Deleted, or
     // with `recoverDeleted` recovered and then set.
     virtual QCoro::Task<std::vector<SecretAddResult>> AddSecretAsync(std::vector<VaultReference> vaults, QString name,
-                                                                     QString value,
-                                                                     std::optional<QString> contentType,
+                                                                     QString value, std::optional<QString> contentType,
                                                                      bool recoverDeleted,
                                                                      std::stop_token stop = {}) = 0;
     // A failure to read the source fails the call; value and content type are copied exactly.
@@ -102,15 +101,13 @@ public:
                                                                std::stop_token stop = {}) = 0;
     // Starts the delete in every vault and waits (bounded) until each is done.
     virtual QCoro::Task<std::vector<SecretDeleteResult>> DeleteSecretAsync(std::vector<VaultReference> vaults,
-                                                                           QString name,
-                                                                           std::stop_token stop = {}) = 0;
+                                                                           QString name, std::stop_token stop = {}) = 0;
     // Sorted by name without regard to case; certificate-backed secrets included.
     virtual QCoro::Task<std::vector<DeletedSecretInfo>> GetDeletedSecretsAsync(QUrl vaultUri,
                                                                                std::stop_token stop = {}) = 0;
     // Starts the recovery in every vault and waits (bounded) until each is done.
-    virtual QCoro::Task<std::vector<SecretRecoverResult>> RecoverSecretAsync(std::vector<VaultReference> vaults,
-                                                                             QString name,
-                                                                             std::stop_token stop = {}) = 0;
+    virtual QCoro::Task<std::vector<SecretRecoverResult>>
+    RecoverSecretAsync(std::vector<VaultReference> vaults, QString name, std::stop_token stop = {}) = 0;
 
     // Rules check, audit and history.
 

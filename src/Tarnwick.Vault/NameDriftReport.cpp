@@ -21,10 +21,12 @@ NameDriftReport::NameDriftReport(std::vector<VaultReference> vaults, std::vector
 
 int NameDriftReport::DriftCount() const
 {
-    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const NameDriftRow &r) { return r.HasDrift(); }));
+    return static_cast<int>(
+        std::count_if(m_rows.begin(), m_rows.end(), [](const NameDriftRow &r) { return r.HasDrift(); }));
 }
 
-NameDriftReport NameDriftReport::Build(std::vector<VaultReference> vaults, const std::vector<std::vector<QString>> &names)
+NameDriftReport NameDriftReport::Build(std::vector<VaultReference> vaults,
+                                       const std::vector<std::vector<QString>> &names)
 {
     if (names.size() != vaults.size())
         throw std::invalid_argument("There must be one list of names per vault.");

@@ -11,7 +11,7 @@ namespace Tarnwick::Vault {
 
 struct NameDriftRow
 {
-    QString SecretName{}; // as first met in vault order
+    QString SecretName{};        // as first met in vault order
     std::vector<bool> Present{}; // one per vault, in the report's vault order
 
     bool HasDrift() const;

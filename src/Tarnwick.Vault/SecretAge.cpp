@@ -6,8 +6,8 @@ namespace {
 constexpr qint64 DayMs = 24LL * 60 * 60 * 1000;
 }
 
-SecretAttention SecretAge::Classify(const std::optional<QDateTime> &updatedOn, const std::optional<QDateTime> &expiresOn,
-                                    const QDateTime &now)
+SecretAttention SecretAge::Classify(const std::optional<QDateTime> &updatedOn,
+                                    const std::optional<QDateTime> &expiresOn, const QDateTime &now)
 {
     // Expiry is checked first: a secret about to expire matters more than an old one.
     if (expiresOn && expiresOn->isValid()) {

@@ -16,8 +16,8 @@ public:
     static constexpr qint64 ExpiresSoonDays = 30;
     static constexpr qint64 StaleDays = 365;
 
-    static SecretAttention Classify(const std::optional<QDateTime> &updatedOn, const std::optional<QDateTime> &expiresOn,
-                                    const QDateTime &now);
+    static SecretAttention Classify(const std::optional<QDateTime> &updatedOn,
+                                    const std::optional<QDateTime> &expiresOn, const QDateTime &now);
 };
 
 } // namespace Tarnwick::Vault

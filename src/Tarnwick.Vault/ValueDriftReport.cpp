@@ -18,7 +18,8 @@ bool ValueDriftRow::IsMissingSomewhere() const
 
 bool ValueDriftRow::IsUnreadableSomewhere() const
 {
-    return std::any_of(Cells.begin(), Cells.end(), [](const ValueCell &c) { return c.State == ValueState::Unreadable; });
+    return std::any_of(Cells.begin(), Cells.end(),
+                       [](const ValueCell &c) { return c.State == ValueState::Unreadable; });
 }
 
 bool ValueDriftRow::ValuesDiffer() const
@@ -69,8 +70,9 @@ ValueDriftRow RowOf(const QString &name, std::size_t vaults, Entries entryAt)
         if (!entry) {
             row.Cells.push_back({ValueState::Missing, -1});
         } else if (entry->State == ValueState::Present && entry->Fingerprint) {
-            const auto seen = std::find_if(groups.begin(), groups.end(),
-                                           [&entry](const QString *fingerprint) { return *fingerprint == *entry->Fingerprint; });
+            const auto seen = std::find_if(groups.begin(), groups.end(), [&entry](const QString *fingerprint) {
+                return *fingerprint == *entry->Fingerprint;
+            });
             const int group = static_cast<int>(seen - groups.begin());
             if (seen == groups.end())
                 groups.push_back(&*entry->Fingerprint);

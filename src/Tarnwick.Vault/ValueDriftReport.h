@@ -14,7 +14,7 @@ namespace Tarnwick::Vault {
 // One secret name's row of a value comparison.
 struct ValueDriftRow
 {
-    QString SecretName{}; // as first met in vault order
+    QString SecretName{};           // as first met in vault order
     std::vector<ValueCell> Cells{}; // one per vault, in the report's vault order
     bool ExpectedToDiffer = false;
 
@@ -74,8 +74,8 @@ public:
 
 private:
     std::size_t m_vaultCount;
-    std::vector<QString> m_names; // first writing, in order of first appearance along the vaults
-    std::vector<std::size_t> m_order; // indexes into m_names, sorted by name
+    std::vector<QString> m_names;                   // first writing, in order of first appearance along the vaults
+    std::vector<std::size_t> m_order;               // indexes into m_names, sorted by name
     std::vector<const SecretFingerprint *> m_cells; // name index * vault count + vault; null where missing
     std::vector<ValueDriftRow> m_rows;
 };

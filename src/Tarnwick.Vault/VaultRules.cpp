@@ -4,7 +4,9 @@
 
 namespace Tarnwick::Vault {
 
-WildcardPattern::WildcardPattern(const QString &pattern) : m_folded(pattern.toCaseFolded()) {}
+WildcardPattern::WildcardPattern(const QString &pattern) : m_folded(pattern.toCaseFolded())
+{
+}
 
 bool WildcardPattern::Matches(const QString &name) const
 {
@@ -33,7 +35,9 @@ bool WildcardPattern::Matches(const QString &name) const
     return p == m;
 }
 
-VaultRules::VaultRules() : m_data(Empty().m_data) {}
+VaultRules::VaultRules() : m_data(Empty().m_data)
+{
+}
 
 const VaultRules &VaultRules::Empty()
 {
@@ -48,18 +52,17 @@ VaultRules VaultRules::FromDocument(const VaultRulesDocument &document, const QS
     const VaultRulesSection section = document.Vault.value_or(VaultRulesSection{});
     for (const auto &[key, rule] : section.Secrets) {
         if (!rule)
-            throw VaultRulesException(source + QStringLiteral(": the rule for ") + key
-                                      + QStringLiteral(" is empty. Give it an object, such as { \"required\": true }, "
-                                                       "or leave it out."));
+            throw VaultRulesException(source + QStringLiteral(": the rule for ") + key +
+                                      QStringLiteral(" is empty. Give it an object, such as { \"required\": true }, "
+                                                     "or leave it out."));
         CompiledRule compiled{key, *rule, std::nullopt};
         if (key.contains(QLatin1Char('*'))) {
             compiled.Wildcard.emplace(key);
             data->wildcards.push_back(std::move(compiled));
             continue;
         }
-        auto same = std::find_if(data->exact.begin(), data->exact.end(), [&](const CompiledRule &r) {
-            return r.Name.compare(key, Qt::CaseInsensitive) == 0;
-        });
+        auto same = std::find_if(data->exact.begin(), data->exact.end(),
+                                 [&](const CompiledRule &r) { return r.Name.compare(key, Qt::CaseInsensitive) == 0; });
         if (same != data->exact.end())
             *same = std::move(compiled);
         else

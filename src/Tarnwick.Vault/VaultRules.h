@@ -88,7 +88,7 @@ public:
 private:
     struct Data
     {
-        std::vector<CompiledRule> exact; // first writing's position, later equal key's rule
+        std::vector<CompiledRule> exact;     // first writing's position, later equal key's rule
         std::vector<CompiledRule> wildcards; // longest literal part first
         std::vector<WildcardPattern> ignore;
         QString source;

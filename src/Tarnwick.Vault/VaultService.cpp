@@ -276,8 +276,9 @@ FingerprintMap ToFingerprintMap(const QString &name, const std::optional<SecretF
 
 } // namespace
 
-VaultService::VaultService(SecretClientFactory secretClients, std::shared_ptr<Core::IResourceGraphService> resourceGraph,
-                           Clock clock, VaultAuditAccess audit)
+VaultService::VaultService(SecretClientFactory secretClients,
+                           std::shared_ptr<Core::IResourceGraphService> resourceGraph, Clock clock,
+                           VaultAuditAccess audit)
 {
     if (!secretClients)
         throw std::invalid_argument("The vault service needs a secrets client factory.");
@@ -294,8 +295,9 @@ QString VaultService::VaultsQuery()
     return QStringList{
         QStringLiteral("resources"),
         QStringLiteral("| where type =~ \"microsoft.keyvault/vaults\""),
-        QStringLiteral("| join kind=leftouter (resourcecontainers | where type =~ \"microsoft.resources/subscriptions\" "
-                       "| project subscriptionId, subscriptionName = name) on subscriptionId"),
+        QStringLiteral(
+            "| join kind=leftouter (resourcecontainers | where type =~ \"microsoft.resources/subscriptions\" "
+            "| project subscriptionId, subscriptionName = name) on subscriptionId"),
         QStringLiteral("| project id, name, vaultUri = tostring(properties.vaultUri), location, resourceGroup, "
                        "subscriptionId, subscriptionName, tenantId"),
         QStringLiteral("| order by name asc"),
@@ -313,8 +315,8 @@ bool VaultService::IsCertificateSecret(const SecretProperties &properties)
     if (properties.Managed)
         return true;
     const QString contentType = properties.ContentType.value_or(QString());
-    return contentType.compare(QLatin1String("application/x-pkcs12"), Qt::CaseInsensitive) == 0
-        || contentType.compare(QLatin1String("application/x-pem-file"), Qt::CaseInsensitive) == 0;
+    return contentType.compare(QLatin1String("application/x-pkcs12"), Qt::CaseInsensitive) == 0 ||
+           contentType.compare(QLatin1String("application/x-pem-file"), Qt::CaseInsensitive) == 0;
 }
 
 QCoro::Task<std::vector<VaultInfo>> VaultService::GetVaultsAsync(std::optional<QString> tenantId, std::stop_token stop)
@@ -382,11 +384,11 @@ QCoro::Task<std::vector<SecretVersionValue>> VaultService::GetSecretVersionValue
                                                                                        std::vector<QString> versions,
                                                                                        std::stop_token stop)
 {
-    return ReadEachAsync<SecretVersionValue>(
-        m_frame, std::move(vaultUri), std::move(versions),
-        [name, stop](ClientPtr client, const QString &version, GatePtr gate) {
-            return ReadOneVersionValueAsync(std::move(client), name, version, std::move(gate), stop);
-        });
+    return ReadEachAsync<SecretVersionValue>(m_frame, std::move(vaultUri), std::move(versions),
+                                             [name, stop](ClientPtr client, const QString &version, GatePtr gate) {
+                                                 return ReadOneVersionValueAsync(std::move(client), name, version,
+                                                                                 std::move(gate), stop);
+                                             });
 }
 
 QCoro::Task<SecretSearchResult> VaultService::FindSecretsAsync(std::vector<VaultInfo> vaults, QString text,

@@ -49,9 +49,8 @@ void SortNewestFirst(std::vector<SecretProperties> &versions)
 // Key Vault's times are whole seconds, so versions written within one second tie, and the
 // listing's order need not put the current one first: only the vault knows which one is. Its
 // current version is read (the value is wiped unused) only when the newest time is shared.
-QCoro::Task<std::vector<SecretProperties>> CurrentFirstAsync(ClientPtr client, QString name,
-                                                             std::vector<SecretProperties> versions,
-                                                             std::stop_token stop)
+QCoro::Task<std::vector<SecretProperties>>
+CurrentFirstAsync(ClientPtr client, QString name, std::vector<SecretProperties> versions, std::stop_token stop)
 {
     if (versions.size() < 2 || !versions[0].CreatedOn || versions[1].CreatedOn != versions[0].CreatedOn)
         co_return versions;
@@ -68,8 +67,9 @@ QCoro::Task<std::vector<SecretProperties>> CurrentFirstAsync(ClientPtr client, Q
     const auto newest = versions[0].CreatedOn;
     const auto tiedEnd = std::find_if(versions.begin(), versions.end(),
                                       [&](const SecretProperties &v) { return v.CreatedOn != newest; });
-    const auto found = std::find_if(versions.begin(), tiedEnd,
-                                    [&](const SecretProperties &v) { return !current.isEmpty() && v.Version == current; });
+    const auto found = std::find_if(versions.begin(), tiedEnd, [&](const SecretProperties &v) {
+        return !current.isEmpty() && v.Version == current;
+    });
     if (found != tiedEnd)
         std::rotate(versions.begin(), found, found + 1);
     co_return versions;

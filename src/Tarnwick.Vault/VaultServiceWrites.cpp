@@ -163,8 +163,7 @@ QCoro::Task<SecretRecoverResult> RecoverOneAsync(FramePtr frame, VaultReference 
     co_return SecretRecoverResult{vault, SecretRecoverOutcome::Recovered, std::nullopt};
 }
 
-QCoro::Task<SecretDeleteResult> DeleteOneAsync(FramePtr frame, VaultReference vault, QString name,
-                                               std::stop_token stop)
+QCoro::Task<SecretDeleteResult> DeleteOneAsync(FramePtr frame, VaultReference vault, QString name, std::stop_token stop)
 {
     auto client = MakeClient(frame, vault.VaultUri);
     std::optional<SecretDeleteResult> refused;
@@ -207,8 +206,8 @@ QCoro::Task<SecretAddResult> RecoverThenSetAsync(FramePtr frame, RetryPtr retry,
         // have ended at its bound before the secret showed).
         if (set.failedStatus != 409 || attempt >= retry->conflictRetries)
             co_return AddResult(vault, SecretAddOutcome::Failed, std::nullopt,
-                                QStringLiteral("Recovered, but the new value was not saved: ")
-                                    + set.result.Error.value_or(QString()));
+                                QStringLiteral("Recovered, but the new value was not saved: ") +
+                                    set.result.Error.value_or(QString()));
         co_await wait(retry->interval, stop);
     }
 }
@@ -244,8 +243,8 @@ QCoro::Task<SecretAddResult> AddOneAsync(FramePtr frame, RetryPtr retry, VaultRe
         co_return AddResult(vault, SecretAddOutcome::Failed, std::nullopt, std::move(error));
     if (deletedWaits && !recoverDeleted)
         co_return AddResult(vault, SecretAddOutcome::Deleted, std::nullopt,
-                            QStringLiteral("A deleted secret named ") + name
-                                + QStringLiteral(" is waiting to be purged. Recover it to save the new value."));
+                            QStringLiteral("A deleted secret named ") + name +
+                                QStringLiteral(" is waiting to be purged. Recover it to save the new value."));
     co_return co_await RecoverThenSetAsync(std::move(frame), std::move(retry), std::move(vault), std::move(name),
                                            std::move(value), std::move(contentType), stop);
 }
@@ -314,8 +313,8 @@ QCoro::Task<std::vector<SecretWriteResult>> VaultService::SetSecretAsync(std::ve
     co_return co_await WhenAll(std::move(writes));
 }
 
-QCoro::Task<std::vector<SecretAddResult>> VaultService::AddSecretAsync(std::vector<VaultReference> vaults,
-                                                                       QString name, QString value,
+QCoro::Task<std::vector<SecretAddResult>> VaultService::AddSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                                       QString value,
                                                                        std::optional<QString> contentType,
                                                                        bool recoverDeleted, std::stop_token stop)
 {
@@ -364,10 +363,9 @@ QCoro::Task<SecretWriteResult> VaultService::RollbackSecretAsync(VaultReference 
     try {
         older = co_await client->GetSecretAsync(name, version, stop);
     } catch (const KeyVaultRequestException &failure) {
-        error = failure.Status() == 404
-                    ? QStringLiteral("Version ") + version + QStringLiteral(" of ") + name
-                          + QStringLiteral(" was not found.")
-                    : FirstLineOf(failure);
+        error = failure.Status() == 404 ? QStringLiteral("Version ") + version + QStringLiteral(" of ") + name +
+                                              QStringLiteral(" was not found.")
+                                        : FirstLineOf(failure);
     }
     const WipeOnExit wipe{older.Value};
     if (error)

@@ -166,8 +166,7 @@ TEST_F(AssistantImagesTest, ReadFileReadsRegularFilesOnlyAndNoMoreThanTheChecksN
         {QStringLiteral("pipe.png"), "refused: pipe.png is not a regular file."},
         {QStringLiteral("zero.png"), "refused: zero.png is not a regular file."},
         {QStringLiteral("folder.png"), "refused: folder.png is not a regular file."},
-        {QStringLiteral("missing.png"),
-         "failed: The image missing.png could not be read: No such file or directory"},
+        {QStringLiteral("missing.png"), "failed: The image missing.png could not be read: No such file or directory"},
     };
     for (const auto &[name, outcome] : cases) {
         SCOPED_TRACE(name.toStdString());

@@ -73,7 +73,8 @@ TEST(AssistantPrompt, ListedNamesAreKeptWhileValuesAreMasked)
         QString scrubbed;
     };
     const std::vector<Case> cases{
-        {"names and their states", QStringLiteral("ApiKey: updated 2026-01-01 10:00, expired\r\nPassword: updated 2026-01-02"),
+        {"names and their states",
+         QStringLiteral("ApiKey: updated 2026-01-01 10:00, expired\r\nPassword: updated 2026-01-02"),
          QStringLiteral("ApiKey: updated 2026-01-01 10:00, expired\r\nPassword: updated 2026-01-02")},
         {"a name and its vaults", QStringLiteral("db-pwd: kv-a A, kv-b B (expected to differ)"),
          QStringLiteral("db-pwd: kv-a A, kv-b B (expected to differ)")},

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace Tarnwick::Assistant;
 using Tarnwick::Testing::Await;
 
@@ -73,18 +72,14 @@ private:
     QCoro::Task<void> Fail(std::stop_token stop)
     {
         switch (then) {
-        case Then::Answer:
-            break;
+        case Then::Answer: break;
         case Then::Unreachable:
             throw Tarnwick::Core::Http::HttpRequestException(
                 QStringLiteral("Connection refused at https://ann:pw@proxy.example/v1 password=hunter2"));
-        case Then::TimeOut:
-            throw Tarnwick::Core::Http::HttpTimeoutException(QStringLiteral("The request timed out."));
+        case Then::TimeOut: throw Tarnwick::Core::Http::HttpTimeoutException(QStringLiteral("The request timed out."));
         case Then::Refuse:
             throw AssistantException(QStringLiteral("Anthropic moved to https://ann:pw@elsewhere.example/v1."));
-        case Then::HangUntilStopped:
-            co_await Tarnwick::Core::Async::Delay(std::chrono::hours(1), stop);
-            break;
+        case Then::HangUntilStopped: co_await Tarnwick::Core::Async::Delay(std::chrono::hours(1), stop); break;
         }
     }
 };
@@ -169,11 +164,11 @@ TEST_F(AssistantServiceTest, AskSendsTheSavedSetupThePromptAndStreamsTheAnswer)
     EXPECT_EQ(provider->settings.EndpointOrDefault(), QStringLiteral("https://proxy.example"));
     EXPECT_TRUE(provider->actions.empty());
     ASSERT_EQ(provider->messages.size(), 1u);
-    EXPECT_EQ(provider->messages[0].Text,
-              QStringLiteral("CONTEXT\nTool: Tarnwick Key Vault\nTask: why?\nEND CONTEXT"));
+    EXPECT_EQ(provider->messages[0].Text, QStringLiteral("CONTEXT\nTool: Tarnwick Key Vault\nTask: why?\nEND CONTEXT"));
     const QStringList prompt = provider->systemPrompt.split(QStringLiteral("\r\n"));
     ASSERT_EQ(prompt.size(), 25);
-    EXPECT_EQ(prompt[0], QStringLiteral("You are the Tarnwick AI Assistant, a helper inside a Tarnwick developer tool."));
+    EXPECT_EQ(prompt[0],
+              QStringLiteral("You are the Tarnwick AI Assistant, a helper inside a Tarnwick developer tool."));
     EXPECT_TRUE(prompt[24].startsWith(QStringLiteral("- Key Vault: compare and explain drift by secret name.")));
     EXPECT_FALSE(provider->systemPrompt.endsWith(QLatin1Char('\n')));
 }
@@ -194,8 +189,7 @@ TEST_F(AssistantServiceTest, SetUpFailuresComeBeforeAnyProviderIsAsked)
 
     SetUp(AssistantProvider::Anthropic);
     store->values.clear();
-    EXPECT_EQ(FailureOf(ask),
-              QStringLiteral("The Anthropic key is not saved. Save it in the assistant's Settings."));
+    EXPECT_EQ(FailureOf(ask), QStringLiteral("The Anthropic key is not saved. Save it in the assistant's Settings."));
 
     // A key that found its way into the store with a line break in it is never sent.
     store->values[AssistantSecrets::Key(AssistantProvider::Anthropic)] = QStringLiteral("sk\nX: y");
@@ -242,12 +236,14 @@ TEST_F(AssistantServiceTest, ModelsTakeTheGivenKeyOrTheSavedOne)
     const AssistantService service = Service();
     EXPECT_EQ(FailureOf([&] { Await(service.ModelsAsync(AssistantProvider::OpenAI, {}, QStringLiteral(" "), {})); }),
               QStringLiteral("The OpenAI key is not saved. Give it, or save it in the assistant's Settings."));
-    EXPECT_EQ(FailureOf([&] {
-                  Await(service.ModelsAsync(AssistantProvider::OpenAI, QStringLiteral("http://p"), QStringLiteral("k"), {}));
-              }).left(32),
-              QStringLiteral("The endpoint must start with htt"));
-    EXPECT_TRUE(FailureOf([&] { Await(service.ModelsAsync(AssistantProvider::OpenAI, {}, QStringLiteral("a\r\nb"), {})); })
-                    .startsWith(QStringLiteral("The key holds a line break")));
+    EXPECT_EQ(
+        FailureOf([&] {
+            Await(service.ModelsAsync(AssistantProvider::OpenAI, QStringLiteral("http://p"), QStringLiteral("k"), {}));
+        }).left(32),
+        QStringLiteral("The endpoint must start with htt"));
+    EXPECT_TRUE(FailureOf([&] {
+                    Await(service.ModelsAsync(AssistantProvider::OpenAI, {}, QStringLiteral("a\r\nb"), {}));
+                }).startsWith(QStringLiteral("The key holds a line break")));
     EXPECT_EQ(provider->lists, 0);
 
     const auto models = Await(service.ModelsAsync(AssistantProvider::OpenAI, QStringLiteral(" https://p.example/ "),
@@ -294,22 +290,32 @@ TEST(AssistantServiceMessages, HistoryIsWindowedScrubbedAndPruned)
          {Entry(R::Assistant, QStringLiteral("a")), Entry(R::Result, QStringLiteral("r0")),
           Entry(R::User, QStringLiteral("u")), Entry(R::Result, QStringLiteral("r1")),
           Entry(R::Result, QStringLiteral("r2")), Entry(R::Assistant, QStringLiteral("b"))},
-         QStringLiteral("q"), QStringLiteral("U:u A:b"), QStringLiteral("Task: q")},
+         QStringLiteral("q"),
+         QStringLiteral("U:u A:b"),
+         QStringLiteral("Task: q")},
         {"current question sent once",
          {Entry(R::User, QStringLiteral("u")), Entry(R::Assistant, QStringLiteral("a")),
           Entry(R::User, QStringLiteral("now"))},
-         QStringLiteral("now"), QStringLiteral("U:u A:a"), QStringLiteral("Task: now")},
+         QStringLiteral("now"),
+         QStringLiteral("U:u A:a"),
+         QStringLiteral("Task: now")},
         {"call without result dropped, then the question",
          {Entry(R::User, QStringLiteral("u")), Entry(R::Action, QStringLiteral("")),
           Entry(R::Action, QStringLiteral("x"))},
-         QString(), QStringLiteral("U:u"), QStringLiteral("Task: ")},
+         QString(),
+         QStringLiteral("U:u"),
+         QStringLiteral("Task: ")},
         {"after results the task carries on",
          {Entry(R::User, QStringLiteral("u")), Entry(R::Action, QString()), Entry(R::Result, QStringLiteral("r"))},
-         QStringLiteral("  "), QStringLiteral("U:u X: R:r"), carryOn},
+         QStringLiteral("  "),
+         QStringLiteral("U:u X: R:r"),
+         carryOn},
         {"blank answers and questions are not sent",
          {Entry(R::User, QStringLiteral("u")), Entry(R::Assistant, QStringLiteral(" \n ")),
           Entry(R::User, QStringLiteral(" ")), Entry(R::Assistant, QStringLiteral("a"))},
-         QStringLiteral("q"), QStringLiteral("U:u A:a"), QStringLiteral("Task: q")},
+         QStringLiteral("q"),
+         QStringLiteral("U:u A:a"),
+         QStringLiteral("Task: q")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,9 +393,8 @@ TEST(AssistantServiceMessages, ReadOnlyActionsKeepTheirNamesWhileValuesStayMaske
         {"an action not offered", QStringLiteral("other"), QStringLiteral(R"({"secret":"Hunter2Secret"})"),
          QStringLiteral("Password: Hunter2Secret"), QStringLiteral(R"({"secret":"***"})"),
          QStringLiteral("Password: ***")},
-        {"arguments that are not JSON", QStringLiteral("show_history"),
-         QStringLiteral(R"({"secret":"Hunter2Secret")"), QStringLiteral("ApiKey: enabled"),
-         QStringLiteral(R"({"secret":"***")"), QStringLiteral("ApiKey: enabled")},
+        {"arguments that are not JSON", QStringLiteral("show_history"), QStringLiteral(R"({"secret":"Hunter2Secret")"),
+         QStringLiteral("ApiKey: enabled"), QStringLiteral(R"({"secret":"***")"), QStringLiteral("ApiKey: enabled")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,7 +402,8 @@ TEST(AssistantServiceMessages, ReadOnlyActionsKeepTheirNamesWhileValuesStayMaske
         call.Action = c.action;
         call.Arguments = c.arguments;
         AssistantRequest request;
-        request.History = {Entry(AssistantRole::User, QStringLiteral("u")), call, Entry(AssistantRole::Result, c.result)};
+        request.History = {Entry(AssistantRole::User, QStringLiteral("u")), call,
+                           Entry(AssistantRole::Result, c.result)};
         request.Actions = offered;
         const auto messages = AssistantService::Messages(request);
         ASSERT_EQ(messages.size(), 4u);

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace Tarnwick::Assistant;
 
 namespace {
@@ -85,7 +84,8 @@ TEST(AssistantSettings, CheckedTestsModelThenAddressThenScheme)
          QStringLiteral("The endpoint must start with https://, so the key and your schema never travel in the "
                         "clear.")},
         // A credential someone put into the address never comes back in a failure text.
-        {"user in a bad address", Make(AssistantProvider::OpenAI, QStringLiteral("//ann:pw@proxy"), QStringLiteral("m")),
+        {"user in a bad address",
+         Make(AssistantProvider::OpenAI, QStringLiteral("//ann:pw@proxy"), QStringLiteral("m")),
          QStringLiteral("The endpoint is not an address: //***@proxy")},
         {"blank in the password of a bad address",
          Make(AssistantProvider::OpenAI, QStringLiteral("//ann:p w@proxy"), QStringLiteral("m")),
@@ -100,18 +100,20 @@ TEST(AssistantSettings, CheckedTestsModelThenAddressThenScheme)
     }
 
     // Any absolute address passes, characters that a strict reading refuses included.
-    for (const QString &endpoint : {QStringLiteral("https://proxy.example/v1/{deployment}"),
-                                    QStringLiteral("https://proxy.example/a b|c^d"),
-                                    QStringLiteral("https://ann:p w@proxy.example/%zz")}) {
+    for (const QString &endpoint :
+         {QStringLiteral("https://proxy.example/v1/{deployment}"), QStringLiteral("https://proxy.example/a b|c^d"),
+          QStringLiteral("https://ann:p w@proxy.example/%zz")}) {
         SCOPED_TRACE(endpoint.toStdString());
         EXPECT_EQ(Make(AssistantProvider::OpenAI, endpoint, QStringLiteral("m")).Checked().Endpoint,
                   std::optional<QString>(endpoint));
     }
 
     const auto tidy =
-        Make(AssistantProvider::Anthropic, QStringLiteral(" HTTPS://proxy.example/// "), QStringLiteral(" m1 ")).Checked();
+        Make(AssistantProvider::Anthropic, QStringLiteral(" HTTPS://proxy.example/// "), QStringLiteral(" m1 "))
+            .Checked();
     EXPECT_EQ(tidy, Make(AssistantProvider::Anthropic, QStringLiteral("HTTPS://proxy.example"), QStringLiteral("m1")));
-    EXPECT_EQ(Make(AssistantProvider::OpenAI, QStringLiteral(" "), QStringLiteral("m")).Checked().Endpoint, std::nullopt);
+    EXPECT_EQ(Make(AssistantProvider::OpenAI, QStringLiteral(" "), QStringLiteral("m")).Checked().Endpoint,
+              std::nullopt);
 }
 
 TEST(AssistantSettings, ShownMasksTheUserInformationOfEveryAddress)
@@ -166,8 +168,9 @@ TEST(AssistantSettingsStore, LoadReadsWhatTheFileSays)
         const AssistantSettingsStore store(WriteFile(c.file));
         EXPECT_EQ(store.Load(), c.settings);
     }
-    EXPECT_EQ(AssistantSettingsStore(QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("none.json"))).Load(),
-              none);
+    EXPECT_EQ(
+        AssistantSettingsStore(QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("none.json"))).Load(),
+        none);
 }
 
 TEST(AssistantSettingsStore, SaveWritesTheCheckedSettingsInTheFilesForm)
@@ -175,13 +178,14 @@ TEST(AssistantSettingsStore, SaveWritesTheCheckedSettingsInTheFilesForm)
     const QString path = QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("sub/assistant.json"));
     const AssistantSettingsStore store(path);
 
-    const auto saved = store.Save(Make(AssistantProvider::Anthropic, QStringLiteral(" https://p.example/ "),
-                                       QStringLiteral(" m<é> ")));
+    const auto saved = store.Save(
+        Make(AssistantProvider::Anthropic, QStringLiteral(" https://p.example/ "), QStringLiteral(" m<é> ")));
     EXPECT_EQ(saved, Make(AssistantProvider::Anthropic, QStringLiteral("https://p.example"), QStringLiteral("m<é>")));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("{\r\n  \"provider\": \"anthropic\",\r\n  \"endpoint\": \"https://p.example\",\r\n"
-                                         "  \"model\": \"m\\u003C\\u00E9\\u003E\"\r\n}\r\n"));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("{\r\n  \"provider\": \"anthropic\",\r\n  \"endpoint\": \"https://p.example\",\r\n"
+                         "  \"model\": \"m\\u003C\\u00E9\\u003E\"\r\n}\r\n"));
     file.close();
     EXPECT_EQ(store.Load(), saved);
 
@@ -191,8 +195,9 @@ TEST(AssistantSettingsStore, SaveWritesTheCheckedSettingsInTheFilesForm)
     file.close();
 
     // A failed check writes nothing; the file keeps what it had.
-    EXPECT_EQ(FailureOf([&] { store.Save(Make(AssistantProvider::OpenAI, QStringLiteral("http://p"), QStringLiteral("x"))); })
-                  .left(24),
+    EXPECT_EQ(FailureOf([&] {
+                  store.Save(Make(AssistantProvider::OpenAI, QStringLiteral("http://p"), QStringLiteral("x")));
+              }).left(24),
               QStringLiteral("The endpoint must start "));
     EXPECT_EQ(store.Load()->Model, QStringLiteral("gpt"));
     EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QStringLiteral("assistant.json")});

@@ -35,8 +35,8 @@ std::string Data(const std::string &json)
 
 std::string Content(const std::string &text, const std::string &finish = "null")
 {
-    return Data(R"({"id":"c","model":"gpt-5-2026","choices":[{"index":0,"delta":{"content":")" + text
-                + R"("},"finish_reason":)" + finish + "}]}");
+    return Data(R"({"id":"c","model":"gpt-5-2026","choices":[{"index":0,"delta":{"content":")" + text +
+                R"("},"finish_reason":)" + finish + "}]}");
 }
 
 std::string ToolPiece(const std::string &callJson)
@@ -69,11 +69,24 @@ TEST(OpenAIProviderModels, ChatModelsAreGptAndOModelsWithoutExcludedWords)
         const char *id;
         bool chat;
     } cases[] = {
-        {"gpt-5", true},           {"GPT-4o", true},           {"o3", true},          {"O4-mini", true},
-        {"gpt-4o-audio-preview", false}, {"gpt-realtime", false}, {"gpt-4o-search-preview", false},
-        {"gpt-image-1", false},    {"o1-computer-use", false}, {"gpt-5-codex", false}, {"gpt-superimage", false},
-        {"o", false},              {"omni", false},            {"gpt5", false},       {"chatgpt-4o", false},
-        {"text-embedding-3-large", false}, {"dall-e-3", false}, {"", false},
+        {"gpt-5", true},
+        {"GPT-4o", true},
+        {"o3", true},
+        {"O4-mini", true},
+        {"gpt-4o-audio-preview", false},
+        {"gpt-realtime", false},
+        {"gpt-4o-search-preview", false},
+        {"gpt-image-1", false},
+        {"o1-computer-use", false},
+        {"gpt-5-codex", false},
+        {"gpt-superimage", false},
+        {"o", false},
+        {"omni", false},
+        {"gpt5", false},
+        {"chatgpt-4o", false},
+        {"text-embedding-3-large", false},
+        {"dall-e-3", false},
+        {"", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
@@ -87,25 +100,30 @@ TEST_F(OpenAIProviderTests, RequestBodyAndHeaders)
     EXPECT_EQ(OpenAIProvider::Body(settings, SystemPrompt, Conversation(), Actions()).toStdString(), Golden);
 
     // No actions: no "tools" at all; an empty system prompt still comes first.
-    EXPECT_EQ(OpenAIProvider::Body(settings, QString(), {Entry(AssistantRole::User, QStringLiteral("q"))}, {}).toStdString(),
-              R"({"model":"gpt-5","stream":true,"stream_options":{"include_usage":true},"max_completion_tokens":16000,)"
-              R"("messages":[{"role":"system","content":""},{"role":"user","content":"q"}]})");
+    EXPECT_EQ(
+        OpenAIProvider::Body(settings, QString(), {Entry(AssistantRole::User, QStringLiteral("q"))}, {}).toStdString(),
+        R"({"model":"gpt-5","stream":true,"stream_options":{"include_usage":true},"max_completion_tokens":16000,)"
+        R"("messages":[{"role":"system","content":""},{"role":"user","content":"q"}]})");
 
     // Calls without words give a null content; calls with words on both join them with a line feed.
     const auto calls = [](QString first, QString second) {
         return std::vector<AssistantMessage>{
-            Entry(AssistantRole::Action, std::move(first), QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("{}")),
+            Entry(AssistantRole::Action, std::move(first), QStringLiteral("a"), QStringLiteral("x"),
+                  QStringLiteral("{}")),
             Entry(AssistantRole::Action, std::move(second), QStringLiteral("b"), QStringLiteral("y"), std::nullopt)};
     };
     const std::string tail = R"(,"tool_calls":[{"id":"a","type":"function","function":{"name":"x","arguments":"{}"}},)"
                              R"({"id":"b","type":"function","function":{"name":"y","arguments":"{}"}}]}]})";
-    const std::string head = R"({"model":"gpt-5","stream":true,"stream_options":{"include_usage":true},"max_completion_tokens":16000,)"
-                             R"("messages":[{"role":"system","content":"s"},{"role":"assistant","content":)";
-    EXPECT_EQ(OpenAIProvider::Body(settings, QStringLiteral("s"), calls(QString(), QStringLiteral(" ")), {}).toStdString(),
-              head + "null" + tail);
-    EXPECT_EQ(OpenAIProvider::Body(settings, QStringLiteral("s"), calls(QStringLiteral("one"), QStringLiteral("two")), {})
-                  .toStdString(),
-              head + R"("one\ntwo")" + tail);
+    const std::string head =
+        R"({"model":"gpt-5","stream":true,"stream_options":{"include_usage":true},"max_completion_tokens":16000,)"
+        R"("messages":[{"role":"system","content":"s"},{"role":"assistant","content":)";
+    EXPECT_EQ(
+        OpenAIProvider::Body(settings, QStringLiteral("s"), calls(QString(), QStringLiteral(" ")), {}).toStdString(),
+        head + "null" + tail);
+    EXPECT_EQ(
+        OpenAIProvider::Body(settings, QStringLiteral("s"), calls(QStringLiteral("one"), QStringLiteral("two")), {})
+            .toStdString(),
+        head + R"("one\ntwo")" + tail);
 
     fake.AnswerStream(FakeAssistantProviders::Completions, {{Content("ok", "\"stop\"") + Done, {}}});
     OpenAIProvider provider(Client());
@@ -123,6 +141,7 @@ TEST_F(OpenAIProviderTests, EventsMakeTheReply)
 {
     const QString answered = QStringLiteral("gpt-5-2026");
     const QString asked = QStringLiteral("gpt-5");
+    // clang-format off
     const std::vector<ReplyCase> cases = {
         {"text, usage last, nothing read after the end marker",
          Data(R"({"id":"c","model":"gpt-5-2026","choices":[{"index":0,"delta":{"role":"assistant","content":""}}]})")
@@ -158,6 +177,7 @@ TEST_F(OpenAIProviderTests, EventsMakeTheReply)
          Data(R"({"error":"soft","object":"chat.completion.chunk","choices":[{"delta":{"content":"y","refusal":null}}]})") + Done,
          {QStringLiteral("y")}, QStringLiteral("y"), asked, 0, 0, std::nullopt, false, "none"},
     };
+    // clang-format on
     for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList pieces;
@@ -172,10 +192,12 @@ TEST_F(OpenAIProviderTests, AnAnswerIsReadWholeHoweverItsBytesAreSplit)
     // last event without its blank line; cut inside the mark, between CR and LF, inside the
     // character and in the middle of a line, with pauses where the cuts must show.
     const std::string first = "data: {\"choices\":[{\"delta\":{\"content\":\"\xE2\x82\xAC 5\"}}]}\r\n\r\n";
-    const std::string bytes = "\xEF\xBB\xBF: hello\r\nid: 3\r\n" + first + "data: {\"choices\":[{\"delta\":{\"content\":\"!\"}}]}";
+    const std::string bytes =
+        "\xEF\xBB\xBF: hello\r\nid: 3\r\n" + first + "data: {\"choices\":[{\"delta\":{\"content\":\"!\"}}]}";
     const size_t euro = bytes.find("\xE2\x82\xAC");
     const size_t crlf = bytes.find("\r\n\r\n") + 1;
-    std::vector<StreamPiece> pieces = FakeAssistantProviders::Cut(bytes, {1, 14, euro + 1, euro + 2, crlf, bytes.size() - 4});
+    std::vector<StreamPiece> pieces =
+        FakeAssistantProviders::Cut(bytes, {1, 14, euro + 1, euro + 2, crlf, bytes.size() - 4});
     pieces[3].delay = std::chrono::milliseconds(30);
     pieces[5].delay = std::chrono::milliseconds(30);
     fake.AnswerStream(FakeAssistantProviders::Completions, pieces);
@@ -191,7 +213,8 @@ TEST_F(OpenAIProviderTests, ErrorEventsAndUnreadableEventsEndTheAnswer)
 {
     QStringList pieces;
     try {
-        Ask(Content("Part") + Data(R"({"error":{"message":"Server overloaded","type":"server_error"}})") + Content("never"),
+        Ask(Content("Part") + Data(R"({"error":{"message":"Server overloaded","type":"server_error"}})") +
+                Content("never"),
             &pieces);
         ADD_FAILURE() << "no failure";
     } catch (const AssistantException &e) {
@@ -199,6 +222,7 @@ TEST_F(OpenAIProviderTests, ErrorEventsAndUnreadableEventsEndTheAnswer)
     }
     EXPECT_EQ(pieces, QStringList{QStringLiteral("Part")});
 
+    // clang-format off
     const std::vector<std::string> unreadable = {
         Data("not json"),
         Data(R"("text")"),
@@ -209,6 +233,7 @@ TEST_F(OpenAIProviderTests, ErrorEventsAndUnreadableEventsEndTheAnswer)
         Data(R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":"f"}]}}]})"),
         Data(R"({"usage":{"prompt_tokens":"many"}})"),
     };
+    // clang-format on
     for (const std::string &event : unreadable) {
         SCOPED_TRACE(event);
         EXPECT_THROW(Ask(event + Done), Tarnwick::Core::Error);
@@ -243,26 +268,29 @@ TEST_F(OpenAIProviderTests, ModelListKeepsChatModelsNewestFirst)
     ]})");
     OpenAIProvider provider(Client());
     const AssistantSettings settings = Settings(AssistantProvider::OpenAI, QStringLiteral("list"));
-    const std::vector<AssistantModel> models = Await(provider.ListModelsAsync(settings, QStringLiteral("sk-proj-9"), {}));
+    const std::vector<AssistantModel> models =
+        Await(provider.ListModelsAsync(settings, QStringLiteral("sk-proj-9"), {}));
     QStringList shown;
     for (const AssistantModel &m : models) {
         EXPECT_EQ(m.Name, m.Id);
         shown << m.Id + QLatin1Char('|') + (m.Released ? m.Released->toString(Qt::ISODate) : QStringLiteral("-"));
     }
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("gpt-5|2025-07-31T22:13:20Z"), QStringLiteral("gpt-4.1|2024-05-10T18:50:49Z"),
-                                  QStringLiteral("gpt-4o|2024-05-10T18:50:49Z"), QStringLiteral("o1|-"),
-                                  QStringLiteral("o3|-")}));
+    EXPECT_EQ(
+        shown,
+        (QStringList{QStringLiteral("gpt-5|2025-07-31T22:13:20Z"), QStringLiteral("gpt-4.1|2024-05-10T18:50:49Z"),
+                     QStringLiteral("gpt-4o|2024-05-10T18:50:49Z"), QStringLiteral("o1|-"), QStringLiteral("o3|-")}));
     const auto sent = fake.Requests("GET", FakeAssistantProviders::Models);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].query, "");
     EXPECT_EQ(sent[0].Header("Authorization").value_or(""), "Bearer sk-proj-9");
 
-    for (const char *body : {"[]", R"({"data":[{"id":"gpt-5","created":1.5}]})", R"({"data":[{"id":"gpt-5","created":99999999999999}]})",
-                             R"({"data":["gpt-5"]})"}) {
+    for (const char *body : {"[]", R"({"data":[{"id":"gpt-5","created":1.5}]})",
+                             R"({"data":[{"id":"gpt-5","created":99999999999999}]})", R"({"data":["gpt-5"]})"}) {
         fake.Answer(FakeAssistantProviders::Models, 200, body);
         if (std::string(body) == "[]")
             EXPECT_TRUE(Await(provider.ListModelsAsync(settings, QStringLiteral("k"), {})).empty());
         else
-            EXPECT_THROW(Await(provider.ListModelsAsync(settings, QStringLiteral("k"), {})), Tarnwick::Core::Error) << body;
+            EXPECT_THROW(Await(provider.ListModelsAsync(settings, QStringLiteral("k"), {})), Tarnwick::Core::Error)
+                << body;
     }
 }

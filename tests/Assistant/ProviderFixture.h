@@ -25,7 +25,8 @@ using Assistant::AssistantReply;
 using Assistant::AssistantRole;
 
 inline AssistantMessage Entry(AssistantRole role, QString text, std::optional<QString> callId = std::nullopt,
-                              std::optional<QString> action = std::nullopt, std::optional<QString> arguments = std::nullopt)
+                              std::optional<QString> action = std::nullopt,
+                              std::optional<QString> arguments = std::nullopt)
 {
     AssistantMessage message;
     message.Role = role;
@@ -44,15 +45,17 @@ inline std::vector<AssistantMessage> Conversation()
     std::vector<AssistantMessage> messages = {
         Entry(AssistantRole::User, QStringLiteral("Which vaults drift?")),
         Entry(AssistantRole::Assistant, QStringLiteral("Checking \u00e9")),
-        Entry(AssistantRole::Action, QStringLiteral("Let me look."), QStringLiteral("c1"), QStringLiteral("list_secrets"),
-              QStringLiteral(R"({"vault":"kv-prod"})")),
-        Entry(AssistantRole::Action, QString(), QStringLiteral("c2"), QStringLiteral("select_secret"), QStringLiteral(" ")),
+        Entry(AssistantRole::Action, QStringLiteral("Let me look."), QStringLiteral("c1"),
+              QStringLiteral("list_secrets"), QStringLiteral(R"({"vault":"kv-prod"})")),
+        Entry(AssistantRole::Action, QString(), QStringLiteral("c2"), QStringLiteral("select_secret"),
+              QStringLiteral(" ")),
         Entry(AssistantRole::Result, QStringLiteral("a, b"), QStringLiteral("c1")),
         Entry(AssistantRole::Result, QStringLiteral("opened"), QStringLiteral("c2")),
         Entry(AssistantRole::User, QStringLiteral("CONTEXT")),
     };
-    messages.back().Images = std::vector<AssistantImage>{{QStringLiteral("image/png"), QStringLiteral("iVBORw0KGgo=")},
-                                                         {QStringLiteral("image/jpeg"), QStringLiteral("/9j/4AAQ+Z==")}};
+    messages.back().Images =
+        std::vector<AssistantImage>{{QStringLiteral("image/png"), QStringLiteral("iVBORw0KGgo=")},
+                                    {QStringLiteral("image/jpeg"), QStringLiteral("/9j/4AAQ+Z==")}};
     return messages;
 }
 

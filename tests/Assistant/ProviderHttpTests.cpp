@@ -44,7 +44,8 @@ QString Written(const std::optional<QString> &text)
     return writer.Text();
 }
 
-std::unique_ptr<IAssistantProvider> Make(AssistantProvider which, std::shared_ptr<Tarnwick::Core::Http::HttpClient> http)
+std::unique_ptr<IAssistantProvider> Make(AssistantProvider which,
+                                         std::shared_ptr<Tarnwick::Core::Http::HttpClient> http)
 {
     if (which == AssistantProvider::OpenAI)
         return std::make_unique<OpenAIProvider>(std::move(http));
@@ -69,6 +70,7 @@ TEST(ProviderHttpTests, ErrorMessageTakesTheProvidersMessageMasksTheKeyAndCutsAt
         std::optional<QString> key;
         QString expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"error object with a message", QStringLiteral(R"({"error":{"type":"x","message":"  Bad model.  "}})"), key,
          QStringLiteral("Bad model.")},
@@ -86,6 +88,7 @@ TEST(ProviderHttpTests, ErrorMessageTakesTheProvidersMessageMasksTheKeyAndCutsAt
         {"long bodies are cut", thousand, key, QString(400, QLatin1Char('x')) + QStringLiteral("...")},
         {"exactly 400 is not cut", QString(400, QLatin1Char('y')), key, QString(400, QLatin1Char('y'))},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ProviderHttp::ErrorMessage(c.body, c.key), c.expected);
@@ -102,12 +105,14 @@ TEST(ProviderHttpTests, TurnsGroupCallsAndResultsOnly)
         std::vector<R> roles;
         const char *turns;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {{R::User, R::Assistant, R::Action, R::Action, R::Result, R::Result, R::Assistant}, "U A XX RR A"},
         {{R::Action, R::Result, R::Action, R::Result}, "X R X R"},
         {{R::User, R::User, R::Assistant, R::Assistant}, "U U A A"},
         {{}, ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         std::vector<AssistantMessage> messages;
         for (R role : c.roles)
@@ -142,22 +147,24 @@ TEST_F(ProviderFailureTests, ACallWhoseArgumentsEndInANulIsSentBackAsOneJsonBody
         const AssistantSettings settings = Settings(which, QStringLiteral("model-x"));
         SCOPED_TRACE(settings.ProviderName().toStdString());
         const std::string escapedNul = R"({\"vault\":\"kv\"}\u0000)";
-        const std::string stream = which == AssistantProvider::OpenAI
-            ? FakeAssistantProviders::OpenAIEvent(
-                  R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"call_1","function":{"name":"list_secrets","arguments":")"
-                  + escapedNul + R"("}}]},"finish_reason":"tool_calls"}]})")
-                + FakeAssistantProviders::OpenAIEvent("[DONE]")
-            : FakeAssistantProviders::AnthropicEvent(
-                  "content_block_start",
-                  R"({"type":"content_block_start","index":0,"content_block":{"type":"tool_use","id":"call_1","name":"list_secrets","input":{}}})")
-                + FakeAssistantProviders::AnthropicEvent(
-                    "content_block_delta",
-                    R"({"type":"content_block_delta","index":0,"delta":{"type":"input_json_delta","partial_json":")"
-                        + escapedNul + R"("}})")
-                + FakeAssistantProviders::AnthropicEvent(
-                    "message_delta", R"({"type":"message_delta","delta":{"stop_reason":"tool_use"}})");
+        const std::string stream =
+            which == AssistantProvider::OpenAI
+                ? FakeAssistantProviders::OpenAIEvent(
+                      R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"call_1","function":{"name":"list_secrets","arguments":")" +
+                      escapedNul + R"("}}]},"finish_reason":"tool_calls"}]})") +
+                      FakeAssistantProviders::OpenAIEvent("[DONE]")
+                : FakeAssistantProviders::AnthropicEvent(
+                      "content_block_start",
+                      R"({"type":"content_block_start","index":0,"content_block":{"type":"tool_use","id":"call_1","name":"list_secrets","input":{}}})") +
+                      FakeAssistantProviders::AnthropicEvent(
+                          "content_block_delta",
+                          R"({"type":"content_block_delta","index":0,"delta":{"type":"input_json_delta","partial_json":")" +
+                              escapedNul + R"("}})") +
+                      FakeAssistantProviders::AnthropicEvent(
+                          "message_delta", R"({"type":"message_delta","delta":{"stop_reason":"tool_use"}})");
         fake.AnswerStream(PathOf(which), {{stream, {}}});
-        const AssistantReply reply = Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), {}, {}, {}, {}));
+        const AssistantReply reply =
+            Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), {}, {}, {}, {}));
         ASSERT_TRUE(reply.NeedsActions());
         const AssistantCall call = reply.Calls->front();
         EXPECT_EQ(call.Arguments, QStringLiteral(R"({"vault":"kv"})") + QChar(0));
@@ -165,6 +172,7 @@ TEST_F(ProviderFailureTests, ACallWhoseArgumentsEndInANulIsSentBackAsOneJsonBody
         fake.ClearRequests();
         fake.AnswerStream(PathOf(which), {{stream, {}}});
         using Tarnwick::Testing::Entry;
+        // clang-format off
         const std::vector<AssistantMessage> messages = {
             Entry(AssistantRole::User, QStringLiteral("Which?")),
             Entry(AssistantRole::Action, QString(), call.Id, call.Name, call.Arguments),
@@ -206,6 +214,8 @@ TEST_F(ProviderFailureTests, ASuccessWithoutAnAnswerFailsAndABrokenAnswerKeepsIt
             std::vector<StreamPiece> stream;
             QString failure; // %1 is the provider's name; empty: a reply that broke off
         };
+        // clang-format on
+        // clang-format off
         const std::vector<Case> cases = {
             {"a JSON error", "application/json", R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
              {}, QStringLiteral("%1 stopped the answer: Overloaded")},
@@ -222,6 +232,7 @@ TEST_F(ProviderFailureTests, ASuccessWithoutAnAnswerFailsAndABrokenAnswerKeepsIt
             {"a connection cut mid-answer", {}, {}, {{start + text, {}}, {"", std::chrono::milliseconds(50), true}}, QString()},
             {"a stream that ends mid-answer", {}, {}, {{start + text, {}}}, QString()},
         };
+        // clang-format on
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
             if (c.contentType.empty())
@@ -234,7 +245,8 @@ TEST_F(ProviderFailureTests, ASuccessWithoutAnAnswerFailsAndABrokenAnswerKeepsIt
                 co_return;
             };
             try {
-                const AssistantReply reply = Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), {}, {}, collect, {}));
+                const AssistantReply reply =
+                    Await(provider->AskAsync(settings, QStringLiteral("k"), QString(), {}, {}, collect, {}));
                 EXPECT_TRUE(c.failure.isEmpty()) << "a reply where a failure was due";
                 EXPECT_EQ(reply.Text, QStringLiteral("Half a sen"));
                 EXPECT_EQ(pieces, QStringList{QStringLiteral("Half a sen")});
@@ -244,7 +256,8 @@ TEST_F(ProviderFailureTests, ASuccessWithoutAnAnswerFailsAndABrokenAnswerKeepsIt
                 const QString expected = c.failure.arg(name);
                 ASSERT_FALSE(c.failure.isEmpty()) << e.Message().toStdString();
                 if (expected.endsWith(QLatin1String(": ")))
-                    EXPECT_TRUE(e.Message().startsWith(expected) && e.Message().size() > expected.size()) << e.Message().toStdString();
+                    EXPECT_TRUE(e.Message().startsWith(expected) && e.Message().size() > expected.size())
+                        << e.Message().toStdString();
                 else
                     EXPECT_EQ(e.Message(), expected);
             }
@@ -269,6 +282,7 @@ TEST_F(ProviderFailureTests, FailureStatusesBecomeSentencesForBothProviders)
         std::string body;
         QString expected; // after the provider's name
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {401, R"({"error":{"message":"invalid x-api-key"}})",
          QStringLiteral(" refused the key: invalid x-api-key Check it, and save it again.")},
@@ -278,6 +292,7 @@ TEST_F(ProviderFailureTests, FailureStatusesBecomeSentencesForBothProviders)
         {500, "", QStringLiteral(" said 500: ")},
         {529, "Overloaded", QStringLiteral(" said 529: Overloaded")},
     };
+    // clang-format on
     for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
         const auto provider = Make(which, Client());
         const AssistantSettings settings = Settings(which, QStringLiteral("model-x"));
@@ -298,7 +313,8 @@ TEST_F(ProviderFailureTests, FailureStatusesBecomeSentencesForBothProviders)
             Await(provider->AskAsync(settings, key, QStringLiteral("system"), {}, {}, {}, {}));
             ADD_FAILURE() << "no failure";
         } catch (const AssistantException &e) {
-            EXPECT_TRUE(e.Message().startsWith(settings.ProviderName() + QStringLiteral(" said 307: "))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().startsWith(settings.ProviderName() + QStringLiteral(" said 307: ")))
+                << e.Message().toStdString();
         }
         EXPECT_EQ(other.RequestCount(), 0u);
         // The model lists fail the same way.
@@ -325,9 +341,12 @@ TEST_F(ProviderFailureTests, TheKeyReachesNoLogLineAndNoErrorText)
             }
         }
         // An error event that repeats the key.
-        const std::string event = which == AssistantProvider::OpenAI
-            ? FakeAssistantProviders::OpenAIEvent(R"({"error":{"message":"key sk-proj-VerySecretKeyValue42 revoked"}})")
-            : FakeAssistantProviders::AnthropicEvent("error", R"({"type":"error","error":{"message":"key sk-proj-VerySecretKeyValue42 revoked"}})");
+        const std::string event =
+            which == AssistantProvider::OpenAI
+                ? FakeAssistantProviders::OpenAIEvent(
+                      R"({"error":{"message":"key sk-proj-VerySecretKeyValue42 revoked"}})")
+                : FakeAssistantProviders::AnthropicEvent(
+                      "error", R"({"type":"error","error":{"message":"key sk-proj-VerySecretKeyValue42 revoked"}})");
         fake.AnswerStream(PathOf(which), {{event, {}}});
         try {
             Await(provider->AskAsync(settings, key, QStringLiteral("system"), {}, {}, {}, {}));

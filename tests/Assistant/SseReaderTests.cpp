@@ -92,9 +92,13 @@ TEST(SseReaderTests, EventsAreTheSameUnderEveryChunking)
     };
     const std::vector<Case> cases = {
         {"two data lines", "data: a\ndata: b\n\n", {Plain("a\nb")}},
-        {"a named event without data gives nothing, the next starts unnamed", "event: ping\n\ndata: x\n\n", {Plain("x")}},
+        {"a named event without data gives nothing, the next starts unnamed",
+         "event: ping\n\ndata: x\n\n",
+         {Plain("x")}},
         {"no blank line at the end", "event: message_start\ndata: {\"a\":1}", {Named("message_start", "{\"a\":1}")}},
-        {"comments, id and retry lines are passed over", ": hello\nid: 7\nretry: 10\ndata: x\nnocolon\n\n", {Plain("x")}},
+        {"comments, id and retry lines are passed over",
+         ": hello\nid: 7\nretry: 10\ndata: x\nnocolon\n\n",
+         {Plain("x")}},
         {"a bare data line is an empty line of data", "data:\ndata:\n\n", {Plain("\n")}},
         {"field names are case-sensitive", "Data: x\nEVENT: y\ndata: z\n\n", {Plain("z")}},
         {"every leading blank of a value goes", "data:    spaced  \nevent:  name  \n\n", {Named("name", "spaced  ")}},
@@ -102,14 +106,21 @@ TEST(SseReaderTests, EventsAreTheSameUnderEveryChunking)
         {"CR line ends", "event: e\rdata: a\rdata: b\r\r", {Named("e", "a\nb")}},
         {"CR LF line ends", "event: e\r\ndata: a\r\n\r\ndata: b\r\n\r\n", {Named("e", "a"), Plain("b")}},
         {"mixed line ends", "data: a\r\ndata: b\rdata: c\n\n", {Plain("a\nb\nc")}},
-        {"a byte-order mark before the first line", "\xEF\xBB\xBF" "data: x\n\n", {Plain("x")}},
+        {"a byte-order mark before the first line",
+         "\xEF\xBB\xBF"
+         "data: x\n\n",
+         {Plain("x")}},
         {"characters of several bytes", "data: \xE2\x82\xAC 5\n\n", {Plain(euro + QStringLiteral(" 5"))}},
-        {"events after the end marker are events too", "data: [DONE]\n\ndata: later\n\n", {Plain("[DONE]"), Plain("later")}},
+        {"events after the end marker are events too",
+         "data: [DONE]\n\ndata: later\n\n",
+         {Plain("[DONE]"), Plain("later")}},
         // Bytes that are not UTF-8 become replacement characters in their own line, and never
         // take the line end or the next line's first byte with them, wherever a read ends.
-        {"a character cut short before a line end", "data: a\xE2\x82\ndata: b\n\n",
+        {"a character cut short before a line end",
+         "data: a\xE2\x82\ndata: b\n\n",
          {Plain(QString::fromUtf8("a\xE2\x82") + QStringLiteral("\nb"))}},
-        {"a stray continuation byte and a lead byte before a CR", "data: \x80x\xC3\r\rdata: y\n\n",
+        {"a stray continuation byte and a lead byte before a CR",
+         "data: \x80x\xC3\r\rdata: y\n\n",
          {Plain(QString::fromUtf8("\x80x\xC3")), Plain("y")}},
         {"a character cut short at the end of the body", "data: z\xF0\x9F", {Plain(QString::fromUtf8("z\xF0\x9F"))}},
         {"nothing at all", "", {}},
@@ -133,8 +144,8 @@ TEST(SseReaderTests, ReadsTheBodyOnlyAsFarAsTheNextEventAndLetsItGoAtTheEndOrAFa
     int reads = 0;
     bool alive = false;
     {
-        SseReader reader(std::make_unique<PieceStream>(std::deque<QByteArray>{"data: 1\n\nda", "ta: 2\n", "\n", "data: 3"},
-                                                       false, &reads, &alive));
+        SseReader reader(std::make_unique<PieceStream>(
+            std::deque<QByteArray>{"data: 1\n\nda", "ta: 2\n", "\n", "data: 3"}, false, &reads, &alive));
         EXPECT_EQ(Await(reader.ReadAsync({})), Plain("1"));
         EXPECT_EQ(reads, 1);
         EXPECT_EQ(Await(reader.ReadAsync({})), Plain("2"));
@@ -146,14 +157,15 @@ TEST(SseReaderTests, ReadsTheBodyOnlyAsFarAsTheNextEventAndLetsItGoAtTheEndOrAFa
     }
 
     reads = 0;
-    SseReader failing(std::make_unique<PieceStream>(std::deque<QByteArray>{"data: 1\n\ndata: cut"}, true, &reads, &alive));
+    SseReader failing(
+        std::make_unique<PieceStream>(std::deque<QByteArray>{"data: 1\n\ndata: cut"}, true, &reads, &alive));
     EXPECT_EQ(Await(failing.ReadAsync({})), Plain("1"));
     EXPECT_THROW(Await(failing.ReadAsync({})), Tarnwick::Core::Http::HttpRequestException);
     EXPECT_FALSE(alive);
 
     {
-        SseReader abandoned(std::make_unique<PieceStream>(std::deque<QByteArray>{"data: 1\n\n", "data: 2\n\n"}, false,
-                                                          &reads, &alive));
+        SseReader abandoned(
+            std::make_unique<PieceStream>(std::deque<QByteArray>{"data: 1\n\n", "data: 2\n\n"}, false, &reads, &alive));
         EXPECT_EQ(Await(abandoned.ReadAsync({})), Plain("1"));
         EXPECT_TRUE(alive);
     }

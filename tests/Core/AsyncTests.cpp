@@ -88,7 +88,8 @@ TEST(Delay, CancellationEndsTheWaitAtOnceWithOperationCanceled)
 TEST(Delay, WaitsBeyondTheTimersRangeAndNegativeWaitsEndWell)
 {
     // 2^32 + 5 ms would reach Qt's timer as 5 ms, 2^31 + 1 s as a negative wait that never ends.
-    for (const auto wait : {std::chrono::milliseconds((qint64(1) << 32) + 5), std::chrono::milliseconds((qint64(1) << 31) + 1000)}) {
+    for (const auto wait :
+         {std::chrono::milliseconds((qint64(1) << 32) + 5), std::chrono::milliseconds((qint64(1) << 31) + 1000)}) {
         SCOPED_TRACE(wait.count());
         std::stop_source source;
         bool ended = false;
@@ -189,10 +190,12 @@ TEST(Spawn, LogsAnEscapedFailureUnderTaskAndIgnoresCancellation)
     const auto path = DiagnosticLog::TurnOn(folder);
     ASSERT_TRUE(path.has_value());
     bool cancelledEnded = false;
-    spawn([]() -> QCoro::Task<void> {
-        co_await Delay(1ms);
-        throw std::runtime_error("background boom");
-    }(), QStringLiteral("Loading the photo"));
+    spawn(
+        []() -> QCoro::Task<void> {
+            co_await Delay(1ms);
+            throw std::runtime_error("background boom");
+        }(),
+        QStringLiteral("Loading the photo"));
     auto cancelled = [&]() -> QCoro::Task<void> {
         co_await Delay(1ms);
         cancelledEnded = true;

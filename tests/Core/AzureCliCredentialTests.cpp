@@ -40,8 +40,8 @@ protected:
         const QString path = m_folder.filePath(QStringLiteral("az"));
         QFile script(path);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(ArgsFile()) + "'\n" + body.toUtf8()
-                     + "\n");
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(ArgsFile()) + "'\n" + body.toUtf8() +
+                     "\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -56,7 +56,10 @@ protected:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    static QString Answer(const QString &json) { return QStringLiteral("cat <<'JSON'\n") + json + QStringLiteral("\nJSON"); }
+    static QString Answer(const QString &json)
+    {
+        return QStringLiteral("cat <<'JSON'\n") + json + QStringLiteral("\nJSON");
+    }
 
     // The failure's message, or a note that there was none.
     QString FailureOf(AzureCliCredential &credential, TokenRequestContext context)
@@ -85,7 +88,10 @@ TEST_F(AzureCliTest, ReadsTheTokenAndItsExpiryFromEitherField)
     };
     const QDateTime utc(QDate(2030, 1, 1), QTime(12, 0), Qt::UTC);
     const std::vector<Case> cases = {
-        {"seconds", QStringLiteral(R"({"accessToken":"cli-1","expiresOn":"1999-01-01 00:00:00.000000","expires_on":1893499200,"tokenType":"Bearer"})"), utc},
+        {"seconds",
+         QStringLiteral(
+             R"({"accessToken":"cli-1","expiresOn":"1999-01-01 00:00:00.000000","expires_on":1893499200,"tokenType":"Bearer"})"),
+         utc},
         {"seconds as text", QStringLiteral(R"({"accessToken":"cli-1","expires_on":"1893499200"})"), utc},
         {"local time only", QStringLiteral(R"({"accessToken":"cli-1","expiresOn":"2030-01-01 12:00:00.123456"})"),
          QDateTime(QDate(2030, 1, 1), QTime(12, 0), Qt::LocalTime).toUTC()},
@@ -105,12 +111,14 @@ TEST_F(AzureCliTest, PassesTheResourceAndTheRequestsTenantAsSeparateArguments)
     FakeAz(Answer(QStringLiteral(R"({"accessToken":"cli-1","expires_on":1893499200})")));
     AzureCliCredential credential;
     Await(credential.GetTokenAsync({{Vault}, {}}, {}));
-    Await(credential.GetTokenAsync({{QStringLiteral("https://management.azure.com//.default")}, QStringLiteral("contoso.onmicrosoft.com")}, {}));
-    EXPECT_EQ(Runs(), (QStringList{
-                          QStringLiteral("account get-access-token --output json --resource https://vault.azure.net"),
-                          QStringLiteral("account get-access-token --output json --resource https://management.azure.com/ "
-                                         "--tenant contoso.onmicrosoft.com"),
-                      }));
+    Await(credential.GetTokenAsync(
+        {{QStringLiteral("https://management.azure.com//.default")}, QStringLiteral("contoso.onmicrosoft.com")}, {}));
+    EXPECT_EQ(Runs(),
+              (QStringList{
+                  QStringLiteral("account get-access-token --output json --resource https://vault.azure.net"),
+                  QStringLiteral("account get-access-token --output json --resource https://management.azure.com/ "
+                                 "--tenant contoso.onmicrosoft.com"),
+              }));
 }
 
 TEST_F(AzureCliTest, RefusesScopesAndTenantsOutsideTheStrictCharacterSetWithoutRunningTheTool)
@@ -218,7 +226,8 @@ TEST_F(AzureCliTest, AToolThatHangsIsStoppedAtTheLimitAndACancellationStopsItAtO
 
 TEST_F(AzureCliTest, TheSignInServiceHandsOutACachedLoggingCredentialThatRunsTheToolOnceForManyRequests)
 {
-    FakeAz(QStringLiteral("sleep 0.3\n") + Answer(QStringLiteral(R"({"accessToken":"cli-1","expires_on":1893499200})")));
+    FakeAz(QStringLiteral("sleep 0.3\n") +
+           Answer(QStringLiteral(R"({"accessToken":"cli-1","expires_on":1893499200})")));
     SignInService service(QDir(Tarnwick::Testing::DataFolder()).filePath(QStringLiteral("account.json")), false);
     const auto credential = Await(service.GetCredentialAsync(SignInMode::AzureCli, {}));
     std::vector<QCoro::Task<AccessToken>> tasks;

@@ -161,7 +161,8 @@ TEST_F(AzureRestClientTest, NoTokenIsAskedForOrSentToAnAddressThatIsNotHttps)
             Await(client.SendAsync("GET", QString::fromLatin1(address), Scope, std::nullopt, std::nullopt, {}));
             ADD_FAILURE() << "no failure";
         } catch (const Error &e) {
-            EXPECT_TRUE(e.Message().startsWith("Tarnwick sends credentials only over https")) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().startsWith("Tarnwick sends credentials only over https"))
+                << e.Message().toStdString();
         }
     }
     EXPECT_TRUE(credential->requests.empty());

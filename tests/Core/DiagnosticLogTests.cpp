@@ -44,10 +44,7 @@ protected:
         fs::last_write_time(path.toStdString(), fs::file_time_type::clock::now() - std::chrono::minutes(ageMinutes));
     }
 
-    QStringList Names(const QString &filter)
-    {
-        return QDir(m_folder).entryList({filter}, QDir::Files, QDir::Name);
-    }
+    QStringList Names(const QString &filter) { return QDir(m_folder).entryList({filter}, QDir::Files, QDir::Name); }
 
     QString m_folder;
 };
@@ -68,14 +65,17 @@ TEST_F(DiagnosticLogTest, WritesHeaderAndScrubbedEntriesAndEndsWithTheTurnOffLin
 
     const QStringList lines = ReadAll(*path).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 7);
-    EXPECT_EQ(lines[0], QStringLiteral("Tarnwick diagnostics log for ") + QCoreApplication::applicationName()
-                            + QStringLiteral(" " TARNWICK_VERSION));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d, process \d+$)"))
-                    .match(lines[1])
-                    .hasMatch())
+    EXPECT_EQ(lines[0], QStringLiteral("Tarnwick diagnostics log for ") + QCoreApplication::applicationName() +
+                            QStringLiteral(" " TARNWICK_VERSION));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral(R"(^Started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d, process \d+$)"))
+            .match(lines[1])
+            .hasMatch())
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("System: ")));
-    EXPECT_EQ(lines[3], QStringLiteral("Passwords, connection strings, tokens and row values are never written here. Times are UTC."));
+    EXPECT_EQ(
+        lines[3],
+        QStringLiteral("Passwords, connection strings, tokens and row values are never written here. Times are UTC."));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}Z \[SignIn\] Signed in\.$)"))
                     .match(lines[4])
                     .hasMatch())
@@ -151,7 +151,9 @@ TEST_F(DiagnosticLogTest, LogAndCrashFilesAndTheFoldersMadeForThemAreTheUsersOnl
     ::umask(oldMask);
     ASSERT_TRUE(log && crash);
     const auto mode = [](const QString &path) {
-        struct stat info{};
+        struct stat info
+        {
+        };
         EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
         return info.st_mode & 0777;
     };

@@ -50,18 +50,17 @@ FakeServer::Handler Chunked(int chunks, int size, std::chrono::milliseconds paus
 {
     return [=](const httplib::Request &, httplib::Response &response) {
         auto sent = std::make_shared<int>(0);
-        response.set_chunked_content_provider("application/octet-stream",
-                                              [=](size_t, httplib::DataSink &sink) {
-                                                  if (*sent == chunks) {
-                                                      sink.done();
-                                                      return true;
-                                                  }
-                                                  if (pause.count() > 0)
-                                                      std::this_thread::sleep_for(pause);
-                                                  ++*sent;
-                                                  const std::string chunk(static_cast<size_t>(size), 'x');
-                                                  return sink.write(chunk.data(), chunk.size());
-                                              });
+        response.set_chunked_content_provider("application/octet-stream", [=](size_t, httplib::DataSink &sink) {
+            if (*sent == chunks) {
+                sink.done();
+                return true;
+            }
+            if (pause.count() > 0)
+                std::this_thread::sleep_for(pause);
+            ++*sent;
+            const std::string chunk(static_cast<size_t>(size), 'x');
+            return sink.write(chunk.data(), chunk.size());
+        });
     };
 }
 
@@ -92,7 +91,9 @@ TEST(HttpClientTests, AnswersEveryStatusWithItsBodyAndHeaders)
     const std::vector<Case> cases = {
         {200, R"({"value":[]})", {{"x-ms-request-id", "r-200"}}},
         {400, R"({"error":{"code":"BadParameter","message":"bad"}})", {{"x-ms-request-id", "r-400"}}},
-        {401, "", {{"WWW-Authenticate", R"(Bearer authorization="https://login.example/t", resource="https://vault.example")"}}},
+        {401,
+         "",
+         {{"WWW-Authenticate", R"(Bearer authorization="https://login.example/t", resource="https://vault.example")"}}},
         {403, R"({"error":{"code":"Forbidden","message":"no"}})", {}},
         {404, R"({"error":{"code":"SecretNotFound","message":"gone"}})", {}},
         {409, "conflict", {}},
@@ -199,7 +200,13 @@ TEST(HttpClientTests, RedirectsFollowOnlyWhenAskedAndNeverCarryCredentialsAway)
     FakeServer home;
     FakeServer other;
     FakeServer plain(FakeServerOptions::Plain());
-    enum class To { Home, HomeRelative, Other, Plain };
+    enum class To
+    {
+        Home,
+        HomeRelative,
+        Other,
+        Plain
+    };
     struct Case
     {
         const char *name;
@@ -225,8 +232,8 @@ TEST(HttpClientTests, RedirectsFollowOnlyWhenAskedAndNeverCarryCredentialsAway)
             fake->Script("GET", "/target", {200, "arrived"});
         }
         FakeServer &target = c.to == To::Other ? other : c.to == To::Plain ? plain : home;
-        const QString location = c.to == To::HomeRelative ? QStringLiteral("/target?b=2")
-                                                           : target.BaseUrl() + QStringLiteral("/target?b=2");
+        const QString location =
+            c.to == To::HomeRelative ? QStringLiteral("/target?b=2") : target.BaseUrl() + QStringLiteral("/target?b=2");
         home.Script("GET", "/start", FakeResponse::Redirect(c.status, location.toStdString()));
 
         HttpRequest request = Request(home.Url("/start?a=1"));

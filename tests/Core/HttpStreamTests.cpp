@@ -130,7 +130,8 @@ TEST(HttpStreamTests, FailureStatusesAndRedirectsAreAnswersWithTheirBodies)
     FakeServer other;
     other.Script("POST", "/v1/messages", {200, "followed"});
     fake.Script("POST", "/a", {401, R"({"error":{"message":"bad key"}})"});
-    fake.Script("POST", "/a", FakeResponse::Redirect(307, (other.BaseUrl() + QStringLiteral("/v1/messages")).toStdString()));
+    fake.Script("POST", "/a",
+                FakeResponse::Redirect(307, (other.BaseUrl() + QStringLiteral("/v1/messages")).toStdString()));
     HttpClient client(Trusting());
 
     HttpStreamingResponse refused = Await(client.OpenAsync(Post(fake.Url("/a")), {}));

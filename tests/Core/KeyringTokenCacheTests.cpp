@@ -29,8 +29,8 @@ namespace {
 bool ThrowAwayKeyring()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
-        && QDir::cleanPath(runtime).startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/'));
+    return !runtime.isEmpty() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+           QDir::cleanPath(runtime).startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/'));
 }
 
 SignInServiceOptions Options(FakeIdentityProvider &idp, FakeBrowser &browser)
@@ -78,7 +78,8 @@ TEST(KeyringTokenCache, TheRefreshTokenLivesInTheCachesOwnKeyringItemAndSurvives
     {
         SignInService restarted(RecordPath(), false, Options(idp, browser));
         const auto credential = Await(restarted.GetCredentialAsync(SignInMode::Browser, {}));
-        const AccessToken token = Await(credential->GetTokenAsync({{QStringLiteral("https://vault.azure.net/.default")}, {}}, {}));
+        const AccessToken token =
+            Await(credential->GetTokenAsync({{QStringLiteral("https://vault.azure.net/.default")}, {}}, {}));
         EXPECT_EQ(token.Token.toStdString(), idp.AccessTokens().back());
     }
     EXPECT_TRUE(item.Read()->contains(QByteArray::fromStdString(idp.CurrentRefreshToken())));
@@ -106,7 +107,8 @@ TEST(KeyringTokenCacheUnreachable, DISABLED_InChildProcess)
 
 TEST(KeyringTokenCacheUnreachable, NoSessionBusMakesTheSignInFailWithSecureStoreUnavailable)
 {
-    EXPECT_TRUE(Tarnwick::Testing::PassesWithoutSessionBus(QStringLiteral("KeyringTokenCacheUnreachable.DISABLED_InChildProcess")));
+    EXPECT_TRUE(Tarnwick::Testing::PassesWithoutSessionBus(
+        QStringLiteral("KeyringTokenCacheUnreachable.DISABLED_InChildProcess")));
 }
 
 // Run by the test below under a session bus of its own: starts a keyring, signs in, locks the
@@ -121,10 +123,10 @@ TEST(KeyringTokenCacheLocked, DISABLED_InChildProcess)
     keyring.closeWriteChannel();
     const auto ownedName = [] {
         QProcess ask;
-        ask.start(QStringLiteral("dbus-send"),
-                  {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
-                   QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                   QStringLiteral("string:org.freedesktop.secrets")});
+        ask.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/"),
+                                                QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                                                QStringLiteral("string:org.freedesktop.secrets")});
         return ask.waitForFinished() && ask.readAllStandardOutput().contains("true");
     };
     ASSERT_TRUE(WaitUntil(ownedName));
@@ -134,12 +136,13 @@ TEST(KeyringTokenCacheLocked, DISABLED_InChildProcess)
     SignInService service(RecordPath(), false, Options(idp, browser));
     Await(service.SignInAsync({}));
     const auto credential = Await(service.GetCredentialAsync(SignInMode::Browser, {}));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("dbus-send"),
-                                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                 QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                                 QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                                 QStringLiteral("array:objpath:/org/freedesktop/secrets/aliases/default")}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("dbus-send"),
+                          {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                           QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                           QStringLiteral("array:objpath:/org/freedesktop/secrets/aliases/default")}),
+        0);
     try {
         Await(credential->GetTokenAsync({{QStringLiteral("https://vault.azure.net/.default")}, {}}, {}), 30s);
         ADD_FAILURE() << "got a token from a locked keyring";
@@ -155,8 +158,9 @@ TEST(KeyringTokenCacheLocked, DISABLED_InChildProcess)
 
 TEST(KeyringTokenCacheLocked, ALockedKeyringGivesTheSecureStoresSentenceNotAnExpiredSignIn)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
         GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon";
-    EXPECT_TRUE(Tarnwick::Testing::PassesInPrivateSessionBus(QStringLiteral("KeyringTokenCacheLocked.DISABLED_InChildProcess")));
+    EXPECT_TRUE(Tarnwick::Testing::PassesInPrivateSessionBus(
+        QStringLiteral("KeyringTokenCacheLocked.DISABLED_InChildProcess")));
 }

@@ -105,9 +105,10 @@ TEST(LoopbackRedirectListener, DecodesAPlusInTheFormEncodedQueryAsASpace)
     LoopbackRedirectListener listener("s");
     ASSERT_TRUE(listener.Listen());
     auto wait = listener.WaitAsync({});
-    EXPECT_EQ(Send(QHostAddress::LocalHost, listener.Port(),
-                   "GET /?error=invalid_request&error_description=AADSTS50011:+The+reply+URL+1%2B1&state=s HTTP/1.1\r\n\r\n"),
-              "HTTP/1.1 200 OK");
+    EXPECT_EQ(
+        Send(QHostAddress::LocalHost, listener.Port(),
+             "GET /?error=invalid_request&error_description=AADSTS50011:+The+reply+URL+1%2B1&state=s HTTP/1.1\r\n\r\n"),
+        "HTTP/1.1 200 OK");
     EXPECT_EQ(Await(std::move(wait)).ErrorDescription, QStringLiteral("AADSTS50011: The reply URL 1+1"));
 }
 
@@ -138,12 +139,12 @@ TEST(LoopbackRedirectListener, IdleConnectionsAreDroppedAndAFloodStillLeavesTheB
         Tarnwick::Testing::Pump(1); // the listener accepts as the connections come
     }
     const auto dropped = [&] {
-        return std::count_if(flood.begin(), flood.end(), [](const auto &socket) {
-            return socket->state() == QAbstractSocket::UnconnectedState;
-        });
+        return std::count_if(flood.begin(), flood.end(),
+                             [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
     };
     EXPECT_TRUE(WaitUntil([&] { return dropped() >= Flood - LoopbackRedirectListener::MaxOpenConnections; }, 5s))
         << dropped();
-    EXPECT_EQ(Send(QHostAddress::LocalHost, listener.Port(), "GET /?code=c&state=s HTTP/1.1\r\n\r\n"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Send(QHostAddress::LocalHost, listener.Port(), "GET /?code=c&state=s HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 200 OK");
     EXPECT_EQ(Await(std::move(wait)).Code, QStringLiteral("c"));
 }

@@ -26,8 +26,8 @@ namespace {
 bool ThrowAwayKeyring()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
-        && QDir::cleanPath(runtime).startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/'));
+    return !runtime.isEmpty() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+           QDir::cleanPath(runtime).startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/'));
 }
 
 std::vector<unsigned char> Bytes(const std::string &text)
@@ -100,8 +100,8 @@ TEST_F(OsSecretStoreTest, ItemCarriesTheSchemaAttributesAndLabelOthersLookFor)
     // Read back through another Secret Service client, by the attributes alone.
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("Product"), QStringLiteral("Tarnwick"),
-                QStringLiteral("Kind"), QStringLiteral("Saved secrets")});
+               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("Product"),
+                QStringLiteral("Tarnwick"), QStringLiteral("Kind"), QStringLiteral("Saved secrets")});
     ASSERT_TRUE(tool.waitForFinished(20000));
     const QString found = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
     EXPECT_TRUE(found.contains(QStringLiteral("label = Tarnwick saved secrets"))) << found.toStdString();
@@ -150,10 +150,7 @@ TEST_F(OsSecretStoreTest, JsonNullAndEmptyBlobStandForTheEmptyMap)
 TEST_F(OsSecretStoreTest, DamagedBlobIsNeverOverwritten)
 {
     const std::vector<std::string> damaged = {
-        "not json at all",
-        R"({"a":"1",})",
-        R"(["a","1"])",
-        R"({"a":1})",
+        "not json at all",      R"({"a":"1",})", R"(["a","1"])", R"({"a":1})",
         "{\"a\":\"\xff\xfe\"}", // not UTF-8
     };
     for (const auto &blob : damaged) {
@@ -179,7 +176,7 @@ TEST_F(OsSecretStoreTest, ADamagedBlobsFailureQuotesNoPartOfASavedSecret)
     // Cut short inside a value, and broken by a byte that is not UTF-8: the JSON reader's own
     // message would quote the value read so far.
     for (const std::string &blob : {std::string(R"({"assistant-key:OpenAI":"sk-live-4f9a2c)"),
-                                   std::string("{\"assistant-key:OpenAI\":\"sk-live-4f9a2c\xff\"}")}) {
+                                    std::string("{\"assistant-key:OpenAI\":\"sk-live-4f9a2c\xff\"}")}) {
         SCOPED_TRACE(blob);
         m_item.Write(Bytes(blob));
         OsSecretStore store;
@@ -234,7 +231,8 @@ TEST(OsSecretStoreUnreachable, DISABLED_InChildProcess)
 
 TEST(OsSecretStoreUnreachable, NoSessionBusMeansNoneFalseAndTheUnavailableFailure)
 {
-    EXPECT_TRUE(Tarnwick::Testing::PassesWithoutSessionBus(QStringLiteral("OsSecretStoreUnreachable.DISABLED_InChildProcess")));
+    EXPECT_TRUE(
+        Tarnwick::Testing::PassesWithoutSessionBus(QStringLiteral("OsSecretStoreUnreachable.DISABLED_InChildProcess")));
 }
 
 } // namespace

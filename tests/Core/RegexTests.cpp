@@ -41,9 +41,9 @@ TEST(RegexTests, WordClassesAndBoundariesAreUnicode)
         {u"^\\w+$", u"a-b", false},
         {u"\\bpassword", u"épassword", false}, // é is a letter, so no word start before "p"
         {u"\\bpassword", u"-password", true},
-        {u"^\\s$", u"\u00A0", true},           // no-break space
-        {u"^\\d$", u"\u0663", true},           // Arabic-Indic three
-        {u"^.$", u"😀", true},                 // one character, two UTF-16 units
+        {u"^\\s$", u"\u00A0", true}, // no-break space
+        {u"^\\d$", u"\u0663", true}, // Arabic-Indic three
+        {u"^.$", u"😀", true},        // one character, two UTF-16 units
         {u"^.$", u"\n", false},
     };
     for (const Case &c : cases) {
@@ -74,10 +74,8 @@ TEST(RegexTests, CompileErrorGivesEngineMessageAndOffset)
         qsizetype offset;
     };
     const std::vector<Case> cases = {
-        {u"abc(def"_qs, 7},
-        {u"ab[c"_qs, 4},
-        {u"(?<name>a)(?<name>b)"_qs, 18},
-        {u"😀+*"_qs, 3}, // offsets count UTF-16 units
+        {u"abc(def"_qs, 7}, {u"ab[c"_qs, 4}, {u"(?<name>a)(?<name>b)"_qs, 18},
+        {u"😀+*"_qs, 3},  // offsets count UTF-16 units
         {u"a\\C"_qs, 3}, // refused: it could split a surrogate pair
     };
     for (const Case &c : cases) {

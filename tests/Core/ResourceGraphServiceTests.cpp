@@ -19,9 +19,9 @@ using namespace std::chrono_literals;
 using Tarnwick::Testing::Await;
 using Tarnwick::Testing::FakeAzureResourceManager;
 using Tarnwick::Testing::FakeResponse;
-using Tarnwick::Testing::TestCa;
 using Tarnwick::Testing::ScriptedTransport;
 using Tarnwick::Testing::StubCredential;
+using Tarnwick::Testing::TestCa;
 
 namespace {
 
@@ -33,7 +33,8 @@ QByteArray Page(int first, int count, std::optional<std::string> token = std::nu
     nlohmann::json data = nlohmann::json::array();
     for (int i = 0; i < count; ++i)
         data.push_back({{"n", first + i}});
-    nlohmann::json page = {{"totalRecords", 2500}, {"count", count}, {"data", data}, {"facets", nlohmann::json::array()}};
+    nlohmann::json page = {
+        {"totalRecords", 2500}, {"count", count}, {"data", data}, {"facets", nlohmann::json::array()}};
     if (token)
         page["$skipToken"] = *token;
     return QByteArray::fromStdString(page.dump());
@@ -69,9 +70,9 @@ TEST_F(ResourceGraphServiceTest, SinglePageIsOneExactRequest)
     ASSERT_EQ(http->Requests().size(), 1u);
     const auto &request = http->Requests()[0];
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.url.toString(),
-              Endpoint + "/providers/Microsoft.ResourceGraph/resources?api-version=2022-10-01");
-    EXPECT_EQ(request.body, R"({"query":"resources | project id","options":{"$top":1000,"resultFormat":"objectArray"}})");
+    EXPECT_EQ(request.url.toString(), Endpoint + "/providers/Microsoft.ResourceGraph/resources?api-version=2022-10-01");
+    EXPECT_EQ(request.body,
+              R"({"query":"resources | project id","options":{"$top":1000,"resultFormat":"objectArray"}})");
     EXPECT_EQ(request.Header("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(request.Header("Authorization"), "Bearer stub-token:" + Endpoint.toUtf8() + "/.default:tenant-1");
 }
@@ -88,8 +89,9 @@ TEST_F(ResourceGraphServiceTest, FollowsSkipTokensWithOneTokenForAllPages)
         ASSERT_EQ(rows[i]["n"], i) << "row " << i;
 
     ASSERT_EQ(http->Requests().size(), 3u);
-    EXPECT_EQ(http->Requests()[1].body,
-              R"({"query":"resources | project id","options":{"$skipToken":"page-2","$top":1000,"resultFormat":"objectArray"}})");
+    EXPECT_EQ(
+        http->Requests()[1].body,
+        R"({"query":"resources | project id","options":{"$skipToken":"page-2","$top":1000,"resultFormat":"objectArray"}})");
     EXPECT_TRUE(http->Requests()[2].body.contains(R"("$skipToken":"page-3")"));
     EXPECT_EQ(credential->requests.size(), 1u);
     EXPECT_EQ(credential->requests[0].Scopes, QStringList{Endpoint + "/.default"});
@@ -149,7 +151,8 @@ TEST_F(ResourceGraphServiceTest, FailedPageIsAnHttpRequestFailureWithTheStatus)
          R"({"error":{"code":"BadRequest","message":"Please provide below info when asking for support.","details":[]}})",
          "Resource Graph query failed (400): BadRequest: Please provide below info when asking for support."},
         {"html", 502, "<html>upstream</html>", "Resource Graph query failed (502): Bad Gateway"},
-        {"error of another shape", 429, R"({"error":["throttled"]})", "Resource Graph query failed (429): Too Many Requests"},
+        {"error of another shape", 429, R"({"error":["throttled"]})",
+         "Resource Graph query failed (429): Too Many Requests"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,8 +185,8 @@ TEST_F(ResourceGraphServiceTest, UnreadableSuccessAnswers)
     http->Then(200, "<html/>");
     EXPECT_THROW(Query(), nlohmann::json::parse_error);
 
-    for (const QByteArray &body : {QByteArray(R"({"data":{"n":1}})"), QByteArray(R"([{"n":1}])"),
-                                  QByteArray(R"({"data":[],"$skipToken":7})")}) {
+    for (const QByteArray &body :
+         {QByteArray(R"({"data":{"n":1}})"), QByteArray(R"([{"n":1}])"), QByteArray(R"({"data":[],"$skipToken":7})")}) {
         SCOPED_TRACE(body.toStdString());
         http->Then(200, body);
         try {
@@ -277,8 +280,8 @@ TEST_F(ResourceGraphOverHttps, FailuresKeepTheStatusAndAReadableText)
     };
     const std::vector<Case> cases = {
         {"azure error body",
-         FakeResponse(403, FakeAzureResourceManager::ErrorBody("AuthorizationFailed", "No access to the tenant.")),
-         403, "Resource Graph query failed (403): AuthorizationFailed: No access to the tenant."},
+         FakeResponse(403, FakeAzureResourceManager::ErrorBody("AuthorizationFailed", "No access to the tenant.")), 403,
+         "Resource Graph query failed (403): AuthorizationFailed: No access to the tenant."},
         {"proxy page", FakeResponse(502, "<html><h1>502 Bad Gateway</h1></html>", {}, "text/html"), 502,
          "Resource Graph query failed (502): Bad Gateway"},
         {"error of another shape", FakeResponse(500, R"({"error":{"code":{"inner":1}}})"), 500,
@@ -288,7 +291,8 @@ TEST_F(ResourceGraphOverHttps, FailuresKeepTheStatusAndAReadableText)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // The second page fails: rows already read are not handed out.
-        fake.Script("POST", FakeAzureResourceManager::GraphPath, FakeResponse(200, R"({"data":[],"$skipToken":"offset-1000"})"));
+        fake.Script("POST", FakeAzureResourceManager::GraphPath,
+                    FakeResponse(200, R"({"data":[],"$skipToken":"offset-1000"})"));
         fake.Script("POST", FakeAzureResourceManager::GraphPath, c.answer);
         try {
             Query();

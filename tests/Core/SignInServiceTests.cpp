@@ -84,10 +84,7 @@ protected:
         return std::make_unique<SignInService>(RecordPath(), allowPrompting, std::move(options));
     }
 
-    std::string AccountKey() const
-    {
-        return idp.clientId + ":" + idp.user.objectId + "." + idp.user.homeTenant;
-    }
+    std::string AccountKey() const { return idp.clientId + ":" + idp.user.objectId + "." + idp.user.homeTenant; }
 
     QString TurnOnLog()
     {
@@ -143,9 +140,10 @@ TEST_F(SignInTest, FirstSignInOpensTheBrowserWithPkceAndSavesTheRecordAndTheRefr
     auto service = Service(browser);
 
     const SignInAccount account = Await(service->SignInAsync({}));
-    EXPECT_EQ(account, (SignInAccount{QStringLiteral("ada@contoso.example"), QString::fromStdString(idp.user.homeTenant)}));
-    EXPECT_EQ(account.ToString(), QStringLiteral("SignInAccount { UserName = ada@contoso.example, TenantId = ")
-                                      + QString::fromStdString(idp.user.homeTenant) + QStringLiteral(" }"));
+    EXPECT_EQ(account,
+              (SignInAccount{QStringLiteral("ada@contoso.example"), QString::fromStdString(idp.user.homeTenant)}));
+    EXPECT_EQ(account.ToString(), QStringLiteral("SignInAccount { UserName = ada@contoso.example, TenantId = ") +
+                                      QString::fromStdString(idp.user.homeTenant) + QStringLiteral(" }"));
     EXPECT_EQ(browser.Opened(), 1);
     ASSERT_TRUE(WaitUntil([&] { return browser.Done(); }));
     ASSERT_EQ(browser.Pages().size(), 1u);
@@ -157,7 +155,8 @@ TEST_F(SignInTest, FirstSignInOpensTheBrowserWithPkceAndSavesTheRecordAndTheRefr
     const QUrl address = browser.LastAddress();
     const QUrlQuery query(address);
     EXPECT_EQ(address.path(), QStringLiteral("/organizations/oauth2/v2.0/authorize"));
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("client_id")), QStringLiteral("04b07795-8ddb-461a-bbee-02f9e1bf7b46"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("client_id")),
+              QStringLiteral("04b07795-8ddb-461a-bbee-02f9e1bf7b46"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("state")).size(), 43);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://localhost:\\d+$"))
@@ -185,8 +184,8 @@ TEST_F(SignInTest, FirstSignInOpensTheBrowserWithPkceAndSavesTheRecordAndTheRefr
 
     const QString text = Read(log);
     EXPECT_TRUE(text.contains(QStringLiteral("Z [SignIn] Opening the browser to sign in.\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Z [SignIn] Signed in, in tenant ") + QString::fromStdString(idp.user.homeTenant)
-                              + QStringLiteral(".\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Z [SignIn] Signed in, in tenant ") +
+                              QString::fromStdString(idp.user.homeTenant) + QStringLiteral(".\n")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Z \\[Token\\] Got a token for https://management.azure.com/.default "
                                                   "in the home tenant with the browser sign-in in \\d+ ms, good until "
                                                   "\\d\\d:\\d\\d:\\d\\d UTC\\n"))
@@ -240,8 +239,9 @@ TEST_F(SignInTest, ATokenForAnotherTenantIsAskedForAtThatTenantAndKeptApart)
     EXPECT_EQ(idp.GrantCount("refresh_token"), 2);
 
     // A tenant that could change the address is refused before anything is sent.
-    EXPECT_NE(FailureOf<AuthenticationFailedException>(credential->GetTokenAsync({{Arm}, QStringLiteral("../common")}, {})),
-              QStringLiteral("(no failure)"));
+    EXPECT_NE(
+        FailureOf<AuthenticationFailedException>(credential->GetTokenAsync({{Arm}, QStringLiteral("../common")}, {})),
+        QStringLiteral("(no failure)"));
     EXPECT_EQ(idp.GrantCount("refresh_token"), 2);
 }
 
@@ -326,7 +326,8 @@ TEST_F(SignInTest, WithoutARecordBrowserModeAsksTheUserToSignInFirstAndAzLoginMo
     EXPECT_EQ(FailureOf<SignInRequiredException>(service->GetCredentialAsync(SignInMode::Browser, {})),
               QStringLiteral("Sign in to Tarnwick first."));
     EXPECT_EQ(browser.Opened(), 0);
-    EXPECT_TRUE(Read(log).contains(QStringLiteral("Z [SignIn] No remembered browser sign-in, so sign in is needed.\n")));
+    EXPECT_TRUE(
+        Read(log).contains(QStringLiteral("Z [SignIn] No remembered browser sign-in, so sign in is needed.\n")));
 
     const auto cli = Await(service->GetCredentialAsync(SignInMode::AzureCli, {}));
     ASSERT_NE(dynamic_cast<DiagnosticCredential *>(cli.get()), nullptr);
@@ -352,7 +353,8 @@ TEST_F(SignInTest, CancellingWhileTheBrowserIsOpenClosesTheListenerAtOnce)
     std::stop_source stop;
     auto task = service->SignInAsync(stop.get_token());
     ASSERT_TRUE(WaitUntil([&] { return browser.Opened() == 1; }));
-    const QUrl redirect(QUrlQuery(browser.LastAddress()).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    const QUrl redirect(
+        QUrlQuery(browser.LastAddress()).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
     const auto connects = [port = redirect.port()] {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
@@ -396,7 +398,8 @@ TEST_F(SignInTest, AFailedSignInPassesItsFailureAndLeavesTheOldRecordAlone)
     const std::vector<Case> cases = {
         {"declined", [this](FakeBrowser *&) { idp.FailNextAuthorize("access_denied", "The user declined."); },
          QStringLiteral("The sign-in was declined or closed in the browser.")},
-        {"refused", [this](FakeBrowser *&) { idp.FailNextAuthorize("invalid_request", "AADSTS900144: No scope.\nTrace"); },
+        {"refused",
+         [this](FakeBrowser *&) { idp.FailNextAuthorize("invalid_request", "AADSTS900144: No scope.\nTrace"); },
          QStringLiteral("The sign-in did not finish (invalid_request): AADSTS900144: No scope.")},
         {"no browser", [&cannotOpen](FakeBrowser *&b) { b = &cannotOpen; },
          QStringLiteral("Tarnwick could not open your browser to sign in. Check that a default browser is set.")},
@@ -432,10 +435,11 @@ TEST_F(SignInTest, AnUnreachableSecureStoreBecomesSecureStoreUnavailable)
         Await(Service(browser)->SignInAsync({}));
         ADD_FAILURE() << "expected a failure";
     } catch (const SecureStoreUnavailableException &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Tarnwick keeps your sign-in in the system's secure store, and it cannot "
-                                              "be reached. On Linux, install and unlock a keyring such as gnome-keyring "
-                                              "(libsecret), or use your az login instead: turn on Use az login in "
-                                              "Settings."));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Tarnwick keeps your sign-in in the system's secure store, and it cannot "
+                                 "be reached. On Linux, install and unlock a keyring such as gnome-keyring "
+                                 "(libsecret), or use your az login instead: turn on Use az login in "
+                                 "Settings."));
         EXPECT_TRUE(SignInService::IsSecureStoreFailure(e.Inner()));
     }
     EXPECT_FALSE(QFile::exists(RecordPath()));
@@ -499,7 +503,9 @@ TEST_F(SignInTest, ARecordFileThatIsNotAUsableRecordReadsAsNoRecord)
         {"no user name", R"({"homeAccountId":"a.b","tenantId":"t","clientId":"c"})", false},
         {"user name not text", R"({"username":7,"homeAccountId":"a.b","tenantId":"t","clientId":"c"})", false},
         {"no account id", R"({"username":"ada","tenantId":"t","clientId":"c"})", false},
-        {"usable", R"({"username":"ada","authority":"login.microsoftonline.com","homeAccountId":"a.b","tenantId":"t","clientId":"c","version":"1.0"})", true},
+        {"usable",
+         R"({"username":"ada","authority":"login.microsoftonline.com","homeAccountId":"a.b","tenantId":"t","clientId":"c","version":"1.0"})",
+         true},
         {"usable, blank tenant", R"({"username":"ada","homeAccountId":"a.b","tenantId":"","clientId":"c"})", true},
     };
     for (const Case &c : cases) {
@@ -593,7 +599,9 @@ TEST_F(SignInTest, TheRecordIsSavedThroughATemporaryFileThatNeverStaysBehind)
     const mode_t oldMask = ::umask(022);
     Await(service.SaveRecordAsync(record, {}));
     ::umask(oldMask);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(QDir(folder).filePath(QStringLiteral("account.json"))).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -601,7 +609,8 @@ TEST_F(SignInTest, TheRecordIsSavedThroughATemporaryFileThatNeverStaysBehind)
     QDir().mkpath(QDir(DataFolder()).filePath(QStringLiteral("blocked/account.json/inside")));
     SignInService blocked(QDir(DataFolder()).filePath(QStringLiteral("blocked/account.json")), false, options);
     EXPECT_THROW(Await(blocked.SaveRecordAsync(record, {})), Error);
-    EXPECT_EQ(QDir(QDir(DataFolder()).filePath(QStringLiteral("blocked"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    EXPECT_EQ(QDir(QDir(DataFolder()).filePath(QStringLiteral("blocked")))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("account.json")});
 }
 
@@ -616,7 +625,8 @@ public:
             throw OperationCanceled();
         if (failure)
             std::rethrow_exception(failure);
-        co_return AccessToken{QStringLiteral("plain-secret-token-value"), QDateTime(QDate(2030, 1, 1), QTime(13, 4, 5), Qt::UTC)};
+        co_return AccessToken{QStringLiteral("plain-secret-token-value"),
+                              QDateTime(QDate(2030, 1, 1), QTime(13, 4, 5), Qt::UTC)};
     }
     std::exception_ptr failure;
 };
@@ -650,11 +660,12 @@ TEST_F(SignInTest, DiagnosticCredentialWritesOneTokenLinePerTokenAndNeverTheToke
 
     QStringList lines = Read(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("[Token]"));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z \\[Token\\] Got a "
-                                                  "token for https://management.azure.com/.default in the home tenant "
-                                                  "with the browser sign-in in \\d+ ms, good until 13:04:05 UTC$"))
-                    .match(lines[0])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z \\[Token\\] Got a "
+                                          "token for https://management.azure.com/.default in the home tenant "
+                                          "with the browser sign-in in \\d+ ms, good until 13:04:05 UTC$"))
+            .match(lines[0])
+            .hasMatch())
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("[Token] A token for https://management.azure.com/.default in tenant "
                                                  "t-1 with the browser sign-in failed: ")));

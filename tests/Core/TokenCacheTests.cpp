@@ -30,8 +30,8 @@ public:
             co_await gate->WaitAsync(stop);
         if (failWith)
             throw Error(*failWith);
-        co_return AccessToken{QStringLiteral("token-%1-").arg(n) + context.Scopes.join(QLatin1Char(',')) + QLatin1Char('-')
-                                  + context.TenantId,
+        co_return AccessToken{QStringLiteral("token-%1-").arg(n) + context.Scopes.join(QLatin1Char(',')) +
+                                  QLatin1Char('-') + context.TenantId,
                               expiresOn};
     }
 

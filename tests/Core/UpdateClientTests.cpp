@@ -227,7 +227,8 @@ TEST_F(UpdateCheckTest, AnythingButAUsableManifestIsTheAnswerProblem)
         {"a null version", FakeResponse(200, R"({"version": null})")},
         {"names compare exactly", FakeResponse(200, R"({"Version": "9.0"})")},
         {"a pre-release", FakeResponse(200, R"({"version": "9.0-beta"})")},
-        {"an unknown character set", FakeResponse(200, R"({"version": "9.0"})", {}, "application/json; charset=x-nothing")},
+        {"an unknown character set",
+         FakeResponse(200, R"({"version": "9.0"})", {}, "application/json; charset=x-nothing")},
         {"empty body", FakeResponse(200, "")},
     };
     for (const auto &[name, answer] : answers) {
@@ -272,8 +273,10 @@ TEST_F(UpdateCheckTest, NoAnswerInTimeOrNoServerIsTheNetworkProblem)
     EXPECT_EQ(Await(unreachable.CheckAsync({})), Failed(NetworkProblem, QStringLiteral("unknown")));
 
     const QStringList lines = UpdateLines();
-    EXPECT_TRUE(lines.contains(QStringLiteral("GET version.json failed: HttpTimeoutException"))) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("GET version.json failed: HttpRequestException"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("GET version.json failed: HttpTimeoutException")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("GET version.json failed: HttpRequestException")))
+        << lines.join('\n').toStdString();
 }
 
 TEST_F(UpdateCheckTest, PlainHttpToThisMachineIsAllowed)

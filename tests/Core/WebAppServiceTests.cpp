@@ -22,14 +22,14 @@
 
 using namespace std::chrono_literals;
 using namespace Tarnwick::Core;
+using std::chrono::milliseconds;
 using Tarnwick::Testing::Await;
 using Tarnwick::Testing::FakeAzureResourceManager;
 using Tarnwick::Testing::FakeResponse;
 using Tarnwick::Testing::FakeWebApp;
-using Tarnwick::Testing::TestCa;
 using Tarnwick::Testing::ScriptedTransport;
 using Tarnwick::Testing::StubCredential;
-using std::chrono::milliseconds;
+using Tarnwick::Testing::TestCa;
 
 namespace {
 
@@ -119,14 +119,26 @@ TEST(WebAppInfo, RowsBecomeSitesAndSlots)
     };
     const std::vector<Case> cases = {
         {"site", {{"name", "shop"}, {"type", "microsoft.web/sites"}}, "shop", std::nullopt, "shop"},
-        {"slot in capitals", {{"name", "shop/staging"}, {"type", "Microsoft.Web/SITES/SLOTS"}}, "shop", "staging",
+        {"slot in capitals",
+         {{"name", "shop/staging"}, {"type", "Microsoft.Web/SITES/SLOTS"}},
+         "shop",
+         "staging",
          "shop/staging"},
-        {"slot name without a site", {{"name", "/staging"}, {"type", "microsoft.web/sites/slots"}}, "/staging",
-         std::nullopt, "/staging"},
-        {"slot row without a slash", {{"name", "shop"}, {"type", "microsoft.web/sites/slots"}}, "shop", std::nullopt,
+        {"slot name without a site",
+         {{"name", "/staging"}, {"type", "microsoft.web/sites/slots"}},
+         "/staging",
+         std::nullopt,
+         "/staging"},
+        {"slot row without a slash",
+         {{"name", "shop"}, {"type", "microsoft.web/sites/slots"}},
+         "shop",
+         std::nullopt,
          "shop"},
         {"slash in a site's name", {{"name", "a/b"}, {"type", "microsoft.web/sites"}}, "a/b", std::nullopt, "a/b"},
-        {"slot splits at the first slash", {{"name", "shop/a/b"}, {"type", "microsoft.web/sites/slots"}}, "shop", "a/b",
+        {"slot splits at the first slash",
+         {{"name", "shop/a/b"}, {"type", "microsoft.web/sites/slots"}},
+         "shop",
+         "a/b",
          "shop/a/b"},
         {"not an object", nlohmann::json::array({"shop"}), "", std::nullopt, ""},
     };
@@ -141,9 +153,9 @@ TEST(WebAppInfo, RowsBecomeSitesAndSlots)
 
 TEST(WebAppInfo, MissingOrNonTextColumnsAreEmpty)
 {
-    const nlohmann::json row = {{"id", "/x"},          {"name", "shop"},      {"type", "microsoft.web/sites"},
-                                {"kind", "functionapp"}, {"state", nullptr},    {"location", 7},
-                                {"resourceGroup", "rg"}, {"subscriptionName", "Prod"}};
+    const nlohmann::json row = {
+        {"id", "/x"},       {"name", "shop"}, {"type", "microsoft.web/sites"}, {"kind", "functionapp"},
+        {"state", nullptr}, {"location", 7},  {"resourceGroup", "rg"},         {"subscriptionName", "Prod"}};
     const WebAppInfo app = WebAppService::ToWebApp(row);
     WebAppInfo expected;
     expected.Name = "shop";
@@ -288,7 +300,9 @@ TEST_F(WebAppServiceTest, HealthWaitOutcomes)
     // A 30-second wait: probes at 15, 20, 25 and 30 seconds.
     const std::vector<Case> cases = {
         {"503 then 200", {answered503, answered200}, {true, 200, 20s, 2, std::nullopt}},
-        {"503 then time-outs", {answered503, timedOut, timedOut, timedOut}, {false, 503, 30s, 4, "The request timed out."}},
+        {"503 then time-outs",
+         {answered503, timedOut, timedOut, timedOut},
+         {false, 503, 30s, 4, "The request timed out."}},
         {"refused then 503", {refused, refused, refused, answered503}, {false, 503, 30s, 4, std::nullopt}},
         {"never answered", {refused, refused, timedOut, refused}, {false, std::nullopt, 30s, 4, "Connection refused"}},
     };
@@ -386,10 +400,11 @@ TEST_F(WebAppServiceTest, AfterTheRestartWasSentAProblemIsReportedNotThrown)
 TEST_F(WebAppServiceTest, AResourceIdThatCouldNameAnotherResourceIsNeverSent)
 {
     // The address parser resolves "." and ".." segments, so these would reach another resource.
-    for (const char *id : {"/subscriptions/s1/resourceGroups/rg/providers/Microsoft.Web/sites/shop/../../../../providers/"
-                           "Microsoft.Authorization/roleAssignments/x",
-                           "/subscriptions/s1/./resourceGroups/rg/providers/Microsoft.Web/sites/shop",
-                           "@evil.example/sites/a?b#c", "/subscriptions/s1/sites/a%2F..%2Fb"}) {
+    for (const char *id :
+         {"/subscriptions/s1/resourceGroups/rg/providers/Microsoft.Web/sites/shop/../../../../providers/"
+          "Microsoft.Authorization/roleAssignments/x",
+          "/subscriptions/s1/./resourceGroups/rg/providers/Microsoft.Web/sites/shop", "@evil.example/sites/a?b#c",
+          "/subscriptions/s1/sites/a%2F..%2Fb"}) {
         SCOPED_TRACE(id);
         WebAppInfo odd = Shop();
         odd.ResourceId = QString::fromLatin1(id);
@@ -489,9 +504,9 @@ struct WebAppServiceOverHttps : ::testing::Test
     void AddShop(std::optional<std::string> healthPath)
     {
         const std::string site = "/subscriptions/s1/resourceGroups/rg/providers/Microsoft.Web/sites/shop";
-        for (const auto &[id, name, type] : {std::tuple{site, "shop", "microsoft.web/sites"},
-                                             std::tuple{site + "/slots/staging", "shop/staging",
-                                                        "Microsoft.Web/sites/slots"}}) {
+        for (const auto &[id, name, type] :
+             {std::tuple{site, "shop", "microsoft.web/sites"},
+              std::tuple{site + "/slots/staging", "shop/staging", "Microsoft.Web/sites/slots"}}) {
             azure.AddSite({{"id", id},
                            {"name", name},
                            {"type", type},
@@ -514,8 +529,8 @@ TEST_F(WebAppServiceOverHttps, RestartsASlotAndWaitsUntilItIsHealthy)
     const WebAppInfo staging = Listed(service, QStringLiteral("shop/staging"));
     EXPECT_EQ(staging.SubscriptionName, "Production");
 
-    const auto report = Await(service.RestartAndCheckAsync(staging, std::nullopt, false, 10ms, 10ms, 10s,
-                                                           QStringLiteral("tenant-1"), {}));
+    const auto report = Await(
+        service.RestartAndCheckAsync(staging, std::nullopt, false, 10ms, 10ms, 10s, QStringLiteral("tenant-1"), {}));
     EXPECT_EQ(azure.Restarts(), std::vector<std::string>{staging.ResourceId.toStdString()});
     EXPECT_EQ(report.HealthUrl, QUrl(QStringLiteral("https://%1/health").arg(app.HostName())));
     ASSERT_TRUE(report.Health);
@@ -532,10 +547,11 @@ TEST_F(WebAppServiceOverHttps, TheStatusDecidesWithoutTheBodyBeingRead)
     WebAppService service = Service();
     const WebAppInfo shop = Listed(service, QStringLiteral("shop"));
     // A large page, and one whose connection drops part-way through its body.
-    for (auto answer : {FakeResponse(200, std::string(2 * 1024 * 1024, 'x'), {}, "text/html"),
-                        FakeResponse::Cut(200, 100'000, 10)}) {
+    for (auto answer :
+         {FakeResponse(200, std::string(2 * 1024 * 1024, 'x'), {}, "text/html"), FakeResponse::Cut(200, 100'000, 10)}) {
         app.Script("GET", FakeWebApp::HealthPath, answer);
-        const auto report = Await(service.RestartAndCheckAsync(shop, std::nullopt, false, 0ms, 10ms, 10s, std::nullopt, {}));
+        const auto report =
+            Await(service.RestartAndCheckAsync(shop, std::nullopt, false, 0ms, 10ms, 10s, std::nullopt, {}));
         ASSERT_TRUE(report.Health);
         EXPECT_TRUE(report.Health->Healthy);
         EXPECT_EQ(report.Health->StatusCode, 200);

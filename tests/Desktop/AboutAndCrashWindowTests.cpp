@@ -21,8 +21,9 @@ using Tarnwick::Testing::WaitUntil;
 namespace {
 
 const QString AppName = QStringLiteral("Tarnwick Key Vault");
-const QString Report = QStringLiteral("Tarnwick Key Vault 0.1.0\r\nWhere: the screen's thread; the app kept going\r\n\r\n"
-                                      "std::runtime_error: boom\r\n   at somewhere\r\n");
+const QString Report =
+    QStringLiteral("Tarnwick Key Vault 0.1.0\r\nWhere: the screen's thread; the app kept going\r\n\r\n"
+                   "std::runtime_error: boom\r\n   at somewhere\r\n");
 
 class AboutAndCrashWindowTest : public ViewTest
 {
@@ -37,7 +38,8 @@ TEST_F(AboutAndCrashWindowTest, AboutShowsTheNameVersionAndLinks)
 {
     // Made as the presenter makes it: the window owns its texts.
     auto *viewModel = new AboutViewModel(AppName, QStringLiteral("Looks after the secrets of many vaults."));
-    auto *window = ShowWindow(QStringLiteral("Views/AboutWindow.qml"), {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
+    auto *window = ShowWindow(QStringLiteral("Views/AboutWindow.qml"),
+                              {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
     ASSERT_NE(window, nullptr);
     viewModel->setParent(window);
     const AboutViewModel &about = *viewModel;
@@ -60,7 +62,8 @@ TEST_F(AboutAndCrashWindowTest, AboutShowsTheNameVersionAndLinks)
 TEST_F(AboutAndCrashWindowTest, TheCrashWindowCopiesMailsAndCloses)
 {
     auto *viewModel = new CrashViewModel(AppName, Report, false);
-    auto *window = ShowWindow(QStringLiteral("Views/CrashWindow.qml"), {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
+    auto *window = ShowWindow(QStringLiteral("Views/CrashWindow.qml"),
+                              {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
     ASSERT_NE(window, nullptr);
     viewModel->setParent(window);
     const CrashViewModel &crash = *viewModel;

@@ -32,15 +32,16 @@ class AccountMenuTest : public ViewTest
 protected:
     QQuickItem *Open()
     {
-        menu = ShowView(QStringLiteral("Views/AccountMenu.qml"), {{QStringLiteral("account"), QVariant::fromValue(&world.account)}},
-                        QSize(300, 340));
+        menu = ShowView(QStringLiteral("Views/AccountMenu.qml"),
+                        {{QStringLiteral("account"), QVariant::fromValue(&world.account)}}, QSize(300, 340));
         return menu;
     }
 
     void OpenMenu()
     {
         Click(Find(Host(), QStringLiteral("accountButton")));
-        ASSERT_TRUE(WaitUntil([&] { return Find<QObject>(Host(), QStringLiteral("accountMenu"))->property("opened").toBool(); }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Find<QObject>(Host(), QStringLiteral("accountMenu"))->property("opened").toBool(); }));
     }
 
     // The menu's items that show, in menu order.
@@ -57,7 +58,8 @@ protected:
 
     void SignIn()
     {
-        world.signIn.account = Tarnwick::Core::SignInAccount{QStringLiteral("ada@contoso.com"), QStringLiteral("tenant-1")};
+        world.signIn.account =
+            Tarnwick::Core::SignInAccount{QStringLiteral("ada@contoso.com"), QStringLiteral("tenant-1")};
         Tarnwick::Testing::Await(world.account.RefreshAsync());
     }
 
@@ -92,7 +94,8 @@ TEST_F(AccountMenuTest, ItemsFollowTheSignInState)
     // On the accent the person takes the accent's text colour.
     EXPECT_EQ(Find(Host(), QStringLiteral("personIcon"))->property("color").value<QColor>(), QColor(Qt::white));
     OpenMenu();
-    EXPECT_EQ(ShownItems(), QStringList({"accountDetails", "detailsSeparator", "updateItem", "settingsItem", "signOutItem"}));
+    EXPECT_EQ(ShownItems(),
+              QStringList({"accountDetails", "detailsSeparator", "updateItem", "settingsItem", "signOutItem"}));
     SaveScreenshots(Host(), QStringLiteral("account-menu-signed-in"));
 
     Click(Find(Host(), QStringLiteral("signOutItem")));
@@ -107,7 +110,9 @@ TEST_F(AccountMenuTest, TheDetailsFitOrElideWithATip)
     const QString tenant = QStringLiteral("72f988bf-86f1-41af-91ab-2d7cd011db47");
     const std::vector<std::pair<QString, bool>> cases{
         {QStringLiteral("ada.lovelace-byron@contoso-engineering.onmicrosoft.com"), false},
-        {QStringLiteral("a-user-name-far-longer-than-any-menu-should-ever-be-made-wide-for@contoso-engineering-and-operations.onmicrosoft.com"), true},
+        {QStringLiteral("a-user-name-far-longer-than-any-menu-should-ever-be-made-wide-for@contoso-engineering-and-"
+                        "operations.onmicrosoft.com"),
+         true},
     };
     ASSERT_NE(Open(), nullptr);
     Host()->resize(700, 340);
@@ -121,8 +126,9 @@ TEST_F(AccountMenuTest, TheDetailsFitOrElideWithATip)
         EXPECT_LE(width, 640);
         for (const char *name : {"accountLine", "tenantLine"}) {
             auto *line = Find(Host(), QString::fromLatin1(name));
-            EXPECT_LE(line->mapToItem(Find(Host(), QStringLiteral("accountDetailsArea")), QPointF(line->width(), 0)).x(),
-                      width);
+            EXPECT_LE(
+                line->mapToItem(Find(Host(), QStringLiteral("accountDetailsArea")), QPointF(line->width(), 0)).x(),
+                width);
         }
         EXPECT_EQ(Find(Host(), QStringLiteral("accountLine"))->property("truncated").toBool(), elided);
         EXPECT_FALSE(Find(Host(), QStringLiteral("tenantLine"))->property("truncated").toBool());
@@ -226,7 +232,8 @@ TEST_F(AccountMenuTest, CheckForUpdatesOpensTheUpdateWindow)
     FakeUpdateServer server(FakeServerOptions::Plain());
     server.Publish("/version.json", FakeResponse(200, FakeUpdateServer::Manifest("99.0", "2030-01-31")));
     {
-        const ScopedEnvironment address("TARNWICK_UPDATE_URL", server.Url(QStringLiteral("/version.json")).toString().toUtf8());
+        const ScopedEnvironment address("TARNWICK_UPDATE_URL",
+                                        server.Url(QStringLiteral("/version.json")).toString().toUtf8());
         ASSERT_NE(Open(), nullptr);
         OpenMenu();
         Click(Find(Host(), QStringLiteral("updateItem")));
@@ -236,7 +243,8 @@ TEST_F(AccountMenuTest, CheckForUpdatesOpensTheUpdateWindow)
     EXPECT_EQ(update->transientParent(), Host());
     EXPECT_EQ(update->modality(), Qt::WindowModal);
     auto *text = Find(update, QStringLiteral("updateText"));
-    ASSERT_TRUE(WaitUntil([&] { return text->property("text").toString().startsWith(QStringLiteral("Tarnwick 99.0 is out")); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return text->property("text").toString().startsWith(QStringLiteral("Tarnwick 99.0 is out")); }));
     EXPECT_TRUE(Find(update, QStringLiteral("downloadButton"))->isVisible());
     Key(update, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return ShowingWindow(QStringLiteral("Check for updates")) == nullptr; }));
@@ -252,14 +260,18 @@ TEST_F(AccountMenuTest, ABadUpdateAddressIsShownNotCrashed)
     }
     QQuickWindow *update = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (update = ShowingWindow(QStringLiteral("Check for updates"))) != nullptr; }));
-    EXPECT_TRUE(Find(update, QStringLiteral("updateText"))->property("text").toString().startsWith(QStringLiteral("TARNWICK_UPDATE_URL must be an https:// address")));
+    EXPECT_TRUE(Find(update, QStringLiteral("updateText"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("TARNWICK_UPDATE_URL must be an https:// address")));
     update->close();
 }
 
 TEST_F(AccountMenuTest, OutsideAWindowCheckForUpdatesDoesNothing)
 {
     QQmlComponent component(&Engine(), QUrl(QStringLiteral("qrc:/qt/qml/Tarnwick/Desktop/Views/AccountMenu.qml")));
-    std::unique_ptr<QObject> loose(component.createWithInitialProperties({{QStringLiteral("account"), QVariant::fromValue(&world.account)}}));
+    std::unique_ptr<QObject> loose(
+        component.createWithInitialProperties({{QStringLiteral("account"), QVariant::fromValue(&world.account)}}));
     ASSERT_NE(loose, nullptr) << component.errorString().toStdString();
     const auto before = QGuiApplication::topLevelWindows().size();
     QMetaObject::invokeMethod(loose.get(), "openUpdate");

@@ -19,8 +19,8 @@ using namespace Tarnwick::Desktop;
 using namespace Tarnwick::Core;
 using Tarnwick::Testing::Await;
 using Tarnwick::Testing::StubCredential;
-using Tarnwick::Testing::WaitUntil;
 using Tarnwick::Testing::Waiter;
+using Tarnwick::Testing::WaitUntil;
 
 namespace {
 
@@ -141,7 +141,8 @@ TEST_F(AccountTest, CommandLineModeReportsTheToolAndLoadsThePhotoWithItsCredenti
         std::optional<QString> tenant;
         std::optional<QString> tenantText;
     };
-    for (const Case &c : {Case{std::nullopt, std::nullopt}, Case{QStringLiteral("t-9"), QStringLiteral("Tenant t-9")}}) {
+    for (const Case &c :
+         {Case{std::nullopt, std::nullopt}, Case{QStringLiteral("t-9"), QStringLiteral("Tenant t-9")}}) {
         SCOPED_TRACE(c.tenant.value_or(QStringLiteral("no tenant")).toStdString());
         UseSettings(true, c.tenant);
         photos.tenants.clear();
@@ -170,7 +171,7 @@ TEST_F(AccountTest, BrowserModeWithSavedRecordUsesTheRecordsTenant)
     EXPECT_EQ(account.TenantText(), QStringLiteral("Tenant rec-tenant"));
     // The texts are in place before the signed-in flag announces itself.
     EXPECT_EQ(order.mid(0, 4), (QStringList{QStringLiteral("accountText"), QStringLiteral("userName"),
-                                           QStringLiteral("tenantText"), QStringLiteral("isSignedIn")}));
+                                            QStringLiteral("tenantText"), QStringLiteral("isSignedIn")}));
     EXPECT_TRUE(WaitUntil([&] { return account.HasPhoto(); }));
     EXPECT_EQ(account.Photo(), QByteArray("jpeg-bytes"));
     EXPECT_EQ(photos.tenants, std::vector<std::optional<QString>>{QStringLiteral("rec-tenant")});
@@ -309,11 +310,13 @@ TEST_F(AccountTest, CommandLineModeRefusesSignInAndOutAndSignOutKeepsError)
 {
     UseSettings(true, std::nullopt);
     Await(account.SignInAsync({}));
-    EXPECT_EQ(account.Error(),
-              QStringLiteral("Tarnwick is set to use az login. Run az login in a terminal to change who is signed in."));
+    EXPECT_EQ(
+        account.Error(),
+        QStringLiteral("Tarnwick is set to use az login. Run az login in a terminal to change who is signed in."));
     EXPECT_EQ(signIn.signIns, 0);
     Await(account.SignOutAsync());
-    EXPECT_EQ(account.Error(), QStringLiteral("Tarnwick is set to use az login. Run az logout in a terminal to sign out."));
+    EXPECT_EQ(account.Error(),
+              QStringLiteral("Tarnwick is set to use az login. Run az logout in a terminal to sign out."));
     EXPECT_EQ(signIn.signOuts, 0);
 
     UseSettings(false, std::nullopt);

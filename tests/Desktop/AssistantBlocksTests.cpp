@@ -59,7 +59,8 @@ TEST(AssistantBlocks, SplitFindsProseAndFencedCode)
         {"unclosed fence is code so far", "a\n```bash\necho 1\necho 2", {Prose("a"), Code("bash", "echo 1\necho 2")}},
         {"fence opened on the last line", "a\n```", {Prose("a"), Code("", "")}},
         {"empty fence", "```\n```", {Code("", "")}},
-        {"CR LF splits the same", "Run:\r\n```sql\r\nSELECT 1;\r\n```\r\nok",
+        {"CR LF splits the same",
+         "Run:\r\n```sql\r\nSELECT 1;\r\n```\r\nok",
          {Prose("Run:"), Code("sql", "SELECT 1;"), Prose("ok")}},
         {"a closing fence must be bare", "```\n``` x\n```", {Code("", "``` x")}},
     };
@@ -206,7 +207,8 @@ Text {
     text->setProperty("shown", QStringLiteral("run `az <login>` now"));
     const QString rich = text->property("text").toString();
     EXPECT_EQ(text->property("textFormat").toInt(), static_cast<int>(Qt::RichText));
-    EXPECT_TRUE(rich.contains(QStringLiteral("background-color:#102030\">az &lt;login&gt;</span>"))) << rich.toStdString();
+    EXPECT_TRUE(rich.contains(QStringLiteral("background-color:#102030\">az &lt;login&gt;</span>")))
+        << rich.toStdString();
     EXPECT_TRUE(rich.contains(InlineCode::MonospaceFamilies()));
     EXPECT_TRUE(rich.contains(QStringLiteral("run ")));
 }

@@ -52,10 +52,9 @@ protected:
         service = std::make_shared<AssistantService>(provider, settings, AssistantSecrets(store));
     }
 
-    AssistantActions Actions(std::vector<AssistantAction> offered = {{QStringLiteral("look"), QStringLiteral("Looks."),
-                                                                       QStringLiteral("{}"), false},
-                                                                      {QStringLiteral("change"), QStringLiteral("Changes."),
-                                                                       QStringLiteral("{}"), true}})
+    AssistantActions Actions(std::vector<AssistantAction> offered = {
+                                 {QStringLiteral("look"), QStringLiteral("Looks."), QStringLiteral("{}"), false},
+                                 {QStringLiteral("change"), QStringLiteral("Changes."), QStringLiteral("{}"), true}})
     {
         AssistantActions actions;
         actions.Offered = std::move(offered);
@@ -71,8 +70,15 @@ protected:
     std::unique_ptr<AssistantViewModel> Make(bool withActions = true)
     {
         auto vm = std::make_unique<AssistantViewModel>(
-            service, [this] { ++contexts; return AssistantContext{QStringLiteral("Tool")}; },
-            [this](const QString &text) { copied.push_back(text); return true; },
+            service,
+            [this] {
+                ++contexts;
+                return AssistantContext{QStringLiteral("Tool")};
+            },
+            [this](const QString &text) {
+                copied.push_back(text);
+                return true;
+            },
             withActions ? std::optional(Actions()) : std::nullopt);
         return vm;
     }
@@ -236,8 +242,8 @@ TEST_F(Conversation, TwoCallsThenASecondRoundThenAnAnswer)
     Ask(*vm, QStringLiteral("Check"));
 
     EXPECT_EQ(Whos(*vm), (std::vector<QString>{QStringLiteral("You"), QStringLiteral("Action: look"),
-                                                QStringLiteral("Action: nothing_like_it"), QStringLiteral("Action: Look"),
-                                                QStringLiteral("Assistant")}));
+                                               QStringLiteral("Action: nothing_like_it"),
+                                               QStringLiteral("Action: Look"), QStringLiteral("Assistant")}));
     EXPECT_EQ(vm->Messages().At(1)->Text(), QStringLiteral("Let me look."));
     EXPECT_EQ(vm->Messages().At(1)->Result(), QStringLiteral("result of a"));
     EXPECT_TRUE(vm->Messages().At(2)->Text().isEmpty());
@@ -530,17 +536,19 @@ protected:
 
     static std::string PathOf(AssistantProvider which)
     {
-        return which == AssistantProvider::OpenAI ? FakeAssistantProviders::Completions : FakeAssistantProviders::Messages;
+        return which == AssistantProvider::OpenAI ? FakeAssistantProviders::Completions
+                                                  : FakeAssistantProviders::Messages;
     }
 
     // The first words of an answer, without the provider's closing event or a stop reason.
     static std::string HalfAnAnswer(AssistantProvider which)
     {
         return which == AssistantProvider::OpenAI
-            ? FakeAssistantProviders::OpenAIEvent(R"({"choices":[{"index":0,"delta":{"content":"Half a sen"}}]})")
-            : FakeAssistantProviders::AnthropicEvent(
-                  "content_block_delta",
-                  R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Half a sen"}})");
+                   ? FakeAssistantProviders::OpenAIEvent(
+                         R"({"choices":[{"index":0,"delta":{"content":"Half a sen"}}]})")
+                   : FakeAssistantProviders::AnthropicEvent(
+                         "content_block_delta",
+                         R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Half a sen"}})");
     }
 
     FakeAssistantProviders fake;
@@ -550,11 +558,13 @@ protected:
 
 TEST_F(ConversationOverTheApis, ASuccessWithoutAnAnswerGivesTheQuestionBackAndABrokenAnswerKeepsItsNote)
 {
-    const QString overloaded = QStringLiteral(R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})");
+    const QString overloaded =
+        QStringLiteral(R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})");
     for (AssistantProvider which : {AssistantProvider::Anthropic, AssistantProvider::OpenAI}) {
         const QString name = AssistantSettings::NameOf(which);
         SCOPED_TRACE(name.toStdString());
-        AssistantViewModel vm(Service(which), [] { return AssistantContext{QStringLiteral("Tool")}; }, {}, std::nullopt);
+        AssistantViewModel vm(
+            Service(which), [] { return AssistantContext{QStringLiteral("Tool")}; }, {}, std::nullopt);
 
         struct Failing
         {
@@ -564,7 +574,8 @@ TEST_F(ConversationOverTheApis, ASuccessWithoutAnAnswerGivesTheQuestionBackAndAB
             QString error;
         };
         const std::vector<Failing> failing = {
-            {"a JSON error", overloaded.toStdString(), "application/json", name + QStringLiteral(" stopped the answer: Overloaded")},
+            {"a JSON error", overloaded.toStdString(), "application/json",
+             name + QStringLiteral(" stopped the answer: Overloaded")},
             {"a web page", "<html><body>Sign in</body></html>", "text/html", name + QStringLiteral(" sent no answer.")},
             {"only comments", ": ping\n\n", "text/event-stream", name + QStringLiteral(" sent no answer.")},
         };
@@ -674,7 +685,9 @@ TEST_F(Conversation, ForgetStopsAQuestionUnderWayAndClearsTheConversation)
             provider->steps.push_back(*c.running);
             vm->SetInput(QStringLiteral("And in kv-b?"));
             vm->SendCommand()->Execute();
-            ASSERT_TRUE(WaitUntil([&] { return vm->Pending() || (vm->Messages().Count() == 4 && !vm->Messages().At(3)->Text().isEmpty()); }));
+            ASSERT_TRUE(WaitUntil([&] {
+                return vm->Pending() || (vm->Messages().Count() == 4 && !vm->Messages().At(3)->Text().isEmpty());
+            }));
         }
         vm->SetInput(QStringLiteral("typed"));
 

@@ -38,8 +38,8 @@ protected:
         ViewTest::SetUp();
         store = std::make_shared<MemoryStore>();
         provider = std::make_shared<ScriptedProvider>();
-        settingsStore = std::make_unique<AssistantSettingsStore>(
-            QDir(DataFolder()).filePath(QStringLiteral("assistant.json")));
+        settingsStore =
+            std::make_unique<AssistantSettingsStore>(QDir(DataFolder()).filePath(QStringLiteral("assistant.json")));
         service = std::make_shared<AssistantService>(provider, *settingsStore, AssistantSecrets(store));
     }
 
@@ -60,7 +60,11 @@ protected:
             co_return result;
         };
         return std::make_unique<AssistantViewModel>(
-            service, [] { return AssistantContext{}; }, [this](const QString &text) { copied.push_back(text); return true; },
+            service, [] { return AssistantContext{}; },
+            [this](const QString &text) {
+                copied.push_back(text);
+                return true;
+            },
             actions);
     }
 
@@ -127,10 +131,10 @@ QString Paragraphs(int count)
 TEST_F(AssistantViewsTest, TheSetUpCardShowsUntilAKeyIsSaved)
 {
     auto vm = Make();
-    QQuickItem *panel = ShowView(QStringLiteral("Views/AssistantPanel.qml"),
-                                 {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())},
-                                  {QStringLiteral("canPopOut"), true}},
-                                 QSize(420, 640));
+    QQuickItem *panel =
+        ShowView(QStringLiteral("Views/AssistantPanel.qml"),
+                 {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}, {QStringLiteral("canPopOut"), true}},
+                 QSize(420, 640));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Find(Host(), QStringLiteral("setUpCard"))->isVisible());
     EXPECT_FALSE(Find(Host(), QStringLiteral("question"))->isEnabled());
@@ -168,9 +172,13 @@ TEST_F(AssistantViewsTest, AnAnswerWithCodeAndAnActionWaitingForRunOrSkip)
     auto vm = Make();
     ShowView(QStringLiteral("Views/AssistantPanel.qml"), {{QStringLiteral("assistant"), QVariant::fromValue(vm.get())}},
              QSize(480, 760));
-    provider->steps.push_back({{QStringLiteral("Run `az keyvault list` to see them:\n```bash\naz keyvault list -o table\n```\n"
-                                               "The <b>names</b> are <i>not</i> markup.")},
-                               {}, false, false, {}});
+    provider->steps.push_back(
+        {{QStringLiteral("Run `az keyvault list` to see them:\n```bash\naz keyvault list -o table\n```\n"
+                         "The <b>names</b> are <i>not</i> markup.")},
+         {},
+         false,
+         false,
+         {}});
     auto *question = Find(Host(), QStringLiteral("question"));
     question->forceActiveFocus();
     vm->SetInput(QStringLiteral("Which vaults?"));
@@ -187,9 +195,12 @@ TEST_F(AssistantViewsTest, AnAnswerWithCodeAndAnActionWaitingForRunOrSkip)
     Pump();
     EXPECT_EQ(provider->requests.size(), 1u);
 
-    provider->steps.push_back({{QStringLiteral("I can restart it.")}, {{QStringLiteral("c1"), QStringLiteral("restart"),
-                                                                        QStringLiteral(R"({"app":"web-1"})")}},
-                               false, false, {}});
+    provider->steps.push_back(
+        {{QStringLiteral("I can restart it.")},
+         {{QStringLiteral("c1"), QStringLiteral("restart"), QStringLiteral(R"({"app":"web-1"})")}},
+         false,
+         false,
+         {}});
     provider->steps.push_back({{QStringLiteral("Restarted.")}, {}, false, false, {}});
     vm->SetInput(QStringLiteral("Restart web-1"));
     vm->SendCommand()->Execute();
@@ -405,9 +416,17 @@ TEST(AssistantDockWidth, ReadStrictlyAndSavedRounded)
         const char *text;
         double width;
     };
-    for (const Case &c : std::vector<Case>{{"512\n", 512}, {" 450.7 ", 450.7}, {"1e3", 1000}, {"1,000", 400},
-                                           {"299", 400}, {"wide", 400}, {"", 400}, {"nan", 400}, {"inf", 400},
-                                           {"+300", 300}, {"200000", 200000}}) {
+    for (const Case &c : std::vector<Case>{{"512\n", 512},
+                                           {" 450.7 ", 450.7},
+                                           {"1e3", 1000},
+                                           {"1,000", 400},
+                                           {"299", 400},
+                                           {"wide", 400},
+                                           {"", 400},
+                                           {"nan", 400},
+                                           {"inf", 400},
+                                           {"+300", 300},
+                                           {"200000", 200000}}) {
         EXPECT_EQ(AssistantDockWidth::Parse(QString::fromLatin1(c.text)), c.width) << c.text;
     }
     const QString path = QDir(DataFolder()).filePath(QStringLiteral("assistant-dock.txt"));
@@ -618,10 +637,18 @@ TEST(OwnedWindow, PlacedOverItsOwnerAndWholeOnTheScreen)
     for (const Case &c : std::vector<Case>{
              {"centred on its owner", {520, 720}, {200, 100, 1280, 900}, wide, true, {580, 200, 520, 720}},
              {"shorter on a 700 high screen", {520, 720}, {0, 0, 1024, 700}, small, true, {252, 22, 520, 677}},
-             {"an owner at the screen's corner", {520, 400}, {1700, 1000, 400, 300}, wide, false,
+             {"an owner at the screen's corner",
+              {520, 400},
+              {1700, 1000, 400, 300},
+              wide,
+              false,
               {1399, 799, 520, 400}},
              {"an owner partly off the screen", {600, 400}, {-300, -50, 700, 500}, wide, false, {1, 22, 600, 400}},
-             {"too large, kept whole but its title bar on the screen", {1100, 720}, {0, 0, 1024, 700}, small, false,
+             {"too large, kept whole but its title bar on the screen",
+              {1100, 720},
+              {0, 0, 1024, 700},
+              small,
+              false,
               {1, 22, 1100, 720}},
          }) {
         EXPECT_EQ(Desktop::OwnedWindow::Placed(c.size, c.owner, frame, c.screen, c.shrink), c.expected) << c.what;

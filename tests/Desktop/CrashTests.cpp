@@ -31,8 +31,8 @@ using Tarnwick::Core::DiagnosticLog;
 using Tarnwick::Testing::DataFolder;
 using Tarnwick::Testing::Pump;
 using Tarnwick::Testing::ScopedEnvironment;
-using Tarnwick::Testing::WaitUntil;
 using Tarnwick::Testing::Waiter;
+using Tarnwick::Testing::WaitUntil;
 
 namespace {
 
@@ -150,7 +150,9 @@ TEST(CrashHandler, TheMarkerIsTheUsersOnlyAndNeverWrittenThroughALink)
 {
     const auto failure = std::make_exception_ptr(std::runtime_error("broken"));
     const auto mode = [](const QString &path) {
-        struct stat info{};
+        struct stat info
+        {
+        };
         EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
         return info.st_mode & 0777;
     };
@@ -257,7 +259,8 @@ TEST_F(CrashTest, SpawnedFailureIsOnlyLoggedWhileAnAsyncCommandFailureShowsTheWi
     QFile file(*log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("[Task] A background task failed: std::runtime_error: spawned work broke")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("[Task] A background task failed: std::runtime_error: spawned work broke")))
         << text.toStdString();
     for (const auto &entry : shown)
         EXPECT_FALSE(entry.report.contains(QStringLiteral("spawned work broke")));
@@ -306,9 +309,10 @@ TEST(CrashViewModel, TextsForNowAndForLastTime)
     EXPECT_EQ(now.Title(), AppName);
     EXPECT_EQ(now.Heading(), QStringLiteral("Tarnwick Key Vault hit a problem it did not expect"));
     EXPECT_EQ(last.Heading(), QStringLiteral("Tarnwick Key Vault closed unexpectedly last time"));
-    EXPECT_EQ(now.Note(), QStringLiteral("You can keep working, but if something looks wrong, close the app and open it "
-                                         "again. To help us fix it, copy the details and send them to "
-                                         "support@tarnwick.com."));
+    EXPECT_EQ(now.Note(),
+              QStringLiteral("You can keep working, but if something looks wrong, close the app and open it "
+                             "again. To help us fix it, copy the details and send them to "
+                             "support@tarnwick.com."));
     EXPECT_EQ(last.Note(), QStringLiteral("Here is what happened. To help us fix it, copy the details and send them to "
                                           "support@tarnwick.com."));
     EXPECT_EQ(now.EmailToolTip(), QStringLiteral("Write to support@tarnwick.com, then paste the details"));

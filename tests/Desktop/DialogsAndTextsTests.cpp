@@ -52,8 +52,7 @@ TEST(ErrorText, ShortensOnlyKeyVaultRequestFailures)
                         "use an allowed network.")},
         {"firewall code in another case", QStringLiteral("Forbidden\nforbiddenbyfirewall\nClient address: 1.2.3.4"),
          QStringLiteral("Forbidden")},
-        {"address label in another case",
-         QStringLiteral("ForbiddenByFirewall\nclient address: 1.2.3.4"),
+        {"address label in another case", QStringLiteral("ForbiddenByFirewall\nclient address: 1.2.3.4"),
          QStringLiteral("The vault's firewall blocks your network. Add your address under the vault's Networking, or "
                         "use an allowed network.")},
     };
@@ -173,9 +172,11 @@ TEST(AboutViewModel, NamesVersionAndLinks)
     EXPECT_EQ(about.WebsiteText(), QStringLiteral("www.tarnwick.com"));
     EXPECT_EQ(about.WebsiteAddress(), QStringLiteral("https://www.tarnwick.com"));
     EXPECT_EQ(about.SupportText(), QStringLiteral("support@tarnwick.com"));
-    EXPECT_EQ(about.SupportLink(), QStringLiteral("mailto:support@tarnwick.com?subject=Tarnwick%20Key%20Vault%201.2.3"));
+    EXPECT_EQ(about.SupportLink(),
+              QStringLiteral("mailto:support@tarnwick.com?subject=Tarnwick%20Key%20Vault%201.2.3"));
     // Unset, the version is the project's own.
     QCoreApplication::setApplicationVersion(QString());
     EXPECT_EQ(about.VersionText(), QStringLiteral("Version " TARNWICK_VERSION));
-    EXPECT_EQ(about.SupportLink(), QStringLiteral("mailto:support@tarnwick.com?subject=Tarnwick%20Key%20Vault%20" TARNWICK_VERSION));
+    EXPECT_EQ(about.SupportLink(),
+              QStringLiteral("mailto:support@tarnwick.com?subject=Tarnwick%20Key%20Vault%20" TARNWICK_VERSION));
 }

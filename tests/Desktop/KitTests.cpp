@@ -54,7 +54,8 @@ class BoundaryProbe
 public:
     BoundaryProbe()
     {
-        UiBoundary::SetHandler([this](std::exception_ptr failure) { m_messages.push_back(Tarnwick::Core::MessageOf(failure)); });
+        UiBoundary::SetHandler(
+            [this](std::exception_ptr failure) { m_messages.push_back(Tarnwick::Core::MessageOf(failure)); });
     }
     ~BoundaryProbe() { UiBoundary::SetHandler({}); }
     const std::vector<QString> &Messages() const { return m_messages; }
@@ -98,10 +99,12 @@ TEST(RelayCommand, RunsOnlyWhenEnabledAndReportsFailures)
     BoundaryProbe probe;
     bool enabled = false;
     int runs = 0;
-    RelayCommand command([&] {
-        ++runs;
-        throw std::runtime_error("broken handler");
-    }, [&] { return enabled; });
+    RelayCommand command(
+        [&] {
+            ++runs;
+            throw std::runtime_error("broken handler");
+        },
+        [&] { return enabled; });
     command.Execute();
     EXPECT_EQ(runs, 0);
     enabled = true;
@@ -185,7 +188,8 @@ TEST(AsyncRelayCommand, FailureGoesToTheBoundaryOrToTheAwaiter)
     EXPECT_FALSE(command.IsRunning());
 
     // A body that throws before it ever suspends still ends the run.
-    AsyncRelayCommand early(AsyncRelayCommand::Body([]() -> QCoro::Task<void> { throw std::runtime_error("at once"); }));
+    AsyncRelayCommand early(
+        AsyncRelayCommand::Body([]() -> QCoro::Task<void> { throw std::runtime_error("at once"); }));
     early.Execute();
     EXPECT_FALSE(early.IsRunning());
     EXPECT_EQ(probe.Messages().back(), QStringLiteral("at once"));

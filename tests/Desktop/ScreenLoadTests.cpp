@@ -39,7 +39,8 @@ public:
                 co_await gate->WaitAsync({});
             co_return answer();
         };
-        return Load(std::move(fetch), [this](int value) { applied.push_back(value); }, errorOnLoad);
+        return Load(
+            std::move(fetch), [this](int value) { applied.push_back(value); }, errorOnLoad);
     }
 
     std::vector<int> applied;
@@ -57,11 +58,20 @@ TEST(ScreenLoadTest, AResultLandsAFailureShowsAndACancellationEndsSilently)
     };
     const std::vector<Case> cases = {
         {"a result", [] { return 7; }, NumberScreen::ErrorOnLoad::Clear, {7}, std::nullopt},
-        {"a result keeping the error before it", [] { return 7; }, NumberScreen::ErrorOnLoad::Keep, {7},
+        {"a result keeping the error before it",
+         [] { return 7; },
+         NumberScreen::ErrorOnLoad::Keep,
+         {7},
          QStringLiteral("Not copied: before.")},
-        {"a failure", []() -> int { throw Core::Error(QStringLiteral("The vault could not be reached.")); },
-         NumberScreen::ErrorOnLoad::Keep, {}, QStringLiteral("The vault could not be reached.")},
-        {"a cancellation", []() -> int { throw Core::OperationCanceled(); }, NumberScreen::ErrorOnLoad::Clear, {},
+        {"a failure",
+         []() -> int { throw Core::Error(QStringLiteral("The vault could not be reached.")); },
+         NumberScreen::ErrorOnLoad::Keep,
+         {},
+         QStringLiteral("The vault could not be reached.")},
+        {"a cancellation",
+         []() -> int { throw Core::OperationCanceled(); },
+         NumberScreen::ErrorOnLoad::Clear,
+         {},
          std::nullopt},
     };
     for (const Case &c : cases) {
@@ -82,8 +92,8 @@ TEST(ScreenLoadTest, OnlyTheNewestLoadLandsAndASupersededOneTouchesNothing)
     auto firstGate = std::make_shared<CompletionEvent>();
     auto secondGate = std::make_shared<CompletionEvent>();
     QCoro::Task<bool> first = screen.LoadAsync([] { return 1; }, firstGate);
-    QCoro::Task<bool> second = screen.LoadAsync([]() -> int { throw Core::Error(QStringLiteral("Overtaken.")); },
-                                                secondGate);
+    QCoro::Task<bool> second =
+        screen.LoadAsync([]() -> int { throw Core::Error(QStringLiteral("Overtaken.")); }, secondGate);
     EXPECT_TRUE(screen.IsBusy());
     QCoro::Task<bool> third = screen.LoadAsync([] { return 3; });
     EXPECT_EQ(screen.applied, std::vector<int>{3});

@@ -70,7 +70,9 @@ TEST(SettingsStore, ReadsValidFilesAndSetsDamagedOnesAside)
     DesktopSettings empty;
     empty.TenantId = QString();
     const std::vector<Case> cases = {
-        {"all keys", R"({"tenantId":"t1","rulesFile":"/r/tarnwick.json","useAzureCli":true,"theme":"Dark","diagnostics":true})", false, full},
+        {"all keys",
+         R"({"tenantId":"t1","rulesFile":"/r/tarnwick.json","useAzureCli":true,"theme":"Dark","diagnostics":true})",
+         false, full},
         {"byte-order mark", "\xEF\xBB\xBF{\"theme\":\"Dark\"}", false, dark},
         {"null document", "null", false, {}},
         {"theme as number", R"({"theme":2})", false, dark},
@@ -179,7 +181,8 @@ TEST(StoreFile, WriteCreatesTheFolderAndReplacesTheTarget)
     const QString path = QDir(DataFolder()).filePath(QStringLiteral("deep/er/assistant-dock.txt"));
     Tarnwick::Core::StoreFile::Write(path, QStringLiteral("320"));
     Tarnwick::Core::StoreFile::Write(path, QStringLiteral("€40"));
-    EXPECT_EQ(ReadBytes(path), QByteArray("\xE2\x82\xAC" "40")); // no byte-order mark
+    EXPECT_EQ(ReadBytes(path), QByteArray("\xE2\x82\xAC"
+                                          "40")); // no byte-order mark
     EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QStringLiteral("assistant-dock.txt")});
 }
 

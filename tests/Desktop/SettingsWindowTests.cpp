@@ -21,8 +21,8 @@
 using namespace Tarnwick::Desktop;
 using Tarnwick::Testing::Await;
 using Tarnwick::Testing::DataFolder;
-using Tarnwick::Testing::ViewTest;
 using Tarnwick::Testing::Pump;
+using Tarnwick::Testing::ViewTest;
 using Tarnwick::Testing::WaitUntil;
 
 namespace {
@@ -68,8 +68,16 @@ TEST(SettingsViewModelTest, SavesWhatWasEdited)
         DesktopSettings stored;
     };
     const std::vector<Case> cases{
-        {"blanks become none", QStringLiteral("   "), QStringLiteral(""), 0, {std::nullopt, std::nullopt, false, ThemeChoice::Light, false}},
-        {"trimmed texts", QStringLiteral(" t-2 "), QStringLiteral("  ") + rules + QStringLiteral(" "), 1, {QStringLiteral("t-2"), rules, false, ThemeChoice::Dark, false}},
+        {"blanks become none",
+         QStringLiteral("   "),
+         QStringLiteral(""),
+         0,
+         {std::nullopt, std::nullopt, false, ThemeChoice::Light, false}},
+        {"trimmed texts",
+         QStringLiteral(" t-2 "),
+         QStringLiteral("  ") + rules + QStringLiteral(" "),
+         1,
+         {QStringLiteral("t-2"), rules, false, ThemeChoice::Dark, false}},
         {"System", QString(), QString(), 2, {std::nullopt, std::nullopt, false, ThemeChoice::System, false}},
         {"no theme chosen", QString(), QString(), -1, {std::nullopt, std::nullopt, false, ThemeChoice::System, false}},
     };
@@ -133,7 +141,8 @@ TEST(SettingsViewModelTest, AFailedWriteKeepsTheDialogOpen)
     viewModel.SetUseAzureCli(true);
     viewModel.Save();
     ASSERT_TRUE(viewModel.Error().has_value());
-    EXPECT_TRUE(viewModel.Error()->startsWith(QStringLiteral("Could not save the settings: "))) << viewModel.Error()->toStdString();
+    EXPECT_TRUE(viewModel.Error()->startsWith(QStringLiteral("Could not save the settings: ")))
+        << viewModel.Error()->toStdString();
     EXPECT_EQ(saved.count(), 0);
     EXPECT_FALSE(store.Current().UseAzureCli);
 }
@@ -156,7 +165,8 @@ protected:
     QQuickWindow *Open(bool showRulesFile = true)
     {
         viewModel = std::make_unique<SettingsViewModel>(store, showRulesFile);
-        return ShowWindow(QStringLiteral("Views/SettingsWindow.qml"), {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}});
+        return ShowWindow(QStringLiteral("Views/SettingsWindow.qml"),
+                          {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}});
     }
 
     SettingsStore store;
@@ -234,7 +244,8 @@ TEST_F(SettingsWindowTest, GrowsWithItsErrorLineOnDesktop)
     auto *window = Open();
     ASSERT_NE(window, nullptr);
     const int before = window->height();
-    viewModel->SetRulesFile(QStringLiteral("/nowhere/a/rather/long/path/that/the/line/must/wrap/to/show/whole/tarnwick.json"));
+    viewModel->SetRulesFile(
+        QStringLiteral("/nowhere/a/rather/long/path/that/the/line/must/wrap/to/show/whole/tarnwick.json"));
     Click(Find(window, QStringLiteral("saveButton")));
     auto *error = Find(window, QStringLiteral("errorText"));
     ASSERT_TRUE(error->isVisible());
@@ -258,9 +269,11 @@ TEST_F(SettingsWindowTest, BrowseNeverOpensAPickerThatCannotBeMade)
             QFile::link(system.filePath(entry), QDir(mirror.path()).filePath(entry));
     }
     QDir(mirror.path()).mkpath(QStringLiteral("Qt/labs"));
-    for (const QString &entry : QDir(system.filePath(QStringLiteral("Qt/labs"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    for (const QString &entry :
+         QDir(system.filePath(QStringLiteral("Qt/labs"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         if (entry != QStringLiteral("folderlistmodel"))
-            QFile::link(system.filePath(QStringLiteral("Qt/labs/") + entry), QDir(mirror.path()).filePath(QStringLiteral("Qt/labs/") + entry));
+            QFile::link(system.filePath(QStringLiteral("Qt/labs/") + entry),
+                        QDir(mirror.path()).filePath(QStringLiteral("Qt/labs/") + entry));
     }
     // Not the resources of modules already loaded: a picker made by another test in this process
     // leaves the module's qmldir there.
@@ -327,7 +340,8 @@ TEST_F(SettingsWindowTest, BrowseOpensThePicker)
         QQuickItem *row = nullptr;
         // List rows are items of the picker's visual tree only.
         const std::function<void(QQuickItem *)> seek = [&](QQuickItem *item) {
-            if (item->objectName().startsWith(QLatin1String("fileDialogDelegate")) && item->property("highlighted").toBool())
+            if (item->objectName().startsWith(QLatin1String("fileDialogDelegate")) &&
+                item->property("highlighted").toBool())
                 row = item;
             for (QQuickItem *child : item->childItems())
                 seek(child);
@@ -361,9 +375,12 @@ TEST_F(SettingsWindowTest, BrowseOpensThePicker)
         const QObject *barBackground = qvariant_cast<QObject *>(bar->property("background"));
         const QObject *barPalette = qvariant_cast<QObject *>(bar->property("palette"));
         ASSERT_TRUE(barBackground && barPalette);
-        EXPECT_GE(contrast(barPalette->property("buttonText").value<QColor>(), barBackground->property("color").value<QColor>()), 4.5);
-        host->grabWindow().save(QDir(ScreenshotFolder()).absoluteFilePath(dark ? QStringLiteral("rules-picker-dark.png")
-                                                                               : QStringLiteral("rules-picker-light.png")));
+        EXPECT_GE(contrast(barPalette->property("buttonText").value<QColor>(),
+                           barBackground->property("color").value<QColor>()),
+                  4.5);
+        host->grabWindow().save(QDir(ScreenshotFolder())
+                                    .absoluteFilePath(dark ? QStringLiteral("rules-picker-dark.png")
+                                                           : QStringLiteral("rules-picker-light.png")));
         QMetaObject::invokeMethod(picker, "reject");
         Pump();
         EXPECT_FALSE(host->isVisible());

@@ -18,8 +18,8 @@ class SignInPanelTest : public ViewTest
 protected:
     QQuickItem *Open()
     {
-        return ShowView(QStringLiteral("Views/SignInPanel.qml"), {{QStringLiteral("account"), QVariant::fromValue(&world.account)}},
-                        QSize(800, 500));
+        return ShowView(QStringLiteral("Views/SignInPanel.qml"),
+                        {{QStringLiteral("account"), QVariant::fromValue(&world.account)}}, QSize(800, 500));
     }
 
     bool Visible(const char *name) { return Find(Host(), QString::fromLatin1(name))->isVisible(); }

@@ -39,8 +39,8 @@ TarnwickWindow {
         StatusNote { objectName: "firstMessage"; text: window.firstMessage }
         StatusNote { objectName: "secondMessage"; text: window.secondMessage }
         Item { Layout.fillHeight: true }
-)") + (withBar ? "        StatusBar { objectName: \"statusBar\"; Layout.fillWidth: true }\n" : "")
-        + "    }\n}\n";
+)") + (withBar ? "        StatusBar { objectName: \"statusBar\"; Layout.fillWidth: true }\n" : "") +
+           "    }\n}\n";
 }
 
 class StatusControlsTest : public ViewTest
@@ -57,7 +57,10 @@ protected:
         return m_window.get();
     }
 
-    QString Text(const char *name) { return Find<QQuickItem>(m_window.get(), QString::fromLatin1(name))->property("text").toString(); }
+    QString Text(const char *name)
+    {
+        return Find<QQuickItem>(m_window.get(), QString::fromLatin1(name))->property("text").toString();
+    }
     bool Visible(const char *name) { return Find<QQuickItem>(m_window.get(), QString::fromLatin1(name))->isVisible(); }
     void Set(const char *property, const QVariant &value)
     {

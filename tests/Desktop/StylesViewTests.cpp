@@ -136,7 +136,8 @@ protected:
                     ++counts[pixel];
             }
         }
-        auto best = std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; });
+        auto best =
+            std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; });
         return best == counts.end() ? QColor() : QColor(best->first);
     }
 
@@ -173,7 +174,8 @@ TEST_F(StylesTest, TheThemeRepaintsAndTagsStay)
     EXPECT_EQ(At(pictures[false], header, {header->width() - 4, 4}), QColor(0xf2, 0xf2, 0xf2));
     EXPECT_EQ(At(pictures[true], header, {header->width() - 4, 4}), QColor(0x2b, 0x2b, 0x2b));
     auto *statusbar = Find(window, QStringLiteral("statusbar"));
-    EXPECT_EQ(At(pictures[true], statusbar, {statusbar->width() - 4, statusbar->height() - 4}), QColor(0x2b, 0x2b, 0x2b));
+    EXPECT_EQ(At(pictures[true], statusbar, {statusbar->width() - 4, statusbar->height() - 4}),
+              QColor(0x2b, 0x2b, 0x2b));
 
     EXPECT_EQ(InkOf(pictures[false], Find(window, QStringLiteral("error")), lightBackground), QColor(0xc5, 0x05, 0x00));
     EXPECT_EQ(InkOf(pictures[true], Find(window, QStringLiteral("error")), darkBackground), QColor(0xff, 0x99, 0xa4));
@@ -195,7 +197,8 @@ TEST_F(StylesTest, TheThemeRepaintsAndTagsStay)
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(Extreme(picture, icon, dark), dark ? 0xff : 0x00);
     }
-    EXPECT_EQ(Find(window, QStringLiteral("value"))->property("font").value<QFont>().family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(Find(window, QStringLiteral("value"))->property("font").value<QFont>().family(),
+              QStringLiteral("DejaVu Sans Mono"));
 }
 
 // WCAG's contrast ratio of two opaque colours.
@@ -262,12 +265,16 @@ TEST_F(StylesTest, ControlOutlinesStandOutInBothThemes)
             if (!box)
                 return 0.0;
             const QPointF middle(box->width() - 1, box->height() / 2);
-            return std::max(Contrast(picture.pixelColor(box->mapToScene(middle).toPoint()), background),
-                            Contrast(picture.pixelColor(box->mapToScene(middle - QPointF(1, 0)).toPoint()), background));
+            return std::max(
+                Contrast(picture.pixelColor(box->mapToScene(middle).toPoint()), background),
+                Contrast(picture.pixelColor(box->mapToScene(middle - QPointF(1, 0)).toPoint()), background));
         };
-        for (const auto &[name, part] : std::vector<std::pair<const char *, const char *>>{
-                 {"checkBox", "indicator"}, {"radioButton", "indicator"}, {"switch", "indicator"},
-                 {"textField", "background"}, {"comboBox", "background"}, {"button", "background"}}) {
+        for (const auto &[name, part] : std::vector<std::pair<const char *, const char *>>{{"checkBox", "indicator"},
+                                                                                           {"radioButton", "indicator"},
+                                                                                           {"switch", "indicator"},
+                                                                                           {"textField", "background"},
+                                                                                           {"comboBox", "background"},
+                                                                                           {"button", "background"}}) {
             EXPECT_GE(edge(name, part), 3.0) << name;
         }
         const auto fill = [&](const char *name) {
@@ -314,7 +321,8 @@ TEST_F(StylesTest, TheSelectedTabStandsOffItsNeighbours)
         const QImage picture = window->grabWindow();
         for (const qreal fromBottom : {2.0, 3.0}) {
             const QColor mine = At(picture, selected, QPointF(selected->width() / 2, selected->height() - fromBottom));
-            const QColor theirs = At(picture, neighbour, QPointF(neighbour->width() / 2, neighbour->height() - fromBottom));
+            const QColor theirs =
+                At(picture, neighbour, QPointF(neighbour->width() / 2, neighbour->height() - fromBottom));
             EXPECT_GE(Contrast(mine, theirs), 3.0) << mine.name().toStdString() << " " << theirs.name().toStdString();
         }
     }
@@ -352,7 +360,8 @@ Column {
     component.setData(labels, QUrl(QStringLiteral("qrc:/tarnwick-tests/Labels.qml")));
     std::unique_ptr<QObject> column(component.create());
     ASSERT_NE(column, nullptr) << component.errorString().toStdString();
-    for (const char *name : {"ErrorLabel", "MutedLabel", "HeadingLabel", "ColumnLabel", "ValueLabel", "SelectableLabel", "Tag"}) {
+    for (const char *name :
+         {"ErrorLabel", "MutedLabel", "HeadingLabel", "ColumnLabel", "ValueLabel", "SelectableLabel", "Tag"}) {
         SCOPED_TRACE(name);
         auto *markup = column->findChild<QQuickItem *>(QString::fromLatin1(name));
         auto *plain = column->findChild<QQuickItem *>(QString::fromLatin1(name) + QStringLiteral(".plain"));
@@ -422,7 +431,8 @@ class PrivateBus
 public:
     PrivateBus()
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
             return;
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -451,7 +461,8 @@ TEST_F(StylesTest, SystemFollowsThePortal)
     QDBusConnection portalSide = bus.Connect(QStringLiteral("portal-side"));
     FakePortal portal;
     portal.scheme = 1;
-    ASSERT_TRUE(portalSide.registerObject(QString::fromLatin1(SystemColorScheme::PortalPath), &portal, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(portalSide.registerObject(QString::fromLatin1(SystemColorScheme::PortalPath), &portal,
+                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(portalSide.registerService(QString::fromLatin1(SystemColorScheme::PortalService)));
 
     auto scheme = std::make_shared<SystemColorScheme>(bus.Connect(QStringLiteral("app-side")));
@@ -461,8 +472,10 @@ TEST_F(StylesTest, SystemFollowsThePortal)
 
     auto change = [&](uint value, const char *nameSpace = "org.freedesktop.appearance") {
         auto signal = QDBusMessage::createSignal(QString::fromLatin1(SystemColorScheme::PortalPath),
-                                                 QString::fromLatin1(SystemColorScheme::SettingsInterface), QStringLiteral("SettingChanged"));
-        signal << QString::fromLatin1(nameSpace) << QStringLiteral("color-scheme") << QVariant::fromValue(QDBusVariant(value));
+                                                 QString::fromLatin1(SystemColorScheme::SettingsInterface),
+                                                 QStringLiteral("SettingChanged"));
+        signal << QString::fromLatin1(nameSpace) << QStringLiteral("color-scheme")
+               << QVariant::fromValue(QDBusVariant(value));
         portalSide.send(signal);
     };
     change(2);
@@ -477,7 +490,8 @@ TEST_F(StylesTest, SystemFollowsThePortal)
     SetTheme(ThemeSwitcher::Variant::Default);
     EXPECT_TRUE(WaitUntil([&] { return !Appearance::Instance().IsDark(); }));
 
-    Appearance::Instance().UseSystemScheme(std::make_shared<SystemColorScheme>(QDBusConnection(QStringLiteral("none"))));
+    Appearance::Instance().UseSystemScheme(
+        std::make_shared<SystemColorScheme>(QDBusConnection(QStringLiteral("none"))));
 }
 
 TEST(SystemColorSchemeTest, WithoutAPortalItIsLight)
@@ -485,7 +499,8 @@ TEST(SystemColorSchemeTest, WithoutAPortalItIsLight)
     SystemColorScheme scheme(QDBusConnection(QStringLiteral("not-connected")));
     Pump();
     EXPECT_FALSE(scheme.PrefersDark());
-    EXPECT_TRUE(SystemColorScheme::IsDarkValue(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u))))));
+    EXPECT_TRUE(
+        SystemColorScheme::IsDarkValue(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u))))));
     EXPECT_FALSE(SystemColorScheme::IsDarkValue(QVariant::fromValue(QDBusVariant(2u))));
     EXPECT_FALSE(SystemColorScheme::IsDarkValue(QVariant(QStringLiteral("dark"))));
 }

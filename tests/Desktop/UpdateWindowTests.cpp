@@ -33,7 +33,8 @@ TEST(UpdateViewModelTest, TextOfEachResult)
     UpdateCheckResult newerWithDate{true, "1.0", "9.0", QDate(2030, 1, 31), "https://x", true, std::nullopt};
     UpdateCheckResult newerNoDate{true, "1.0", "9.0", std::nullopt, std::nullopt, true, std::nullopt};
     UpdateCheckResult latest{true, "1.2.0", "1.2.0", QDate(2030, 1, 5), std::nullopt, false, std::nullopt};
-    UpdateCheckResult problem{false, "1.0", std::nullopt, std::nullopt, std::nullopt, false, "Host could not be reached."};
+    UpdateCheckResult problem{
+        false, "1.0", std::nullopt, std::nullopt, std::nullopt, false, "Host could not be reached."};
     UpdateCheckResult bare{false, "1.0", std::nullopt, std::nullopt, std::nullopt, false, std::nullopt};
     const std::vector<Case> cases{
         {"newer with a date", newerWithDate, "Tarnwick 9.0 is out, released 31 January 2030. You have 1.0."},
@@ -50,7 +51,8 @@ TEST(UpdateViewModelTest, TextOfEachResult)
 
 TEST(UpdateViewModelTest, StartsWithTheDownloadHost)
 {
-    UpdateViewModel viewModel(std::make_shared<UpdateClient>(nullptr, QStringLiteral("https://127.0.0.1:1/version.json")));
+    UpdateViewModel viewModel(
+        std::make_shared<UpdateClient>(nullptr, QStringLiteral("https://127.0.0.1:1/version.json")));
     EXPECT_EQ(viewModel.Text(), QStringLiteral("Checking ") + UpdateClient::DownloadHost() + QStringLiteral("..."));
     EXPECT_FALSE(viewModel.CanDownload());
     EXPECT_FALSE(viewModel.IsBusy());
@@ -65,7 +67,8 @@ protected:
     {
         viewModel = std::make_unique<UpdateViewModel>(
             std::make_shared<UpdateClient>(nullptr, server.Url(QStringLiteral("/version.json")).toString(), running));
-        return ShowWindow(QStringLiteral("Views/UpdateWindow.qml"), {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}});
+        return ShowWindow(QStringLiteral("Views/UpdateWindow.qml"),
+                          {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}});
     }
 
     FakeUpdateServer server;
@@ -108,7 +111,8 @@ TEST_F(UpdateWindowTest, AnUnreachableServerShowsTheNetworkSentence)
     server.Stop();
     auto *window = Open(QStringLiteral("1.0"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !viewModel->IsBusy() && viewModel->Text().contains(QStringLiteral("could not be reached")); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !viewModel->IsBusy() && viewModel->Text().contains(QStringLiteral("could not be reached")); }));
     EXPECT_FALSE(Find(window, QStringLiteral("downloadButton"))->isVisible());
     SaveScreenshots(window, QStringLiteral("update-window-unreachable"));
 }
@@ -138,11 +142,13 @@ TEST_F(UpdateWindowTest, ARefusedAddressIsShownInTheWindow)
         const ScopedEnvironment address("TARNWICK_UPDATE_URL", "ftp://example.invalid/version.json");
         defaults = new UpdateViewModel();
     }
-    auto *window = ShowWindow(QStringLiteral("Views/UpdateWindow.qml"), {{QStringLiteral("viewModel"), QVariant::fromValue(defaults)}});
+    auto *window = ShowWindow(QStringLiteral("Views/UpdateWindow.qml"),
+                              {{QStringLiteral("viewModel"), QVariant::fromValue(defaults)}});
     ASSERT_NE(window, nullptr);
     defaults->setParent(window);
     Tarnwick::Testing::Pump();
-    EXPECT_TRUE(defaults->Text().startsWith(QStringLiteral("TARNWICK_UPDATE_URL must be an https:// address, such as ")));
+    EXPECT_TRUE(
+        defaults->Text().startsWith(QStringLiteral("TARNWICK_UPDATE_URL must be an https:// address, such as ")));
     EXPECT_EQ(Find(window, QStringLiteral("updateText"))->property("text").toString(), defaults->Text());
     EXPECT_FALSE(defaults->IsBusy());
     SaveScreenshots(window, QStringLiteral("update-window-refused-address"));

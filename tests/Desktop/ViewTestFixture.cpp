@@ -144,7 +144,9 @@ QImage ViewTest::SaveScreenshots(QQuickWindow *window, const QString &name)
         const QImage picture = window->grabWindow();
         EXPECT_FALSE(picture.isNull());
         const bool dark = variant == Desktop::ThemeSwitcher::Variant::Dark;
-        const QString path = QDir(ScreenshotFolder()).absoluteFilePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        const QString path =
+            QDir(ScreenshotFolder())
+                .absoluteFilePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
         if (!dark)
             light = picture;
@@ -199,7 +201,8 @@ QQuickWindow *ViewTest::ShowingWindow(const QString &title)
     return nullptr;
 }
 
-QCoro::Task<std::shared_ptr<Core::TokenCredential>> SignInStandIn::GetCredentialAsync(Core::SignInMode mode, std::stop_token)
+QCoro::Task<std::shared_ptr<Core::TokenCredential>> SignInStandIn::GetCredentialAsync(Core::SignInMode mode,
+                                                                                      std::stop_token)
 {
     if (mode == Core::SignInMode::Browser && !account)
         throw Core::Error(QStringLiteral("Sign in to Tarnwick first."));

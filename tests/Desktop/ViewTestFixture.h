@@ -110,7 +110,8 @@ private:
 class SignInStandIn : public Core::ISignInService
 {
 public:
-    QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode mode, std::stop_token stop) override;
+    QCoro::Task<std::shared_ptr<Core::TokenCredential>> GetCredentialAsync(Core::SignInMode mode,
+                                                                           std::stop_token stop) override;
     QCoro::Task<Core::SignInAccount> SignInAsync(std::stop_token stop) override;
     QCoro::Task<std::optional<Core::SignInAccount>> GetAccountAsync(std::stop_token stop) override;
     bool SignOut() override;
@@ -126,7 +127,8 @@ class PhotoStandIn : public Core::IProfilePhotoService
 {
 public:
     QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential> credential,
-                                                           std::optional<QString> tenantId, std::stop_token stop) override;
+                                                           std::optional<QString> tenantId,
+                                                           std::stop_token stop) override;
 
     std::optional<QByteArray> photo;
     // A small PNG: a face-coloured square, wider than high, so that the circle crops it.

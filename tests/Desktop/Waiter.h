@@ -14,17 +14,11 @@ class Waiter
 {
 public:
     // Closed: callers of WaitAsync wait until Open.
-    void Close()
-    {
-        m_held.emplace(TakeNow());
-    }
+    void Close() { m_held.emplace(TakeNow()); }
     void Open() { m_held.reset(); }
     int Waiting() const { return m_gate.Waiting(); }
 
-    QCoro::Task<void> WaitAsync(std::stop_token stop = {})
-    {
-        auto slot = co_await m_gate.WaitAsync(stop);
-    }
+    QCoro::Task<void> WaitAsync(std::stop_token stop = {}) { auto slot = co_await m_gate.WaitAsync(stop); }
 
 private:
     Core::Async::AsyncGate::Slot TakeNow()

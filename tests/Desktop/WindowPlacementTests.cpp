@@ -19,8 +19,8 @@ TEST(WindowPlacementTest, TheFirstGeometryKeepsTheFrameInsideTheAvailableArea)
     const Case cases[] = {
         {"a large screen: the usual size, centred", QRect(0, 0, 1920, 1080), QRect(312 + 8, 126 + 40, 1280, 780)},
         {"1024 by 700", QRect(0, 0, 1024, 700), QRect(8, 40, 1024 - 16, 700 - 48)},
-        {"a laptop less its panel, a second screen",
-         QRect(1920, 32, 1366, 736), QRect(1920 + 35 + 8, 32 + 40, 1280, 736 - 48)},
+        {"a laptop less its panel, a second screen", QRect(1920, 32, 1366, 736),
+         QRect(1920 + 35 + 8, 32 + 40, 1280, 736 - 48)},
         {"smaller than the smallest window: the smallest, at the corner", QRect(0, 0, 640, 400),
          QRect(8, 40, 720, 420)},
     };

@@ -130,7 +130,8 @@ TEST_F(AddSecretTest, AGeneratedPasswordIsAddedCopiedAndNeverKeptWhileTheDialogS
     ASSERT_EQ(clipboard.size(), 1u);
     EXPECT_EQ(clipboard[0], call.value);
 
-    EXPECT_EQ(model->Status(), "Added Api-Key to kv-orders. The password is on the clipboard, kept out of clipboard history.");
+    EXPECT_EQ(model->Status(),
+              "Added Api-Key to kv-orders. The password is on the clipboard, kept out of clipboard history.");
     EXPECT_EQ(model->Error(), std::nullopt);
     EXPECT_TRUE(model->CanClearClipboard());
     EXPECT_FALSE(model->IsBusy());
@@ -201,11 +202,12 @@ TEST_F(AddSecretTest, RefusalsAndFailuresKeepTheFieldsAndSayWhy)
     };
     const std::vector<Case> cases = {
         {"exists", Answer(SecretAddOutcome::AlreadyExists),
-         QStringLiteral("New-Key is already in kv-orders, so nothing was changed. Edit it in the vault editor instead.")},
+         QStringLiteral(
+             "New-Key is already in kv-orders, so nothing was changed. Edit it in the vault editor instead.")},
         {"failed", Answer(SecretAddOutcome::Failed, QStringLiteral("Operation set is not allowed.")),
          QStringLiteral("Not added: Operation set is not allowed.")},
         {"thrown",
-         [] () -> std::vector<SecretAddResult> {
+         []() -> std::vector<SecretAddResult> {
              throw Vault::KeyVaultRequestException(403, QStringLiteral("Forbidden"), QString(),
                                                    QStringLiteral("Caller is not authorized.\r\nStatus: 403"));
          },

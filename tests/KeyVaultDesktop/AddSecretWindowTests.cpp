@@ -97,10 +97,11 @@ TEST_F(AddSecretWindowTest, AfterAnAddTheStatusOffersToClearTheClipboard)
     EXPECT_TRUE(Find(window, QStringLiteral("statusText"))->isVisible());
     // The dialog grows with its status line, buttons included.
     QQuickItem *addButton = Find(window, QStringLiteral("addButton"));
-    EXPECT_TRUE(WaitUntil([&] {
-        return addButton->mapToScene(QPointF(0, addButton->height())).y() <= window->height();
-    }, std::chrono::seconds(2))) << "window " << window->height() << ", button bottom "
-                                 << addButton->mapToScene(QPointF(0, addButton->height())).y();
+    EXPECT_TRUE(
+        WaitUntil([&] { return addButton->mapToScene(QPointF(0, addButton->height())).y() <= window->height(); },
+                  std::chrono::seconds(2)))
+        << "window " << window->height() << ", button bottom "
+        << addButton->mapToScene(QPointF(0, addButton->height())).y();
     // The picture once the scene has taken the new size.
     EXPECT_TRUE(WaitUntil([&] { return qRound(window->contentItem()->height()) == window->height(); }));
     SaveScreenshots(window, QStringLiteral("add-secret-added"));
@@ -120,18 +121,17 @@ TEST_F(AddSecretWindowTest, AfterAnAddTheStatusOffersToClearTheClipboard)
 TEST_F(AddSecretWindowTest, TheOpenerShowsTheDialogOverTheMainWindowAndEndsWhenItCloses)
 {
     QPointer<QQuickWindow> owner;
-    KeyVault::Desktop::KeyVaultWindows opener([&owner]() -> QWindow * { return owner.data(); },
-                                              [this](const QString &file, QObject *viewModel) {
-                                                  return MakeWindow(file, viewModel);
-                                              });
+    KeyVault::Desktop::KeyVaultWindows opener(
+        [&owner]() -> QWindow * { return owner.data(); },
+        [this](const QString &file, QObject *viewModel) { return MakeWindow(file, viewModel); });
     AddSecretViewModel *model = Make();
 
     // Without a main window nothing shows and the task ends at once.
     Await(opener.ShowAddAsync(model), std::chrono::milliseconds(500));
 
-    owner = MakeWindow(QStringLiteral("Views/DeletedSecretsWindow.qml"),
-                       Keep(std::make_unique<KeyVault::Desktop::DeletedSecretsViewModel>(TestVault(), *services,
-                                                                                        [] {})));
+    owner =
+        MakeWindow(QStringLiteral("Views/DeletedSecretsWindow.qml"),
+                   Keep(std::make_unique<KeyVault::Desktop::DeletedSecretsViewModel>(TestVault(), *services, [] {})));
     owner->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
     bool ended = false;

@@ -38,9 +38,8 @@ std::shared_ptr<Core::WebAppService> AppsWorld::Make()
         clock->pauses.push_back(pause);
     };
     options.clock = [clock = clock] { return clock->now; };
-    return std::make_shared<Core::WebAppService>(credential, graph,
-                                                 std::make_shared<Core::AzureRestClient>(credential, arm), probe,
-                                                 std::move(options));
+    return std::make_shared<Core::WebAppService>(
+        credential, graph, std::make_shared<Core::AzureRestClient>(credential, arm), probe, std::move(options));
 }
 
 QString AppsWorld::IdOf(const Site &site)
@@ -71,7 +70,9 @@ void AppsWorld::ThenRestarted(std::optional<QString> healthPath)
 {
     arm->Then(200);
     if (healthPath)
-        arm->Then(200, (QStringLiteral(R"({"properties":{"healthCheckPath":")") + *healthPath + QStringLiteral("\"}}")).toUtf8());
+        arm->Then(
+            200,
+            (QStringLiteral(R"({"properties":{"healthCheckPath":")") + *healthPath + QStringLiteral("\"}}")).toUtf8());
     else
         arm->Then(200, QByteArrayLiteral(R"({"properties":{}})"));
 }

@@ -157,7 +157,8 @@ TEST_F(AppsTest, FilterKeepsWholeEntriesAndCountsThem)
         {"sub s2", {"Shop@Sub s2 / rg-shop"}, "1 of 4 apps"},
         {"rg-b", {"batch@Sub s1 / rg-batch"}, "1 of 4 apps"},
         {"nothing", {}, "0 of 4 apps"},
-        {"", {"api@Sub s1 / rg-api", "batch@Sub s1 / rg-batch", "shop@Sub s1 / rg-shop", "Shop@Sub s2 / rg-shop"},
+        {"",
+         {"api@Sub s1 / rg-api", "batch@Sub s1 / rg-batch", "shop@Sub s1 / rg-shop", "Shop@Sub s2 / rg-shop"},
          "4 apps"},
     };
     for (const Case &c : cases) {
@@ -198,16 +199,18 @@ TEST_F(AppsTest, OutcomeTexts)
          "Restarted shop/staging. Healthy: status 200 after 12 seconds (1 check).", false},
         {"healthy later, halves up to even", shop, health(true, 204, 13500ms, 2),
          "Restarted shop. Healthy: status 204 after 14 seconds (2 checks).", false},
-        {"below a half", shop, health(true, 200, 499ms, 1), "Restarted shop. Healthy: status 200 after 0 seconds (1 check).",
-         false},
+        {"below a half", shop, health(true, 200, 499ms, 1),
+         "Restarted shop. Healthy: status 200 after 0 seconds (1 check).", false},
         {"unhealthy with a status", staging, health(false, 503, 180200ms, 34),
          "Restarted shop/staging, but it was not healthy after 180 seconds: last status 503.", true},
         {"the last status wins over the last error", shop,
          health(false, 503, 181s, 34, QStringLiteral("The request timed out.")),
          "Restarted shop, but it was not healthy after 181 seconds: last status 503.", true},
-        {"unhealthy without any answer", shop, health(false, std::nullopt, 180s, 11, QStringLiteral("The request timed out.")),
+        {"unhealthy without any answer", shop,
+         health(false, std::nullopt, 180s, 11, QStringLiteral("The request timed out.")),
          "Restarted shop, but it was not healthy after 180 seconds: The request timed out.", true},
-        {"a failure without a full stop", shop, health(false, std::nullopt, 180s, 36, QStringLiteral("Connection refused")),
+        {"a failure without a full stop", shop,
+         health(false, std::nullopt, 180s, 36, QStringLiteral("Connection refused")),
          "Restarted shop, but it was not healthy after 180 seconds: Connection refused.", true},
         {"no response at all", shop, health(false, std::nullopt, 180s, 36),
          "Restarted shop, but it was not healthy after 180 seconds: no response.", true},
@@ -235,7 +238,8 @@ TEST_F(AppsTest, RestartAsksThenWaitsForTheHealthCheckOnTheEntry)
     Restart(QStringLiteral("shop"), QStringLiteral("Production"));
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].question, "Restart shop in production?");
-    EXPECT_EQ(dialogs.asked[0].detail, "This restarts shop in rg-shop, then waits up to 3 minutes for its health check.");
+    EXPECT_EQ(dialogs.asked[0].detail,
+              "This restarts shop in rg-shop, then waits up to 3 minutes for its health check.");
     EXPECT_TRUE(world.arm->Requests().empty());
     EXPECT_FALSE(shop->Result().has_value());
 
@@ -276,9 +280,11 @@ TEST_F(AppsTest, ProblemsOfARestartShowOnTheEntry)
     ASSERT_NE(shop, nullptr);
 
     // Refused: the restart failed.
-    world.arm->Then(403, QByteArrayLiteral(R"({"error":{"code":"AuthorizationFailed","message":"No restart for you."}})"));
+    world.arm->Then(403,
+                    QByteArrayLiteral(R"({"error":{"code":"AuthorizationFailed","message":"No restart for you."}})"));
     Restart(QStringLiteral("shop"), QStringLiteral("Production"));
-    EXPECT_EQ(shop->Result(), "Could not restart shop: Azure request failed (403): AuthorizationFailed: No restart for you.");
+    EXPECT_EQ(shop->Result(),
+              "Could not restart shop: Azure request failed (403): AuthorizationFailed: No restart for you.");
     EXPECT_TRUE(shop->ResultIsError());
     EXPECT_FALSE(shop->IsRestarting());
 

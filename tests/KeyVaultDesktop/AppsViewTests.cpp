@@ -69,7 +69,8 @@ TEST_F(AppsViewTest, EntriesShowTheirButtonsAndTheRestartsOutcomes)
         {QStringLiteral("shop")},
         {QStringLiteral("shop"), QStringLiteral("staging")},
         {QStringLiteral("shop"), QStringLiteral("blue")},
-        {QStringLiteral("api"), std::nullopt, QStringLiteral("rg-api"), QStringLiteral("s1"), QStringLiteral("functionapp")},
+        {QStringLiteral("api"), std::nullopt, QStringLiteral("rg-api"), QStringLiteral("s1"),
+         QStringLiteral("functionapp")},
         {QStringLiteral("batch"), QStringLiteral("nightly"), QStringLiteral("rg-batch")},
         {QStringLiteral("orders-service-with-a-name-long-enough-to-need-cutting-in-a-narrow-window")},
     });
@@ -93,7 +94,8 @@ TEST_F(AppsViewTest, EntriesShowTheirButtonsAndTheRestartsOutcomes)
     EXPECT_EQ(dialogs.asked.back().question, "Restart shop in production?");
 
     // Refused.
-    world.arm->Then(403, QByteArrayLiteral(R"({"error":{"code":"AuthorizationFailed","message":"No restart for you."}})"));
+    world.arm->Then(403,
+                    QByteArrayLiteral(R"({"error":{"code":"AuthorizationFailed","message":"No restart for you."}})"));
     Click(InEntry(window, QStringLiteral("api"), QStringLiteral("restart:Production")));
     ASSERT_TRUE(WaitUntil([&] { return model->Apps()[0]->Result().has_value(); }));
 
@@ -115,8 +117,9 @@ TEST_F(AppsViewTest, EntriesShowTheirButtonsAndTheRestartsOutcomes)
     // A narrow window cuts long names instead of pushing the buttons out.
     window->resize(720, 600);
     Pump();
-    QQuickItem *longButton = InEntry(window, QStringLiteral("orders-service-with-a-name-long-enough-to-need-cutting-in-a-narrow-window"),
-                                     QStringLiteral("restart:Production"));
+    QQuickItem *longButton =
+        InEntry(window, QStringLiteral("orders-service-with-a-name-long-enough-to-need-cutting-in-a-narrow-window"),
+                QStringLiteral("restart:Production"));
     EXPECT_LE(longButton->mapToScene(QPointF(longButton->width(), 0)).x(), window->width());
     SaveScreenshots(window, QStringLiteral("apps-view-narrow"));
 

@@ -21,7 +21,8 @@ Vault::VaultInfo Info(const QString &name, const QString &address = {})
 {
     Vault::VaultInfo info;
     info.Name = name;
-    info.VaultUri = QUrl(address.isEmpty() ? QStringLiteral("https://") + name + QStringLiteral(".vault.test/") : address);
+    info.VaultUri =
+        QUrl(address.isEmpty() ? QStringLiteral("https://") + name + QStringLiteral(".vault.test/") : address);
     info.Location = QStringLiteral("westeurope");
     return info;
 }
@@ -161,7 +162,7 @@ TEST_F(CompareTest, ByValueLabelsCellsAppliesTheRulesAndCountsOnlyDrift)
         allDifferent.Cells.push_back(Present(i));
         same.Cells.push_back(Present(i % 2));
         ignored.Cells.push_back(Marker(Vault::ValueState::Missing));
-        markers.Cells.push_back(i == 0 ? Marker(Vault::ValueState::Missing)
+        markers.Cells.push_back(i == 0   ? Marker(Vault::ValueState::Missing)
                                 : i == 1 ? Marker(Vault::ValueState::Disabled)
                                 : i == 2 ? Marker(Vault::ValueState::Unreadable)
                                          : Present(0));
@@ -186,7 +187,8 @@ TEST_F(CompareTest, ByValueLabelsCellsAppliesTheRulesAndCountsOnlyDrift)
     EXPECT_TRUE(Row("Endpoint")->ExpectedToDiffer());
     EXPECT_FALSE(Row("Endpoint")->HasDrift());
     EXPECT_EQ(model->Summary(),
-              std::optional<QString>("2 of 3 secrets are missing somewhere or differ. The same letter means the same value."));
+              std::optional<QString>(
+                  "2 of 3 secrets are missing somewhere or differ. The same letter means the same value."));
     EXPECT_EQ(Shown(), (std::vector<QString>{"AllDifferent", "Markers"}));
     model->SetShowAll(true);
     EXPECT_EQ(Shown(), (std::vector<QString>{"AllDifferent", "Endpoint", "Markers"}));
@@ -209,7 +211,8 @@ TEST_F(CompareTest, FewerThanTwoTickedOrAFailureLeavesThePreviousResultWhole)
 
     // A failing comparison: the error, and the old rows still tick, count and copy.
     Tick(*model->ChoicesModel(), {"a", "b"});
-    vault->nameDrifts.push_back([]() -> Vault::NameDriftReport { throw Core::Error(QStringLiteral("Vault b cannot be listed.")); });
+    vault->nameDrifts.push_back(
+        []() -> Vault::NameDriftReport { throw Core::Error(QStringLiteral("Vault b cannot be listed.")); });
     Await(model->CompareAsync());
     EXPECT_EQ(model->Error(), std::optional<QString>("Vault b cannot be listed."));
     EXPECT_FALSE(model->IsBusy());
@@ -285,7 +288,12 @@ TEST_F(CompareTest, AComparisonOvertakenWhileMakingItsRowsAppliesNothingAndFrees
 // still under way shows nothing of its result.
 TEST_F(CompareTest, ClearForgetsTheResultAndWhatWasUnderWayShowsNothing)
 {
-    enum class Running { Nothing, Comparison, Copy };
+    enum class Running
+    {
+        Nothing,
+        Comparison,
+        Copy
+    };
     for (const Running running : {Running::Nothing, Running::Comparison, Running::Copy}) {
         SCOPED_TRACE(int(running));
         List({Info("a"), Info("b")}, {"a", "b"});
@@ -304,8 +312,9 @@ TEST_F(CompareTest, ClearForgetsTheResultAndWhatWasUnderWayShowsNothing)
         } else if (running == Running::Copy) {
             vault->syncs.push_back([] {
                 return std::vector<Vault::SecretSyncResult>{
-                    {"db-pass", {Vault::SecretWriteResult{Vault::VaultReference{"b", {}}, Vault::SecretWriteOutcome::Failed,
-                                                          std::nullopt, std::optional<QString>("Forbidden.")}}}};
+                    {"db-pass",
+                     {Vault::SecretWriteResult{Vault::VaultReference{"b", {}}, Vault::SecretWriteOutcome::Failed,
+                                               std::nullopt, std::optional<QString>("Forbidden.")}}}};
             });
             ScriptNames({{"late"}, {}});
             underWay = model->SyncAsync();
@@ -373,7 +382,8 @@ TEST_F(CompareTest, TheSourceIsTheVaultThatHoldsMostTickedSecretsWithTiesKept)
     EXPECT_EQ(model->SourceIndex(), 2);
 
     model->SetSourceIndex(0);
-    EXPECT_EQ(model->SourceNote(), std::optional<QString>("a does not hold 1 of the ticked secrets, so it fails to copy."));
+    EXPECT_EQ(model->SourceNote(),
+              std::optional<QString>("a does not hold 1 of the ticked secrets, so it fails to copy."));
     Row("s1")->SetIsTicked(true);
     EXPECT_EQ(model->SourceIndex(), 1); // a is worse than b: the proposal moves
     EXPECT_FALSE(model->SourceNote());
@@ -404,10 +414,11 @@ TEST_F(CompareTest, TheSyncAsksWithTheNamesCopiesAndComparesAgainKeepingItsTexts
     Await(model->SyncCommand()->ExecuteAsync());
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].question, "Copy 12 secrets from a to b, c?");
-    EXPECT_EQ(dialogs.asked[0].detail,
-              std::optional<QString>("s01, s02, s03, s04, s05, s06, s07, s08, s09, s10 and 2 more.\n\nThe values are "
-                                     "copied inside Tarnwick and never shown. Vaults that already hold the same value "
-                                     "are skipped. Each write is a new version, so the old values stay in the history."));
+    EXPECT_EQ(
+        dialogs.asked[0].detail,
+        std::optional<QString>("s01, s02, s03, s04, s05, s06, s07, s08, s09, s10 and 2 more.\n\nThe values are "
+                               "copied inside Tarnwick and never shown. Vaults that already hold the same value "
+                               "are skipped. Each write is a new version, so the old values stay in the history."));
     EXPECT_EQ(vault->calls.size(), 1u);
 
     // Yes: six failures, of which five are listed; the new comparison keeps both texts.
@@ -415,14 +426,13 @@ TEST_F(CompareTest, TheSyncAsksWithTheNamesCopiesAndComparesAgainKeepingItsTexts
         std::vector<Vault::SecretSyncResult> results;
         for (const QString &name : names) {
             const bool fails = name <= QStringLiteral("s06");
-            Vault::SecretWriteResult toB{References({Info("b")})[0],
-                                         fails ? Vault::SecretWriteOutcome::Failed : Vault::SecretWriteOutcome::Written,
-                                         std::nullopt,
-                                         fails && name != QStringLiteral("s02") ? std::optional<QString>("Forbidden.")
-                                                                                : std::nullopt};
-            Vault::SecretWriteResult toC{References({Info("c")})[0],
-                                         name == QStringLiteral("s01") ? Vault::SecretWriteOutcome::AlreadySame
-                                                                       : Vault::SecretWriteOutcome::Written};
+            Vault::SecretWriteResult toB{
+                References({Info("b")})[0],
+                fails ? Vault::SecretWriteOutcome::Failed : Vault::SecretWriteOutcome::Written, std::nullopt,
+                fails && name != QStringLiteral("s02") ? std::optional<QString>("Forbidden.") : std::nullopt};
+            Vault::SecretWriteResult toC{References({Info("c")})[0], name == QStringLiteral("s01")
+                                                                         ? Vault::SecretWriteOutcome::AlreadySame
+                                                                         : Vault::SecretWriteOutcome::Written};
             results.push_back({name, {toB, toC}});
         }
         return results;
@@ -439,9 +449,11 @@ TEST_F(CompareTest, TheSyncAsksWithTheNamesCopiesAndComparesAgainKeepingItsTexts
     EXPECT_EQ(sync.vaults, References({Info("a"), Info("b"), Info("c")}));
     EXPECT_EQ(sync.names, names);
     EXPECT_EQ(vault->calls[2].operation, "nameDrift");
-    EXPECT_EQ(model->Status(), std::optional<QString>("Copied 12 secrets from a: 17 written, 1 already the same, 6 failed."));
-    EXPECT_EQ(model->Error(), std::optional<QString>("s01 to b: Forbidden. s02 to b: unknown reason s03 to b: Forbidden. "
-                                                     "s04 to b: Forbidden. s05 to b: Forbidden."));
+    EXPECT_EQ(model->Status(),
+              std::optional<QString>("Copied 12 secrets from a: 17 written, 1 already the same, 6 failed."));
+    EXPECT_EQ(model->Error(),
+              std::optional<QString>("s01 to b: Forbidden. s02 to b: unknown reason s03 to b: Forbidden. "
+                                     "s04 to b: Forbidden. s05 to b: Forbidden."));
     EXPECT_EQ(model->TickedCount(), 0);
     EXPECT_FALSE(model->HasTicked());
     for (const CompareRowViewModel *row : model->AllRows())
@@ -461,7 +473,8 @@ TEST_F(CompareTest, TheSyncAsksWithTheNamesCopiesAndComparesAgainKeepingItsTexts
     EXPECT_EQ(dialogs.asked.back().detail->left(5), "s01.\n");
     EXPECT_EQ(model->Error(), std::optional<QString>("Not copied: Sign in to Tarnwick first."));
     EXPECT_EQ(written.count(), 1);
-    EXPECT_EQ(model->Status(), std::optional<QString>("Copied 12 secrets from a: 17 written, 1 already the same, 6 failed."));
+    EXPECT_EQ(model->Status(),
+              std::optional<QString>("Copied 12 secrets from a: 17 written, 1 already the same, 6 failed."));
     EXPECT_EQ(vault->calls.back().operation, "nameDrift");
 }
 
@@ -478,7 +491,8 @@ TEST_F(CompareTest, SyncWithoutTicksOrSourceSaysNothingAndTheSwitchComparesTheTi
 
     Tick(*model->ChoicesModel(), {"a", "b", "c"});
     ScriptValues({Info("a"), Info("b"), Info("c")},
-                 {Vault::ValueDriftRow{QStringLiteral("x"), {Present(0), Marker(Vault::ValueState::Missing), Present(1)}, false}});
+                 {Vault::ValueDriftRow{
+                     QStringLiteral("x"), {Present(0), Marker(Vault::ValueState::Missing), Present(1)}, false}});
     model->SetCompareValues(true);
     ASSERT_TRUE(WaitUntil([&] { return !model->IsBusy() && model->Columns().size() == 3; }));
     EXPECT_EQ(vault->calls.back().operation, "valueDrift");

@@ -118,7 +118,9 @@ TEST_F(CompareViewTest, HeaderAndCellsShareTheWidthEquallyWithMarkersMutedAndThe
         std::vector<Vault::ValueCell> endpoint;
         for (int i = 0; i < columns; ++i) {
             differ.push_back(P(i));
-            markers.push_back(i == 0 ? M(Vault::ValueState::Missing) : i == 1 ? M(Vault::ValueState::Disabled) : M(Vault::ValueState::Unreadable));
+            markers.push_back(i == 0   ? M(Vault::ValueState::Missing)
+                              : i == 1 ? M(Vault::ValueState::Disabled)
+                                       : M(Vault::ValueState::Unreadable));
             endpoint.push_back(P(i % 2));
         }
         CompareValues(columns, {Row("ConnectionString", differ), Row("Endpoint", endpoint, true),
@@ -135,7 +137,8 @@ TEST_F(CompareViewTest, HeaderAndCellsShareTheWidthEquallyWithMarkersMutedAndThe
         ASSERT_EQ(headings.size(), columns);
         const QList<QQuickItem *> cells = [&] {
             QList<QQuickItem *> found;
-            SearchAll(FirstNamed(view.data(), QStringLiteral("compareRow:ConnectionString")), QStringLiteral("cell"), found);
+            SearchAll(FirstNamed(view.data(), QStringLiteral("compareRow:ConnectionString")), QStringLiteral("cell"),
+                      found);
             return found;
         }();
         ASSERT_EQ(cells.size(), columns);
@@ -152,8 +155,10 @@ TEST_F(CompareViewTest, HeaderAndCellsShareTheWidthEquallyWithMarkersMutedAndThe
 
         // Markers are muted; letters are not.
         QList<QQuickItem *> markerCells;
-        SearchAll(FirstNamed(view.data(), QStringLiteral("compareRow:a-secret-name-long-enough-to-be-cut-with-an-ellipsis-in-its-column")),
-                  QStringLiteral("cell"), markerCells);
+        SearchAll(
+            FirstNamed(view.data(),
+                       QStringLiteral("compareRow:a-secret-name-long-enough-to-be-cut-with-an-ellipsis-in-its-column")),
+            QStringLiteral("cell"), markerCells);
         ASSERT_EQ(markerCells.size(), columns);
         EXPECT_EQ(markerCells[0]->property("text").toString(), "-");
         EXPECT_EQ(markerCells[1]->property("text").toString(), "off");
@@ -228,7 +233,8 @@ TEST_F(CompareViewTest, TheBusyNoteReplacesTheRowsAndTheTicksDriveTheCopyCard)
     EXPECT_FALSE(Find(window, QStringLiteral("copyCard"))->isVisible());
     EXPECT_EQ(model->SourceIndex(), -1);
     EXPECT_EQ(model->Summary(),
-              std::optional<QString>("0 of 1 secrets are missing somewhere or differ. The same letter means the same value."));
+              std::optional<QString>(
+                  "0 of 1 secrets are missing somewhere or differ. The same letter means the same value."));
     EXPECT_TRUE(Visible(QStringLiteral("compareRow:api-key")).isEmpty());
 }
 
@@ -236,8 +242,10 @@ TEST_F(CompareViewTest, TheTickListWritesTheChoicesAndShowsNameAndRegion)
 {
     QQuickWindow *window = ShowCompare();
     ASSERT_NE(window, nullptr);
-    Vault::VaultInfo a{QStringLiteral("kv-a"), QUrl(QStringLiteral("https://kv-a.vault.test/")), QStringLiteral("westeurope")};
-    Vault::VaultInfo b{QStringLiteral("kv-b"), QUrl(QStringLiteral("https://kv-b.vault.test/")), QStringLiteral("eastus")};
+    Vault::VaultInfo a{QStringLiteral("kv-a"), QUrl(QStringLiteral("https://kv-a.vault.test/")),
+                       QStringLiteral("westeurope")};
+    Vault::VaultInfo b{QStringLiteral("kv-b"), QUrl(QStringLiteral("https://kv-b.vault.test/")),
+                       QStringLiteral("eastus")};
     listed = {a, b};
     model->SyncChoices();
     Pump();
@@ -250,7 +258,8 @@ TEST_F(CompareViewTest, TheTickListWritesTheChoicesAndShowsNameAndRegion)
     Click(Find(window, QStringLiteral("compareButton")));
     Pump();
     EXPECT_TRUE(Find(window, QStringLiteral("compareError"))->isVisible());
-    EXPECT_EQ(Find(window, QStringLiteral("compareError"))->property("text").toString(), "Tick two or more vaults to compare.");
+    EXPECT_EQ(Find(window, QStringLiteral("compareError"))->property("text").toString(),
+              "Tick two or more vaults to compare.");
     EXPECT_FALSE(Find(window, QStringLiteral("compareBusy"))->isVisible());
 
     // A new sync keeps the tick, and the new box shows it.

@@ -20,10 +20,18 @@ using Vault::SecretWriteResult;
 using Vault::ValueCell;
 using Vault::ValueState;
 
-
-ValueCell Present(int group) { return ValueCell{ValueState::Present, group}; }
-ValueCell Missing() { return ValueCell{ValueState::Missing, -1}; }
-ValueCell Unreadable() { return ValueCell{ValueState::Unreadable, -1}; }
+ValueCell Present(int group)
+{
+    return ValueCell{ValueState::Present, group};
+}
+ValueCell Missing()
+{
+    return ValueCell{ValueState::Missing, -1};
+}
+ValueCell Unreadable()
+{
+    return ValueCell{ValueState::Unreadable, -1};
+}
 
 class CopyToVaultsTest : public DialogsTest
 {
@@ -33,7 +41,8 @@ public:
     {
         if (vaults.empty())
             vaults = {Listed("kv-alpha"), TestVault(), Listed("kv-beta")};
-        auto model = std::make_unique<CopyToVaultsViewModel>(TestVault(), QStringLiteral("ApiBaseUrl"), vaults, *services);
+        auto model =
+            std::make_unique<CopyToVaultsViewModel>(TestVault(), QStringLiteral("ApiBaseUrl"), vaults, *services);
         tester = std::make_unique<QAbstractItemModelTester>(model->TargetsModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         return model;
@@ -189,7 +198,8 @@ TEST_F(CopyToVaultsTest, RefusalsAndFailuresOfACopy)
     EXPECT_EQ(vault->calls.size(), 1u);
 
     // The copy fails as a whole: the results and status stay and the letters are read again.
-    vault->copies.push_back([]() -> std::vector<SecretWriteResult> { throw Core::Error(QStringLiteral("The source is gone.")); });
+    vault->copies.push_back(
+        []() -> std::vector<SecretWriteResult> { throw Core::Error(QStringLiteral("The source is gone.")); });
     States({Missing(), Present(0), Present(1)});
     Await(model->CopyAsync());
     EXPECT_EQ(model->Error(), "Not copied: The source is gone.");
@@ -199,8 +209,8 @@ TEST_F(CopyToVaultsTest, RefusalsAndFailuresOfACopy)
 
     // Nothing written: the plural for zero.
     vault->copies.push_back([] {
-        return std::vector<SecretWriteResult>{
-            {KeyVaultServices::ToReference(Listed("kv-beta")), SecretWriteOutcome::AlreadySame, std::nullopt, std::nullopt}};
+        return std::vector<SecretWriteResult>{{KeyVaultServices::ToReference(Listed("kv-beta")),
+                                               SecretWriteOutcome::AlreadySame, std::nullopt, std::nullopt}};
     });
     States({Present(0), Present(0), Present(0)});
     Await(model->CopyAsync());
@@ -263,7 +273,8 @@ TEST_F(CopyToVaultsTest, ACopyTellsTheHubWhichVaultsItWroteTo)
     QSignalSpy written(services.get(), &KeyVaultServices::secretsWritten);
     Await(model->CopyAsync());
     ASSERT_EQ(written.count(), 1);
-    EXPECT_EQ(written[0][0].value<QList<QUrl>>(), (QList<QUrl>{Listed("kv-alpha").VaultUri, Listed("kv-gamma").VaultUri}));
+    EXPECT_EQ(written[0][0].value<QList<QUrl>>(),
+              (QList<QUrl>{Listed("kv-alpha").VaultUri, Listed("kv-gamma").VaultUri}));
 
     // Nothing written, nothing to count.
     vault->copies.push_back([ref] {

@@ -43,7 +43,8 @@ public:
     void Recover(SecretRecoverOutcome outcome, std::optional<QString> error = std::nullopt)
     {
         vault->recovers.push_back([outcome, error] {
-            return std::vector<SecretRecoverResult>{{KeyVault::Desktop::KeyVaultServices::ToReference(TestVault()), outcome, error}};
+            return std::vector<SecretRecoverResult>{
+                {KeyVault::Desktop::KeyVaultServices::ToReference(TestVault()), outcome, error}};
         });
     }
 
@@ -149,13 +150,14 @@ TEST_F(DeletedSecretsTest, RecoverAsksThenRemovesTheRowAndTellsTheEditor)
         {"already back", true, [](DeletedSecretsTest &t) { t.Recover(SecretRecoverOutcome::NotDeleted); }, true,
          QStringLiteral("beta is no longer in the deleted secrets. Nothing was recovered."), std::nullopt, 1},
         {"failed", true,
-         [](DeletedSecretsTest &t) { t.Recover(SecretRecoverOutcome::Failed, QStringLiteral("Operation not allowed.")); },
+         [](DeletedSecretsTest &t) {
+             t.Recover(SecretRecoverOutcome::Failed, QStringLiteral("Operation not allowed."));
+         },
          false, std::nullopt, QStringLiteral("Not recovered: Operation not allowed."), 0},
         {"thrown", true,
          [](DeletedSecretsTest &t) {
-             t.vault->recovers.push_back([]() -> std::vector<SecretRecoverResult> {
-                 throw Core::Error(QStringLiteral("No token."));
-             });
+             t.vault->recovers.push_back(
+                 []() -> std::vector<SecretRecoverResult> { throw Core::Error(QStringLiteral("No token.")); });
          },
          false, std::nullopt, QStringLiteral("Not recovered: No token."), 0},
         {"answered no", false, [](DeletedSecretsTest &) {}, false, std::nullopt, std::nullopt, 0},

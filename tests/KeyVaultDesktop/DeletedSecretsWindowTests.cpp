@@ -66,8 +66,9 @@ TEST_F(DeletedSecretsWindowTest, ListsTheSecretsShowsTheBusyNoteAndRecoversARow)
     Click(buttons[0]);
     ASSERT_TRUE(WaitUntil([&] { return callbacks == 1; }));
     Pump();
-    EXPECT_EQ(dialogs.asked.back().question, "Recover a-very-long-secret-name-that-is-cut-with-an-ellipsis-in-the-first-"
-                                             "column-of-the-list in kv-orders?");
+    EXPECT_EQ(dialogs.asked.back().question,
+              "Recover a-very-long-secret-name-that-is-cut-with-an-ellipsis-in-the-first-"
+              "column-of-the-list in kv-orders?");
     EXPECT_EQ(model->Secrets().size(), 3u);
     EXPECT_EQ(Find(window, QStringLiteral("statusText"))->property("text").toString(),
               "Recovered a-very-long-secret-name-that-is-cut-with-an-ellipsis-in-the-first-column-of-the-list with all "
@@ -79,10 +80,9 @@ TEST_F(DeletedSecretsWindowTest, TheOpenerOwnsItToTheMainWindowWhichClosesItToo)
 {
     auto *ownerModel = Keep(std::make_unique<DeletedSecretsViewModel>(TestVault(), *services, [] {}));
     QPointer<QQuickWindow> owner = ShowWindow(QStringLiteral("Views/DeletedSecretsWindow.qml"), ownerModel);
-    KeyVault::Desktop::KeyVaultWindows opener([&owner]() -> QWindow * { return owner.data(); },
-                                              [this](const QString &file, QObject *viewModel) {
-                                                  return MakeWindow(file, viewModel);
-                                              });
+    KeyVault::Desktop::KeyVaultWindows opener(
+        [&owner]() -> QWindow * { return owner.data(); },
+        [this](const QString &file, QObject *viewModel) { return MakeWindow(file, viewModel); });
     auto *model = new DeletedSecretsViewModel(TestVault(), *services, [] {});
     QPointer<DeletedSecretsViewModel> alive(model);
     opener.ShowDeleted(model);

@@ -50,12 +50,16 @@ void DialogsFakeVaultService::ReleaseAll()
         gate->Set();
 }
 
-QCoro::Task<std::vector<Vault::SecretAddResult>> DialogsFakeVaultService::AddSecretAsync(
-    std::vector<Vault::VaultReference> vaults, QString name, QString value, std::optional<QString> contentType,
-    bool recoverDeleted, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretAddResult>>
+DialogsFakeVaultService::AddSecretAsync(std::vector<Vault::VaultReference> vaults, QString name, QString value,
+                                        std::optional<QString> contentType, bool recoverDeleted, std::stop_token)
 {
-    Call call{.operation = QStringLiteral("add"), .name = name, .value = value, .contentType = contentType,
-              .recover = recoverDeleted, .vaults = vaults};
+    Call call{.operation = QStringLiteral("add"),
+              .name = name,
+              .value = value,
+              .contentType = contentType,
+              .recover = recoverDeleted,
+              .vaults = vaults};
     return AnswerAsync(adds, std::move(call));
 }
 
@@ -66,28 +70,32 @@ QCoro::Task<std::vector<Vault::DeletedSecretInfo>> DialogsFakeVaultService::GetD
     return AnswerAsync(deletedLists, std::move(call));
 }
 
-QCoro::Task<std::vector<Vault::SecretRecoverResult>> DialogsFakeVaultService::RecoverSecretAsync(
-    std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretRecoverResult>>
+DialogsFakeVaultService::RecoverSecretAsync(std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
 {
     Call call{.operation = QStringLiteral("recover"), .name = name, .vaults = vaults};
     return AnswerAsync(recovers, std::move(call));
 }
 
-QCoro::Task<Vault::SecretHistory> DialogsFakeVaultService::GetSecretHistoryAsync(Vault::VaultReference vault,
-                                                                                 QString name, bool letters,
-                                                                                 bool authors,
-                                                                                 std::optional<QString> tenantId,
-                                                                                 std::stop_token)
+QCoro::Task<Vault::SecretHistory>
+DialogsFakeVaultService::GetSecretHistoryAsync(Vault::VaultReference vault, QString name, bool letters, bool authors,
+                                               std::optional<QString> tenantId, std::stop_token)
 {
-    Call call{.operation = QStringLiteral("history"), .name = name, .letters = letters, .authors = authors,
-              .tenantId = tenantId, .vaults = {vault}};
+    Call call{.operation = QStringLiteral("history"),
+              .name = name,
+              .letters = letters,
+              .authors = authors,
+              .tenantId = tenantId,
+              .vaults = {vault}};
     return AnswerAsync(histories, std::move(call));
 }
 
-QCoro::Task<std::vector<Vault::SecretVersionValue>> DialogsFakeVaultService::GetSecretVersionValuesAsync(
-    QUrl vaultUri, QString name, std::vector<QString> versions, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretVersionValue>>
+DialogsFakeVaultService::GetSecretVersionValuesAsync(QUrl vaultUri, QString name, std::vector<QString> versions,
+                                                     std::stop_token)
 {
-    Call call{.operation = QStringLiteral("versionValues"), .name = name,
+    Call call{.operation = QStringLiteral("versionValues"),
+              .name = name,
               .version = versions.empty() ? QString() : versions.front(),
               .vaults = {Vault::VaultReference{QString(), vaultUri}}};
     EXPECT_EQ(versions.size(), 1u);
@@ -102,24 +110,25 @@ QCoro::Task<Vault::SecretWriteResult> DialogsFakeVaultService::RollbackSecretAsy
     return AnswerAsync(rollbacks, std::move(call));
 }
 
-QCoro::Task<Vault::NameDriftReport> DialogsFakeVaultService::GetNameDriftAsync(std::vector<Vault::VaultReference> vaults,
-                                                                               bool includeCertificates,
-                                                                               std::stop_token)
+QCoro::Task<Vault::NameDriftReport>
+DialogsFakeVaultService::GetNameDriftAsync(std::vector<Vault::VaultReference> vaults, bool includeCertificates,
+                                           std::stop_token)
 {
     Call call{.operation = QStringLiteral("nameDrift"), .vaults = vaults, .includeCertificates = includeCertificates};
     return AnswerAsync(nameDrifts, std::move(call));
 }
 
-QCoro::Task<Vault::ValueDriftReport> DialogsFakeVaultService::GetValueDriftAsync(
-    std::vector<Vault::VaultReference> vaults, bool includeCertificates, std::stop_token)
+QCoro::Task<Vault::ValueDriftReport>
+DialogsFakeVaultService::GetValueDriftAsync(std::vector<Vault::VaultReference> vaults, bool includeCertificates,
+                                            std::stop_token)
 {
     Call call{.operation = QStringLiteral("valueDrift"), .vaults = vaults, .includeCertificates = includeCertificates};
     return AnswerAsync(valueDrifts, std::move(call));
 }
 
-QCoro::Task<std::vector<Vault::SecretSyncResult>> DialogsFakeVaultService::SyncSecretsAsync(
-    Vault::VaultReference source, std::vector<Vault::VaultReference> targets, std::vector<QString> names,
-    std::stop_token)
+QCoro::Task<std::vector<Vault::SecretSyncResult>>
+DialogsFakeVaultService::SyncSecretsAsync(Vault::VaultReference source, std::vector<Vault::VaultReference> targets,
+                                          std::vector<QString> names, std::stop_token)
 {
     std::vector<Vault::VaultReference> vaults{source};
     vaults.insert(vaults.end(), targets.begin(), targets.end());
@@ -134,16 +143,17 @@ QCoro::Task<std::vector<Vault::VaultInfo>> DialogsFakeVaultService::GetVaultsAsy
     return AnswerAsync(vaultLists, std::move(call));
 }
 QCoro::Task<Vault::RevealedSecret> DialogsFakeVaultService::GetSecretValueAsync(QUrl vaultUri, QString name,
-                                                                               std::stop_token)
+                                                                                std::stop_token)
 {
-    Call call{.operation = QStringLiteral("value"), .name = name, .vaults = {Vault::VaultReference{QString(), vaultUri}}};
+    Call call{
+        .operation = QStringLiteral("value"), .name = name, .vaults = {Vault::VaultReference{QString(), vaultUri}}};
     return AnswerAsync(values, std::move(call));
 }
-QCoro::Task<std::vector<Vault::SecretSummary>> DialogsFakeVaultService::GetSecretsAsync(QUrl vaultUri,
-                                                                                       bool includeCertificates,
-                                                                                       std::stop_token)
+QCoro::Task<std::vector<Vault::SecretSummary>>
+DialogsFakeVaultService::GetSecretsAsync(QUrl vaultUri, bool includeCertificates, std::stop_token)
 {
-    Call call{.operation = QStringLiteral("secrets"), .vaults = {Vault::VaultReference{QString(), vaultUri}},
+    Call call{.operation = QStringLiteral("secrets"),
+              .vaults = {Vault::VaultReference{QString(), vaultUri}},
               .includeCertificates = includeCertificates};
     return AnswerAsync(secretLists, std::move(call));
 }
@@ -156,37 +166,41 @@ QCoro::Task<Vault::SecretSearchResult> DialogsFakeVaultService::FindSecretsAsync
                                                                                  QString text, bool includeCertificates,
                                                                                  std::stop_token)
 {
-    Call call{.operation = QStringLiteral("find"), .name = text, .listed = vaults,
+    Call call{.operation = QStringLiteral("find"),
+              .name = text,
+              .listed = vaults,
               .includeCertificates = includeCertificates};
     return AnswerAsync(finds, std::move(call));
 }
-QCoro::Task<Vault::ValueDriftReport> DialogsFakeVaultService::GetSecretStateAsync(
-    std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
+QCoro::Task<Vault::ValueDriftReport>
+DialogsFakeVaultService::GetSecretStateAsync(std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
 {
     Call call{.operation = QStringLiteral("state"), .name = name, .vaults = vaults};
     return AnswerAsync(states, std::move(call));
 }
-QCoro::Task<std::vector<Vault::SecretWriteResult>> DialogsFakeVaultService::SetSecretAsync(
-    std::vector<Vault::VaultReference>, QString, QString, std::optional<QString>, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretWriteResult>>
+DialogsFakeVaultService::SetSecretAsync(std::vector<Vault::VaultReference>, QString, QString, std::optional<QString>,
+                                        std::stop_token)
 {
     NotUsed("SetSecretAsync");
 }
-QCoro::Task<std::vector<Vault::SecretWriteResult>> DialogsFakeVaultService::CopySecretAsync(
-    Vault::VaultReference source, std::vector<Vault::VaultReference> targets, QString name, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretWriteResult>>
+DialogsFakeVaultService::CopySecretAsync(Vault::VaultReference source, std::vector<Vault::VaultReference> targets,
+                                         QString name, std::stop_token)
 {
     std::vector<Vault::VaultReference> vaults{source};
     vaults.insert(vaults.end(), targets.begin(), targets.end());
     Call call{.operation = QStringLiteral("copy"), .name = name, .vaults = vaults};
     return AnswerAsync(copies, std::move(call));
 }
-QCoro::Task<std::vector<Vault::SecretDeleteResult>> DialogsFakeVaultService::DeleteSecretAsync(
-    std::vector<Vault::VaultReference>, QString, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretDeleteResult>>
+DialogsFakeVaultService::DeleteSecretAsync(std::vector<Vault::VaultReference>, QString, std::stop_token)
 {
     NotUsed("DeleteSecretAsync");
 }
 QCoro::Task<Vault::RuleCheckReport> DialogsFakeVaultService::CheckRulesAsync(std::vector<Vault::VaultReference> vaults,
-                                                                             Vault::VaultRules, bool includeCertificates,
-                                                                             std::stop_token)
+                                                                             Vault::VaultRules,
+                                                                             bool includeCertificates, std::stop_token)
 {
     Call call{.operation = QStringLiteral("rules"), .vaults = vaults, .includeCertificates = includeCertificates};
     return AnswerAsync(ruleChecks, std::move(call));

@@ -83,8 +83,8 @@ public:
                                                                     bool recoverDeleted, std::stop_token stop) override;
     QCoro::Task<std::vector<Vault::DeletedSecretInfo>> GetDeletedSecretsAsync(QUrl vaultUri,
                                                                               std::stop_token stop) override;
-    QCoro::Task<std::vector<Vault::SecretRecoverResult>> RecoverSecretAsync(std::vector<Vault::VaultReference> vaults,
-                                                                            QString name, std::stop_token stop) override;
+    QCoro::Task<std::vector<Vault::SecretRecoverResult>>
+    RecoverSecretAsync(std::vector<Vault::VaultReference> vaults, QString name, std::stop_token stop) override;
     QCoro::Task<Vault::SecretHistory> GetSecretHistoryAsync(Vault::VaultReference vault, QString name, bool letters,
                                                             bool authors, std::optional<QString> tenantId,
                                                             std::stop_token stop) override;
@@ -116,9 +116,8 @@ public:
     QCoro::Task<std::vector<Vault::SecretWriteResult>> SetSecretAsync(std::vector<Vault::VaultReference>, QString,
                                                                       QString, std::optional<QString>,
                                                                       std::stop_token) override;
-    QCoro::Task<std::vector<Vault::SecretWriteResult>> CopySecretAsync(Vault::VaultReference,
-                                                                       std::vector<Vault::VaultReference>, QString,
-                                                                       std::stop_token) override;
+    QCoro::Task<std::vector<Vault::SecretWriteResult>>
+        CopySecretAsync(Vault::VaultReference, std::vector<Vault::VaultReference>, QString, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretDeleteResult>> DeleteSecretAsync(std::vector<Vault::VaultReference>, QString,
                                                                           std::stop_token) override;
     QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(std::vector<Vault::VaultReference>, Vault::VaultRules, bool,

@@ -40,7 +40,8 @@ void FakeVaultService::Release(std::size_t call)
 
 int FakeVaultService::Count(const QString &kind) const
 {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&kind](const Call &c) { return c.kind == kind; }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&kind](const Call &c) { return c.kind == kind; }));
 }
 
 int FakeVaultService::Last(const QString &kind) const
@@ -70,12 +71,12 @@ QCoro::Task<std::vector<Vault::VaultInfo>> FakeVaultService::GetVaultsAsync(std:
     throw NotHere();
 }
 QCoro::Task<Vault::NameDriftReport> FakeVaultService::GetNameDriftAsync(std::vector<Vault::VaultReference>, bool,
-                                                                       std::stop_token)
+                                                                        std::stop_token)
 {
     throw NotHere();
 }
 QCoro::Task<Vault::ValueDriftReport> FakeVaultService::GetValueDriftAsync(std::vector<Vault::VaultReference>, bool,
-                                                                         std::stop_token)
+                                                                          std::stop_token)
 {
     throw NotHere();
 }
@@ -123,26 +124,25 @@ QCoro::Task<std::vector<Vault::SecretValue>> FakeVaultService::GetSecretValuesAs
     co_return values;
 }
 
-QCoro::Task<std::vector<Vault::SecretVersionValue>> FakeVaultService::GetSecretVersionValuesAsync(QUrl, QString,
-                                                                                                 std::vector<QString>,
-                                                                                                 std::stop_token)
+QCoro::Task<std::vector<Vault::SecretVersionValue>>
+FakeVaultService::GetSecretVersionValuesAsync(QUrl, QString, std::vector<QString>, std::stop_token)
 {
     throw NotHere();
 }
 QCoro::Task<Vault::SecretSearchResult> FakeVaultService::FindSecretsAsync(std::vector<Vault::VaultInfo>, QString, bool,
-                                                                         std::stop_token)
-{
-    throw NotHere();
-}
-QCoro::Task<Vault::ValueDriftReport> FakeVaultService::GetSecretStateAsync(std::vector<Vault::VaultReference>, QString,
                                                                           std::stop_token)
 {
     throw NotHere();
 }
+QCoro::Task<Vault::ValueDriftReport> FakeVaultService::GetSecretStateAsync(std::vector<Vault::VaultReference>, QString,
+                                                                           std::stop_token)
+{
+    throw NotHere();
+}
 
-QCoro::Task<std::vector<Vault::SecretWriteResult>> FakeVaultService::SetSecretAsync(
-    std::vector<Vault::VaultReference> vaults, QString name, QString value, std::optional<QString> contentType,
-    std::stop_token)
+QCoro::Task<std::vector<Vault::SecretWriteResult>>
+FakeVaultService::SetSecretAsync(std::vector<Vault::VaultReference> vaults, QString name, QString value,
+                                 std::optional<QString> contentType, std::stop_token)
 {
     Call call{QStringLiteral("set"), {name}, value, contentType, {}};
     co_await EnterAsync(std::move(call));
@@ -164,31 +164,32 @@ QCoro::Task<std::vector<Vault::SecretWriteResult>> FakeVaultService::SetSecretAs
 }
 
 QCoro::Task<std::vector<Vault::SecretAddResult>> FakeVaultService::AddSecretAsync(std::vector<Vault::VaultReference>,
-                                                                                 QString, QString, std::optional<QString>,
-                                                                                 bool, std::stop_token)
+                                                                                  QString, QString,
+                                                                                  std::optional<QString>, bool,
+                                                                                  std::stop_token)
 {
     throw NotHere();
 }
-QCoro::Task<std::vector<Vault::SecretWriteResult>> FakeVaultService::CopySecretAsync(Vault::VaultReference,
-                                                                                    std::vector<Vault::VaultReference>,
-                                                                                    QString, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretWriteResult>>
+FakeVaultService::CopySecretAsync(Vault::VaultReference, std::vector<Vault::VaultReference>, QString, std::stop_token)
 {
     throw NotHere();
 }
 QCoro::Task<std::vector<Vault::SecretSyncResult>> FakeVaultService::SyncSecretsAsync(Vault::VaultReference,
-                                                                                    std::vector<Vault::VaultReference>,
-                                                                                    std::vector<QString>, std::stop_token)
+                                                                                     std::vector<Vault::VaultReference>,
+                                                                                     std::vector<QString>,
+                                                                                     std::stop_token)
 {
     throw NotHere();
 }
 QCoro::Task<Vault::SecretWriteResult> FakeVaultService::RollbackSecretAsync(Vault::VaultReference, QString, QString,
-                                                                           std::stop_token)
+                                                                            std::stop_token)
 {
     throw NotHere();
 }
 
-QCoro::Task<std::vector<Vault::SecretDeleteResult>> FakeVaultService::DeleteSecretAsync(
-    std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretDeleteResult>>
+FakeVaultService::DeleteSecretAsync(std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
 {
     Call call{QStringLiteral("delete"), {name}, {}, {}, {}};
     co_await EnterAsync(std::move(call));
@@ -214,8 +215,8 @@ QCoro::Task<std::vector<Vault::DeletedSecretInfo>> FakeVaultService::GetDeletedS
     throw NotHere();
 }
 
-QCoro::Task<std::vector<Vault::SecretRecoverResult>> FakeVaultService::RecoverSecretAsync(
-    std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
+QCoro::Task<std::vector<Vault::SecretRecoverResult>>
+FakeVaultService::RecoverSecretAsync(std::vector<Vault::VaultReference> vaults, QString name, std::stop_token)
 {
     Call call{QStringLiteral("recover"), {name}, {}, {}, {}};
     co_await EnterAsync(std::move(call));
@@ -236,17 +237,17 @@ QCoro::Task<std::vector<Vault::SecretRecoverResult>> FakeVaultService::RecoverSe
 }
 
 QCoro::Task<Vault::RuleCheckReport> FakeVaultService::CheckRulesAsync(std::vector<Vault::VaultReference>,
-                                                                     Vault::VaultRules, bool, std::stop_token)
+                                                                      Vault::VaultRules, bool, std::stop_token)
 {
     throw NotHere();
 }
 QCoro::Task<Vault::SecretHistory> FakeVaultService::GetSecretHistoryAsync(Vault::VaultReference, QString, bool, bool,
-                                                                         std::optional<QString>, std::stop_token)
+                                                                          std::optional<QString>, std::stop_token)
 {
     throw NotHere();
 }
 QCoro::Task<Vault::VaultChanges> FakeVaultService::GetVaultChangesAsync(Vault::VaultReference, int,
-                                                                       std::optional<QString>, std::stop_token)
+                                                                        std::optional<QString>, std::stop_token)
 {
     throw NotHere();
 }

@@ -56,8 +56,10 @@ public:
     int Last(const QString &kind) const;
 
     QCoro::Task<std::vector<Vault::VaultInfo>> GetVaultsAsync(std::optional<QString>, std::stop_token) override;
-    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference>, bool, std::stop_token) override;
-    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference>, bool, std::stop_token) override;
+    QCoro::Task<Vault::NameDriftReport> GetNameDriftAsync(std::vector<Vault::VaultReference>, bool,
+                                                          std::stop_token) override;
+    QCoro::Task<Vault::ValueDriftReport> GetValueDriftAsync(std::vector<Vault::VaultReference>, bool,
+                                                            std::stop_token) override;
     QCoro::Task<Vault::RevealedSecret> GetSecretValueAsync(QUrl, QString name, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretSummary>> GetSecretsAsync(QUrl, bool, std::stop_token stop) override;
     QCoro::Task<std::vector<Vault::SecretValue>> GetSecretValuesAsync(QUrl, std::vector<QString> names,
@@ -72,11 +74,11 @@ public:
                                                                       QString name, QString value,
                                                                       std::optional<QString> contentType,
                                                                       std::stop_token) override;
-    QCoro::Task<std::vector<Vault::SecretAddResult>> AddSecretAsync(std::vector<Vault::VaultReference>, QString, QString,
-                                                                    std::optional<QString>, bool, std::stop_token) override;
-    QCoro::Task<std::vector<Vault::SecretWriteResult>> CopySecretAsync(Vault::VaultReference,
-                                                                       std::vector<Vault::VaultReference>, QString,
-                                                                       std::stop_token) override;
+    QCoro::Task<std::vector<Vault::SecretAddResult>> AddSecretAsync(std::vector<Vault::VaultReference>, QString,
+                                                                    QString, std::optional<QString>, bool,
+                                                                    std::stop_token) override;
+    QCoro::Task<std::vector<Vault::SecretWriteResult>>
+        CopySecretAsync(Vault::VaultReference, std::vector<Vault::VaultReference>, QString, std::stop_token) override;
     QCoro::Task<std::vector<Vault::SecretSyncResult>> SyncSecretsAsync(Vault::VaultReference,
                                                                        std::vector<Vault::VaultReference>,
                                                                        std::vector<QString>, std::stop_token) override;
@@ -122,7 +124,8 @@ public:
     QCoro::Task<void> ShowModalAsync(QString, QObject *) override { co_return; }
     void OpenHistory(KeyVault::Desktop::KeyVaultServices &, const Vault::VaultInfo &, const QString &name,
                      std::function<void()> reload) override;
-    void OpenDeleted(KeyVault::Desktop::KeyVaultServices &, const Vault::VaultInfo &, std::function<void()> reload) override;
+    void OpenDeleted(KeyVault::Desktop::KeyVaultServices &, const Vault::VaultInfo &,
+                     std::function<void()> reload) override;
     void OpenChanges(KeyVault::Desktop::KeyVaultServices &, const Vault::VaultInfo &) override;
     QCoro::Task<void> OpenAddAsync(KeyVault::Desktop::KeyVaultServices &, Vault::VaultInfo, std::vector<QString> names,
                                    std::function<void()> reload) override;

@@ -33,11 +33,14 @@ protected:
     void SetUp() override
     {
         KeyVaultViewTest::SetUp();
-        settings = std::make_unique<Desktop::SettingsStore>(QDir(DataFolder()).filePath(QStringLiteral("desktop.json")));
+        settings =
+            std::make_unique<Desktop::SettingsStore>(QDir(DataFolder()).filePath(QStringLiteral("desktop.json")));
         account = std::make_unique<Desktop::AccountViewModel>(signIn, *settings, photos);
         auto shared = vault;
         services = std::make_unique<KeyVault::Desktop::KeyVaultServices>(
-            [shared](std::shared_ptr<Core::TokenCredential>) -> std::shared_ptr<Vault::IVaultService> { return shared; },
+            [shared](std::shared_ptr<Core::TokenCredential>) -> std::shared_ptr<Vault::IVaultService> {
+                return shared;
+            },
             [](std::shared_ptr<Core::TokenCredential>) { return std::shared_ptr<Core::WebAppService>(); }, *account,
             *settings, dialogs,
             [this](const QString &text) {
@@ -296,7 +299,8 @@ TEST_F(EditorViewTest, EveryRowStateSharesTheHeadingsColumnsOnDesktop)
 
         // The editor's main buttons wear the accent.
         EXPECT_TRUE(QString(Find(window, "addSecretButton")->metaObject()->className()).startsWith("AccentButton"));
-        EXPECT_TRUE(QString(InRow(window, "db-password", "saveButton")->metaObject()->className()).startsWith("AccentButton"));
+        EXPECT_TRUE(
+            QString(InRow(window, "db-password", "saveButton")->metaObject()->className()).startsWith("AccentButton"));
 
         if (windowWidth == 1280)
             SaveScreenshots(window, "vault-editor-columns");

@@ -19,7 +19,6 @@ using KeyVault::Desktop::FindViewModel;
 using Vault::SecretMatch;
 using Vault::SecretSearchResult;
 
-
 SecretMatch Match(const char *vault, const char *secret)
 {
     const Vault::VaultInfo info = DialogsTest::Listed(QString::fromUtf8(vault));
@@ -70,11 +69,15 @@ TEST_F(FindTest, ASearchListsTheMatchesOfTheVaultsListedAtItsStartWithTheirCount
     const std::vector<Case> cases = {
         {QStringLiteral("  Db:Main  "), {}, {}, QStringLiteral("0 matches in 0 vaults.")},
         {QStringLiteral("   "), {Match("kv-a", "One")}, {"kv-a/One"}, QStringLiteral("1 match in 1 vault.")},
-        {QStringLiteral("x"), {Match("kv-b", "Db--Main"), Match("kv-b", "db--main-2")}, {"kv-b/Db--Main", "kv-b/db--main-2"},
+        {QStringLiteral("x"),
+         {Match("kv-b", "Db--Main"), Match("kv-b", "db--main-2")},
+         {"kv-b/Db--Main", "kv-b/db--main-2"},
          QStringLiteral("2 matches in 1 vault.")},
         // A vault that left the list is dropped and counted nowhere.
-        {QStringLiteral("x"), {Match("kv-a", "Api"), Match("kv-gone", "Api"), Match("kv-c", "Api")},
-         {"kv-a/Api", "kv-c/Api"}, QStringLiteral("2 matches in 2 vaults.")},
+        {QStringLiteral("x"),
+         {Match("kv-a", "Api"), Match("kv-gone", "Api"), Match("kv-c", "Api")},
+         {"kv-a/Api", "kv-c/Api"},
+         QStringLiteral("2 matches in 2 vaults.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.summary.toStdString());
@@ -96,7 +99,8 @@ TEST_F(FindTest, ASearchListsTheMatchesOfTheVaultsListedAtItsStartWithTheirCount
 
 TEST_F(FindTest, VaultsThatCouldNotBeListedAreNamedWithTheirReasonsBehind)
 {
-    Answer({Match("kv-c", "Api")}, {QStringLiteral("kv-a: Forbidden."), QStringLiteral("kv-b: The vault's firewall: blocks.")});
+    Answer({Match("kv-c", "Api")},
+           {QStringLiteral("kv-a: Forbidden."), QStringLiteral("kv-b: The vault's firewall: blocks.")});
     Await(model->SearchAsync());
     EXPECT_EQ(Rows(), QStringList{"kv-c/Api"});
     EXPECT_EQ(model->Problems(), "Not searched, because they could not be listed: kv-a, kv-b. Hover for why.");
@@ -113,7 +117,8 @@ TEST_F(FindTest, RefusalsAndFailuresKeepTheEarlierResult)
     Answer({Match("kv-a", "Api")});
     Await(model->SearchAsync());
 
-    vault->finds.push_back([]() -> SecretSearchResult { throw Core::Error(QStringLiteral("Sign in to Tarnwick first.")); });
+    vault->finds.push_back(
+        []() -> SecretSearchResult { throw Core::Error(QStringLiteral("Sign in to Tarnwick first.")); });
     Await(model->SearchAsync());
     EXPECT_EQ(model->Error(), "Sign in to Tarnwick first.");
     EXPECT_EQ(Rows(), QStringList{"kv-a/Api"});
@@ -152,7 +157,8 @@ TEST_F(FindTest, ManyMatchesAreMadeOverSeveralTurnsAndEndInTheServicesOrder)
         const QByteArray name = "s-" + QByteArray::number(i);
         for (const char *vaultName : {"kv-a", "kv-gone", "kv-c"})
             matches.push_back(Match(vaultName, name.constData()));
-        expected << QStringLiteral("kv-a/") + QString::fromLatin1(name) << QStringLiteral("kv-c/") + QString::fromLatin1(name);
+        expected << QStringLiteral("kv-a/") + QString::fromLatin1(name)
+                 << QStringLiteral("kv-c/") + QString::fromLatin1(name);
     }
     Answer(matches);
     QSignalSpy resets(model->ResultsModel(), &QAbstractItemModel::modelReset);
@@ -171,10 +177,11 @@ TEST_F(FindTest, AnOvertakenSearchAppliesNothing)
         // The older answer lands while it makes its rows, or only once the newer search waits.
         bool whileMakingRows;
     };
-    for (const Case &c : {Case{"answered after the newer search began", false}, Case{"overtaken while making rows", true}}) {
+    for (const Case &c :
+         {Case{"answered after the newer search began", false}, Case{"overtaken while making rows", true}}) {
         SCOPED_TRACE(c.name);
-        model = std::make_unique<FindViewModel>(*services, [this] { return listed; },
-                                                [](const Vault::VaultInfo &, const QString &) {});
+        model = std::make_unique<FindViewModel>(
+            *services, [this] { return listed; }, [](const Vault::VaultInfo &, const QString &) {});
         tester = std::make_unique<QAbstractItemModelTester>(model->ResultsModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         vault->hold = true;
@@ -242,16 +249,19 @@ TEST_F(FindTest, CopyPutsTheValueOnTheClipboardAndSaysWhetherItIsKeptOutOfHistor
         clipboardFailure = c.clipboardFailure;
         clipboard.clear();
         if (c.readFails)
-            vault->values.push_back([]() -> Vault::RevealedSecret { throw Core::Error(QStringLiteral("Api is disabled.")); });
+            vault->values.push_back(
+                []() -> Vault::RevealedSecret { throw Core::Error(QStringLiteral("Api is disabled.")); });
         else
-            vault->values.push_back([] { return Vault::RevealedSecret{QStringLiteral("Api"), QStringLiteral("s3cret"), {}, {}}; });
+            vault->values.push_back([] {
+                return Vault::RevealedSecret{QStringLiteral("Api"), QStringLiteral("s3cret"), {}, {}};
+            });
         Await(row->CopyValueCommand()->ExecuteAsync());
         EXPECT_EQ(vault->calls.back().vaults[0].VaultUri, Listed("kv-b").VaultUri);
         EXPECT_EQ(vault->calls.back().name, "Api");
         EXPECT_EQ(model->Status(), c.status);
         EXPECT_EQ(model->Error(), c.error);
         EXPECT_EQ(clipboard, (c.readFails || c.clipboardFailure) ? std::vector<QString>{}
-                                                                  : std::vector<QString>{QStringLiteral("s3cret")});
+                                                                 : std::vector<QString>{QStringLiteral("s3cret")});
         // The value is nowhere in the screen's texts.
         EXPECT_FALSE(model->Status().value_or(QString()).contains(QStringLiteral("s3cret")));
     }
@@ -266,7 +276,9 @@ TEST_F(FindTest, RowsOfEarlierSearchesGoOnceTheListCannotReachThem)
     QPointer<FindRowViewModel> first = model->Results()[0];
     QPointer<FindRowViewModel> copying = model->Results()[1];
     vault->hold = true;
-    vault->values.push_back([] { return Vault::RevealedSecret{QStringLiteral("Api"), QStringLiteral("s3cret"), {}, {}}; });
+    vault->values.push_back([] {
+        return Vault::RevealedSecret{QStringLiteral("Api"), QStringLiteral("s3cret"), {}, {}};
+    });
     Core::Async::spawn(copying->CopyValueCommand()->ExecuteAsync(), QStringLiteral("copy"));
     ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == 1; }));
     vault->hold = false;
@@ -322,7 +334,8 @@ TEST_F(FindTest, ClearForgetsTheMatchesAndASearchUnderWayAppliesNothing)
     EXPECT_EQ(model->Error(), std::nullopt);
     EXPECT_FALSE(model->IsSearching());
     EXPECT_EQ(model->Text(), "Api");
-    EXPECT_EQ(model->findChildren<FindRowViewModel *>().size(), 1) << "only the cleared row, which the list may still lay out";
+    EXPECT_EQ(model->findChildren<FindRowViewModel *>().size(), 1)
+        << "only the cleared row, which the list may still lay out";
 }
 
 TEST_F(FindTest, OpenAndHistoryGoToThatVaultAndSecret)

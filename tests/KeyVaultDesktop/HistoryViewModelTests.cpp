@@ -182,7 +182,8 @@ TEST_F(HistoryTest, ShowReadsOneVersionAndTellsWhyAValueCannotBeShown)
         {"present", ValueState::Present, QStringLiteral("s3cret"), View::Shown, std::nullopt},
         {"disabled", ValueState::Disabled, std::nullopt, View::Unavailable, QStringLiteral("Disabled")},
         {"unreadable", ValueState::Unreadable, std::nullopt, View::Unavailable, QStringLiteral("Not readable")},
-        {"present without a value", ValueState::Present, std::nullopt, View::Unavailable, QStringLiteral("Not readable")},
+        {"present without a value", ValueState::Present, std::nullopt, View::Unavailable,
+         QStringLiteral("Not readable")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,7 +288,8 @@ TEST_F(HistoryTest, RollBackAsksWritesReloadsAndTellsTheCaller)
          std::nullopt, QStringLiteral("Not rolled back: Forbidden."), 0},
         {"thrown", true,
          [](HistoryTest &t) {
-             t.vault->rollbacks.push_back([]() -> Vault::SecretWriteResult { throw Core::Error(QStringLiteral("No token.")); });
+             t.vault->rollbacks.push_back(
+                 []() -> Vault::SecretWriteResult { throw Core::Error(QStringLiteral("No token.")); });
          },
          std::nullopt, QStringLiteral("Not rolled back: No token."), 0},
         {"answered no", false, [](HistoryTest &) {}, std::nullopt, std::nullopt, 0},
@@ -303,14 +305,15 @@ TEST_F(HistoryTest, RollBackAsksWritesReloadsAndTellsTheCaller)
         c.script(*this);
         const bool reloads = c.callbacks > 0;
         if (reloads)
-            History({Entry("v4", Group(0), true), Entry("v3", Group(0)), Entry("v2", ValueCell{ValueState::Disabled, -1}, false, false),
-                     Entry("v1", Group(0))});
+            History({Entry("v4", Group(0), true), Entry("v3", Group(0)),
+                     Entry("v2", ValueCell{ValueState::Disabled, -1}, false, false), Entry("v1", Group(0))});
         dialogs.answers = {c.answer};
         Await(model->Versions()[2]->RollBackCommand()->ExecuteAsync());
         ASSERT_EQ(dialogs.asked.size(), 1u);
         EXPECT_EQ(dialogs.asked[0].question, "Roll back Db-Password in kv-orders to the version from " + created + "?");
-        EXPECT_EQ(dialogs.asked[0].detail,
-                  "Tarnwick writes that version's value as a new version, so the current value stays in the history too.");
+        EXPECT_EQ(
+            dialogs.asked[0].detail,
+            "Tarnwick writes that version's value as a new version, so the current value stays in the history too.");
         EXPECT_EQ(model->Status(), c.status);
         EXPECT_EQ(model->Error(), c.error);
         EXPECT_EQ(callbacks, c.callbacks);

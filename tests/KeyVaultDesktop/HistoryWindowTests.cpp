@@ -109,10 +109,9 @@ TEST_F(HistoryWindowTest, ShowsTheVersionsAValueOnRequestAndForgetsItWhenClosed)
 
 TEST_F(HistoryWindowTest, TheOpenerShowsItOnItsOwnWithoutAMainWindowAndTheWindowTakesTheViewModel)
 {
-    KeyVault::Desktop::KeyVaultWindows opener([]() -> QWindow * { return nullptr; },
-                                              [this](const QString &file, QObject *viewModel) {
-                                                  return MakeWindow(file, viewModel);
-                                              });
+    KeyVault::Desktop::KeyVaultWindows opener(
+        []() -> QWindow * { return nullptr; },
+        [this](const QString &file, QObject *viewModel) { return MakeWindow(file, viewModel); });
     auto *model = new HistoryViewModel(TestVault(), QStringLiteral("Sql--Password"), *services, [] {});
     QPointer<HistoryViewModel> alive(model);
     opener.ShowHistory(model);

@@ -24,10 +24,7 @@ QDateTime At(const char *iso)
 class ActionsTest : public DialogsTest
 {
 public:
-    ActionsTest()
-    {
-        main = std::make_unique<MainViewModel>(*services);
-    }
+    ActionsTest() { main = std::make_unique<MainViewModel>(*services); }
 
     void List(std::vector<Vault::VaultInfo> vaults)
     {
@@ -39,10 +36,9 @@ public:
 
     QString Run(const char *name, const char *arguments)
     {
-        return Await(KeyVaultActions::RunAsync(*main, *services,
-                                               AssistantCall{QStringLiteral("id"), QString::fromUtf8(name),
-                                                             QString::fromUtf8(arguments)},
-                                               {}));
+        return Await(KeyVaultActions::RunAsync(
+            *main, *services,
+            AssistantCall{QStringLiteral("id"), QString::fromUtf8(name), QString::fromUtf8(arguments)}, {}));
     }
 
     std::unique_ptr<MainViewModel> main;
@@ -67,10 +63,14 @@ TEST(KeyVaultActionsOffered, FiveReadOnlyActionsWithCompactSchemas)
         EXPECT_FALSE(offered[i].Changes);
     }
     EXPECT_EQ(offered[2].Parameters, offered[4].Parameters);
-    EXPECT_EQ(offered[0].Parameters,
-              QStringLiteral(R"({"type":"object","properties":{"vault":{"type":"string","description":"The vault's name. Left out, the vault open in the editor."},"filter":{"type":"string","description":"Part of a name, to narrow the list."}}})"));
-    EXPECT_EQ(offered[2].Parameters,
-              QStringLiteral(R"({"type":"object","properties":{"vault":{"type":"string","description":"The vault's name. Left out, the vault open in the editor."},"secret":{"type":"string","description":"The secret's name."}},"required":["secret"]})"));
+    EXPECT_EQ(
+        offered[0].Parameters,
+        QStringLiteral(
+            R"({"type":"object","properties":{"vault":{"type":"string","description":"The vault's name. Left out, the vault open in the editor."},"filter":{"type":"string","description":"Part of a name, to narrow the list."}}})"));
+    EXPECT_EQ(
+        offered[2].Parameters,
+        QStringLiteral(
+            R"({"type":"object","properties":{"vault":{"type":"string","description":"The vault's name. Left out, the vault open in the editor."},"secret":{"type":"string","description":"The secret's name."}},"required":["secret"]})"));
     EXPECT_EQ(KeyVaultActions::Short(QStringLiteral("0123456789abcdef0123456789abcdef")), QStringLiteral("01234567"));
     EXPECT_EQ(KeyVaultActions::Short(QStringLiteral("01234567")), QStringLiteral("01234567"));
     EXPECT_EQ(KeyVaultActions::Day(std::nullopt), QStringLiteral("unknown"));
@@ -83,8 +83,7 @@ TEST_F(ActionsTest, ListSecretsTexts)
     vault->secretLists.push_back([day] {
         return std::vector<Vault::SecretSummary>{
             Secret("Api-Key", day, true, At("2027-01-02T00:00:00Z"), Vault::SecretAttention::ExpiresSoon),
-            Secret("Db-Pass", std::nullopt, false, {}, Vault::SecretAttention::Stale),
-            Secret("Other", day)};
+            Secret("Db-Pass", std::nullopt, false, {}, Vault::SecretAttention::Stale), Secret("Other", day)};
     });
     EXPECT_EQ(Run("list_secrets", R"({"vault":" KV-A ","filter":"a"})"),
               QStringLiteral("kv-a: 2 of 3 secrets\n"
@@ -121,8 +120,8 @@ TEST_F(ActionsTest, CompareVaultsTexts)
 
     // A vault named twice is compared twice.
     vault->nameDrifts.push_back([] {
-        return Vault::NameDriftReport({}, {{QStringLiteral("Api"), {true, false, true}},
-                                           {QStringLiteral("Both"), {true, true, true}}});
+        return Vault::NameDriftReport(
+            {}, {{QStringLiteral("Api"), {true, false, true}}, {QStringLiteral("Both"), {true, true, true}}});
     });
     EXPECT_EQ(Run("compare_vaults", R"({"vaults":["kv-a","kv-b","KV-A"],"values":"yes"})"),
               QStringLiteral("Compared kv-a, kv-b, kv-a by name. 1 of 2 secret names are not in every vault.\n"
@@ -178,10 +177,14 @@ TEST_F(ActionsTest, HistorySelectAndFailures)
         << "the vault is resolved first";
     vault->histories.push_back([] {
         Vault::SecretHistory history;
-        history.Versions = {
-            {QStringLiteral("0123456789abcdef"), At("2026-05-06T10:00:00Z"), true, {}, true,
-             Vault::ValueCell{Vault::ValueState::Present, 1}, {}},
-            {QStringLiteral("abc"), std::nullopt, false, {}, false, std::nullopt, {}}};
+        history.Versions = {{QStringLiteral("0123456789abcdef"),
+                             At("2026-05-06T10:00:00Z"),
+                             true,
+                             {},
+                             true,
+                             Vault::ValueCell{Vault::ValueState::Present, 1},
+                             {}},
+                            {QStringLiteral("abc"), std::nullopt, false, {}, false, std::nullopt, {}}};
         return history;
     });
     EXPECT_EQ(Run("show_history", R"({"vault":"kv-a","secret":" Api "})"),
@@ -191,15 +194,16 @@ TEST_F(ActionsTest, HistorySelectAndFailures)
     EXPECT_TRUE(vault->calls.back().letters);
     EXPECT_FALSE(vault->calls.back().authors);
     vault->histories.push_back([] { return Vault::SecretHistory{}; });
-    EXPECT_EQ(Run("show_history", R"({"vault":"kv-a","secret":"Api"})"), QStringLiteral("Api has no versions in kv-a."));
+    EXPECT_EQ(Run("show_history", R"({"vault":"kv-a","secret":"Api"})"),
+              QStringLiteral("Api has no versions in kv-a."));
 
     // A failing vault answers with the failure; the run goes on.
     vault->histories.push_back([]() -> Vault::SecretHistory { throw Core::Error(QStringLiteral("Vault down.")); });
-    EXPECT_EQ(Run("show_history", R"({"vault":"kv-a","secret":"Api"})"), QStringLiteral("The action failed: Vault down."));
+    EXPECT_EQ(Run("show_history", R"({"vault":"kv-a","secret":"Api"})"),
+              QStringLiteral("The action failed: Vault down."));
     // Its lines are scrubbed: the assistant keeps the name that begins a line of a result.
-    vault->histories.push_back([]() -> Vault::SecretHistory {
-        throw Core::Error(QStringLiteral("Vault down.\nPassword: Hunter2Secret"));
-    });
+    vault->histories.push_back(
+        []() -> Vault::SecretHistory { throw Core::Error(QStringLiteral("Vault down.\nPassword: Hunter2Secret")); });
     EXPECT_EQ(Run("show_history", R"({"vault":"kv-a","secret":"Api"})"),
               QStringLiteral("The action failed: Vault down.\nPassword: ***"));
     EXPECT_EQ(Run("check_rules", "{}"),
@@ -218,8 +222,9 @@ TEST_F(ActionsTest, RulesTextIsCutAtFourThousandCharacters)
 {
     EXPECT_FALSE(KeyVaultActions::RulesText(*services));
     UseRulesFile("  " + QByteArray(4001, 'x') + "\n");
-    EXPECT_EQ(*KeyVaultActions::RulesText(*services),
-              QStringLiteral("From tarnwick.json:\n") + QString(4000, QLatin1Char('x')) + QStringLiteral("\n(cut here)"));
+    EXPECT_EQ(*KeyVaultActions::RulesText(*services), QStringLiteral("From tarnwick.json:\n") +
+                                                          QString(4000, QLatin1Char('x')) +
+                                                          QStringLiteral("\n(cut here)"));
     UseRulesFile("{ }");
     EXPECT_EQ(*KeyVaultActions::RulesText(*services), QStringLiteral("From tarnwick.json:\n{ }"));
     EXPECT_EQ(main->AssistantContext().Rules, KeyVaultActions::RulesText(*services));

@@ -31,9 +31,8 @@ TEST_F(LoadCancellationTest, ACancelledLoadEndsSilently)
     const std::vector<Case> cases = {
         {"deleted secrets",
          [](LoadCancellationTest &t) -> std::unique_ptr<ScreenViewModel> {
-             t.vault->deletedLists.push_back([]() -> std::vector<Vault::DeletedSecretInfo> {
-                 throw Core::OperationCanceled();
-             });
+             t.vault->deletedLists.push_back(
+                 []() -> std::vector<Vault::DeletedSecretInfo> { throw Core::OperationCanceled(); });
              return std::make_unique<DeletedSecretsViewModel>(TestVault(), *t.services, [] {});
          },
          [](ScreenViewModel &m) { return static_cast<DeletedSecretsViewModel &>(m).LoadAsync(); }},
@@ -46,8 +45,7 @@ TEST_F(LoadCancellationTest, ACancelledLoadEndsSilently)
         {"history",
          [](LoadCancellationTest &t) -> std::unique_ptr<ScreenViewModel> {
              t.vault->histories.push_back([]() -> Vault::SecretHistory { throw Core::OperationCanceled(); });
-             return std::make_unique<HistoryViewModel>(TestVault(), QStringLiteral("ApiBaseUrl"), *t.services,
-                                                       [] {});
+             return std::make_unique<HistoryViewModel>(TestVault(), QStringLiteral("ApiBaseUrl"), *t.services, [] {});
          },
          [](ScreenViewModel &m) { return static_cast<HistoryViewModel &>(m).LoadAsync(); }},
         {"copy to vaults",

@@ -111,7 +111,8 @@ TEST_F(MainViewModelTest, TheVaultsCountFollowsTheEditor)
 {
     secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {"a", "b"};
     SignInAndList();
-    ASSERT_TRUE(WaitUntil([&] { return Item("beta")->Description() == QString::fromUtf8("East US \u00b7 2 secrets"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Item("beta")->Description() == QString::fromUtf8("East US \u00b7 2 secrets"); }));
     main->Vaults()->SetSelected(Item("beta"));
     ASSERT_TRUE(main->HasEditor());
     ASSERT_TRUE(WaitUntil([&] { return !main->Editor()->IsLoading(); }));
@@ -127,7 +128,8 @@ TEST_F(MainViewModelTest, TheVaultsCountFollowsCopiesIntoOtherVaults)
 {
     secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {"a", "b"};
     SignInAndList();
-    ASSERT_TRUE(WaitUntil([&] { return Item("beta")->Description() == QString::fromUtf8("East US \u00b7 2 secrets"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Item("beta")->Description() == QString::fromUtf8("East US \u00b7 2 secrets"); }));
     for (const char *vault : {"alpha", "beta", "gamma"})
         secrets->names[ScriptedVaultGraph::UriOf(vault).toString()].push_back("c");
     const int listings = secrets->listings;
@@ -138,7 +140,8 @@ TEST_F(MainViewModelTest, TheVaultsCountFollowsCopiesIntoOtherVaults)
     services->NoteWrites({write("beta", Vault::SecretWriteOutcome::Written),
                           write("alpha", Vault::SecretWriteOutcome::AlreadySame),
                           write("gamma", Vault::SecretWriteOutcome::Written)});
-    ASSERT_TRUE(WaitUntil([&] { return Item("gamma")->Description() == QString::fromUtf8("West US \u00b7 1 secret"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Item("gamma")->Description() == QString::fromUtf8("West US \u00b7 1 secret"); }));
     EXPECT_EQ(Item("beta")->Description(), QString::fromUtf8("East US \u00b7 3 secrets"));
     EXPECT_EQ(Item("alpha")->Description(), QString::fromUtf8("West Europe \u00b7 0 secrets"));
     EXPECT_EQ(secrets->listings, listings + 2);
@@ -396,7 +399,8 @@ TEST_F(MainViewModelTest, RulesTextNamesTheFileAndCutsLongRules)
     const auto cut = KeyVaultActions::RulesText(*services);
     ASSERT_TRUE(cut);
     EXPECT_TRUE(cut->endsWith(QStringLiteral("x\n(cut here)"))) << cut->right(40).toStdString();
-    EXPECT_EQ(cut->size(), QStringLiteral("From tarnwick.json:\n").size() + 4000 + QStringLiteral("\n(cut here)").size());
+    EXPECT_EQ(cut->size(),
+              QStringLiteral("From tarnwick.json:\n").size() + 4000 + QStringLiteral("\n(cut here)").size());
 }
 
 } // namespace
@@ -413,7 +417,7 @@ TEST_F(MainViewModelTest, FindAndRulesCheckFollowTheVaultListAndOpenInTheEditor)
 
     // Find searches the vault list as it is now and opens a match in the editor.
     secrets->names[ScriptedVaultGraph::UriOf(QStringLiteral("beta")).toString()] = {QStringLiteral("Db--Main"),
-                                                                                     QStringLiteral("Other")};
+                                                                                    QStringLiteral("Other")};
     main->Find()->SetText(QStringLiteral("db:main"));
     Await(main->Find()->SearchAsync());
     ASSERT_EQ(main->Find()->Results().size(), 1u) << main->Find()->Error().value_or(QString()).toStdString();

@@ -28,7 +28,6 @@ using KeyVault::Desktop::RulesCheckViewModel;
 using Vault::ValueCell;
 using Vault::ValueState;
 
-
 class MultiVaultWindowTest : public DialogsWindowTest
 {
 public:
@@ -55,10 +54,11 @@ public:
             const QStringList operations = {QStringLiteral("SecretSet"), QStringLiteral("SecretUpdate"),
                                             QStringLiteral("SecretDelete"), QStringLiteral("SecretRecover")};
             for (int i = 0; i < count; ++i)
-                changes.push_back({QDateTime(QDate(2026, 12, 10), QTime(12, 0), Qt::UTC).addSecs(-3600 * i),
-                                   who[i % who.size()], operations[i % operations.size()],
-                                   i == 2 ? QStringLiteral("a-very-long-secret-name-that-is-cut-with-an-ellipsis-in-its-column")
-                                          : QStringLiteral("Secret-%1").arg(i)});
+                changes.push_back(
+                    {QDateTime(QDate(2026, 12, 10), QTime(12, 0), Qt::UTC).addSecs(-3600 * i), who[i % who.size()],
+                     operations[i % operations.size()],
+                     i == 2 ? QStringLiteral("a-very-long-secret-name-that-is-cut-with-an-ellipsis-in-its-column")
+                            : QStringLiteral("Secret-%1").arg(i)});
             return Vault::VaultChanges{{}, 7, changes, note};
         });
     }
@@ -82,8 +82,10 @@ public:
 
 TEST_F(MultiVaultWindowTest, TheCopyDialogShowsTheLettersCopiesTheTickedAndClosesOnEscape)
 {
-    auto *model = Keep(std::make_unique<CopyToVaultsViewModel>(TestVault(), QStringLiteral("ApiBaseUrl"), Vaults(), *services));
-    States({{ValueState::Present, 0}, {ValueState::Present, 1}, {ValueState::Missing, -1}, {ValueState::Unreadable, -1}});
+    auto *model =
+        Keep(std::make_unique<CopyToVaultsViewModel>(TestVault(), QStringLiteral("ApiBaseUrl"), Vaults(), *services));
+    States(
+        {{ValueState::Present, 0}, {ValueState::Present, 1}, {ValueState::Missing, -1}, {ValueState::Unreadable, -1}});
     Await(model->LoadAsync());
     QQuickWindow *window = ShowWindow(QStringLiteral("Views/CopyToVaultsWindow.qml"), model);
     ASSERT_NE(window, nullptr);
@@ -102,7 +104,8 @@ TEST_F(MultiVaultWindowTest, TheCopyDialogShowsTheLettersCopiesTheTickedAndClose
     // Nothing ticked: the refusal shows in the dialog.
     Click(Find(window, QStringLiteral("copyButton")));
     EXPECT_TRUE(Find(window, QStringLiteral("errorText"))->isVisible());
-    EXPECT_EQ(Find(window, QStringLiteral("errorText"))->property("text").toString(), "Tick at least one vault to copy to.");
+    EXPECT_EQ(Find(window, QStringLiteral("errorText"))->property("text").toString(),
+              "Tick at least one vault to copy to.");
 
     const QList<QQuickItem *> checks = FindAll(window, QStringLiteral("targetCheck"));
     ASSERT_EQ(checks.size(), 3);
@@ -117,7 +120,8 @@ TEST_F(MultiVaultWindowTest, TheCopyDialogShowsTheLettersCopiesTheTickedAndClose
             {KeyVaultServices::ToReference(Listed(QStringLiteral("kv-beta"))), Vault::SecretWriteOutcome::Failed,
              std::nullopt, QStringLiteral("The caller is not authorized to perform action on resource.")}};
     });
-    States({{ValueState::Present, 0}, {ValueState::Present, 0}, {ValueState::Missing, -1}, {ValueState::Unreadable, -1}});
+    States(
+        {{ValueState::Present, 0}, {ValueState::Present, 0}, {ValueState::Missing, -1}, {ValueState::Unreadable, -1}});
     Click(Find(window, QStringLiteral("copyButton")));
     ASSERT_TRUE(WaitUntil([&] { return model->Status().has_value() && !model->IsBusy(); }));
     Pump();
@@ -126,7 +130,8 @@ TEST_F(MultiVaultWindowTest, TheCopyDialogShowsTheLettersCopiesTheTickedAndClose
               "Copied ApiBaseUrl to 1 vault, 0 already the same, 1 failed.");
     const QList<QQuickItem *> results = FindAll(window, QStringLiteral("resultText"));
     EXPECT_EQ(results[0]->property("text").toString(), "copied");
-    EXPECT_EQ(results[1]->property("text").toString(), "failed: The caller is not authorized to perform action on resource.");
+    EXPECT_EQ(results[1]->property("text").toString(),
+              "failed: The caller is not authorized to perform action on resource.");
     EXPECT_EQ(FindAll(window, QStringLiteral("stateText"))[0]->property("text").toString(), "A");
     SaveScreenshots(window, QStringLiteral("copy-to-vaults"));
 
@@ -192,21 +197,24 @@ TEST_F(MultiVaultWindowTest, RecentChangesShowsTheBusyNoteThenTheRowsFilteredByT
     vault->hold = false;
     Pump();
     EXPECT_FALSE(Find(window, QStringLiteral("busyNote"))->isVisible());
-    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(), "6 of 6 changes in the last 7 days.");
+    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(),
+              "6 of 6 changes in the last 7 days.");
     EXPECT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("historyLink")).size() == 6; }));
     SaveScreenshots(window, QStringLiteral("recent-changes"));
 
     Click(Find(window, QStringLiteral("filterBox")));
     Type(window, QStringLiteral("OPS"));
     EXPECT_EQ(model->Filter(), "OPS");
-    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(), "3 of 6 changes in the last 7 days.");
+    EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(),
+              "3 of 6 changes in the last 7 days.");
 
     Click(FindAll(window, QStringLiteral("historyLink"))[0]);
     ASSERT_EQ(windows.opened.size(), 1u);
     EXPECT_EQ(windows.opened[0].name, "Secret-1");
 
     // A vault without audit logs: the note stands in the summary line.
-    Changes(0, QStringLiteral("This vault does not send audit logs to Log Analytics, so its changes cannot be listed."));
+    Changes(0,
+            QStringLiteral("This vault does not send audit logs to Log Analytics, so its changes cannot be listed."));
     Click(Find(window, QStringLiteral("refreshButton")));
     ASSERT_TRUE(WaitUntil([&] { return model->Changes().empty() && !model->IsLoading(); }));
     Pump();
@@ -254,8 +262,10 @@ TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
     vault->finds.push_back([this] {
         std::vector<Vault::SecretMatch> matches;
         for (const Vault::VaultInfo &listed : Vaults())
-            matches.push_back({listed.Name, listed.VaultUri, listed.Location, QStringLiteral("ConnectionStrings--Main")});
-        return Vault::SecretSearchResult{matches, {QStringLiteral("kv-locked: The vault's firewall blocks your network.")}};
+            matches.push_back(
+                {listed.Name, listed.VaultUri, listed.Location, QStringLiteral("ConnectionStrings--Main")});
+        return Vault::SecretSearchResult{matches,
+                                         {QStringLiteral("kv-locked: The vault's firewall blocks your network.")}};
     });
     auto *box = Find(window, QStringLiteral("FindText"));
     Click(box);
@@ -277,7 +287,9 @@ TEST_F(MultiVaultWindowTest, TheFindViewSearchesOnEnterAndCopiesFromARow)
         EXPECT_LE(label->implicitWidth(), label->width());
     }
 
-    vault->values.push_back([] { return Vault::RevealedSecret{QStringLiteral("ConnectionStrings--Main"), QStringLiteral("Server=x"), {}, {}}; });
+    vault->values.push_back([] {
+        return Vault::RevealedSecret{QStringLiteral("ConnectionStrings--Main"), QStringLiteral("Server=x"), {}, {}};
+    });
     Click(FindAll(window, QStringLiteral("copyButton"))[2]);
     ASSERT_TRUE(WaitUntil([&] { return model->Status().has_value(); }));
     EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Server=x")});
@@ -331,10 +343,12 @@ TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
                  *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {})),
              QStringLiteral("Views/RulesCheckView.qml"), QStringLiteral("choiceList"), QStringLiteral("checkButton"));
     tickList(Keep(std::make_unique<CompareViewModel>(*services, [&vaults] { return vaults; })),
-             QStringLiteral("Views/CompareView.qml"), QStringLiteral("compareChoices"), QStringLiteral("compareButton"));
+             QStringLiteral("Views/CompareView.qml"), QStringLiteral("compareChoices"),
+             QStringLiteral("compareButton"));
     {
         SCOPED_TRACE("Copy");
-        auto *model = Keep(std::make_unique<CopyToVaultsViewModel>(vaults[0], QStringLiteral("ApiBaseUrl"), vaults, *services));
+        auto *model =
+            Keep(std::make_unique<CopyToVaultsViewModel>(vaults[0], QStringLiteral("ApiBaseUrl"), vaults, *services));
         QQuickWindow *window = ShowWindow(QStringLiteral("Views/CopyToVaultsWindow.qml"), model);
         ASSERT_NE(window, nullptr);
         auto *list = Find(window, QStringLiteral("targetList"));
@@ -368,7 +382,8 @@ TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
         WalkEveryRow(window, list, 30);
         // Tab goes on to the current match's buttons, then leaves the list.
         auto *row = list->property("currentItem").value<QQuickItem *>();
-        for (const QString &button : {QStringLiteral("openButton"), QStringLiteral("copyButton"), QStringLiteral("historyButton")}) {
+        for (const QString &button :
+             {QStringLiteral("openButton"), QStringLiteral("copyButton"), QStringLiteral("historyButton")}) {
             Key(window, Qt::Key_Tab);
             ASSERT_NE(window->activeFocusItem(), nullptr);
             EXPECT_EQ(window->activeFocusItem()->objectName(), button);
@@ -404,7 +419,8 @@ TEST_F(MultiVaultWindowTest, TheRulesCheckViewTicksChecksAndListsProblemsThenUnc
     vault->ruleChecks.push_back([] {
         return Vault::RuleCheckReport{
             {},
-            {{QStringLiteral("kv-orders"), QStringLiteral("ApiKey"), QStringLiteral("ApiKey is required but missing.")}},
+            {{QStringLiteral("kv-orders"), QStringLiteral("ApiKey"),
+              QStringLiteral("ApiKey is required but missing.")}},
             {{QStringLiteral("kv-beta"), QStringLiteral("Sql--Password"),
               QStringLiteral("The value could not be read: Operation get is not allowed on a disabled secret.")}},
             7};
@@ -414,7 +430,8 @@ TEST_F(MultiVaultWindowTest, TheRulesCheckViewTicksChecksAndListsProblemsThenUnc
     Pump();
     EXPECT_EQ(vault->calls.back().vaults.size(), 2u);
     EXPECT_FALSE(Find(window, QStringLiteral("errorText"))->isVisible());
-    EXPECT_EQ(Find(window, QStringLiteral("rulesFileText"))->property("text").toString(), *settings->Current().RulesFile);
+    EXPECT_EQ(Find(window, QStringLiteral("rulesFileText"))->property("text").toString(),
+              *settings->Current().RulesFile);
     EXPECT_EQ(Find(window, QStringLiteral("summaryText"))->property("text").toString(),
               "1 problem and 1 not checked in 2 vaults. 7 values checked.");
     EXPECT_TRUE(WaitUntil([&] { return FindAll(window, QStringLiteral("openButton")).size() == 2; }));

@@ -18,7 +18,8 @@ using KeyVault::Desktop::RecentChangesViewModel;
 using Vault::VaultChange;
 using Vault::VaultChanges;
 
-const QString NoLogs = QStringLiteral("This vault does not send audit logs to Log Analytics, so its changes cannot be listed.");
+const QString NoLogs =
+    QStringLiteral("This vault does not send audit logs to Log Analytics, so its changes cannot be listed.");
 
 class RecentChangesTest : public DialogsTest
 {

@@ -19,7 +19,6 @@ using KeyVault::Desktop::RulesCheckViewModel;
 using Vault::RuleCheckReport;
 using Vault::RuleProblem;
 
-
 const QByteArray Rules = R"({"vault": {"secrets": {"Api*": {"required": true}}}})";
 
 class RulesCheckTest : public DialogsTest
@@ -44,7 +43,9 @@ public:
 
     void Answer(std::vector<RuleProblem> problems, std::vector<RuleProblem> notChecked, int values)
     {
-        vault->ruleChecks.push_back([problems, notChecked, values] { return RuleCheckReport{{}, problems, notChecked, values}; });
+        vault->ruleChecks.push_back([problems, notChecked, values] {
+            return RuleCheckReport{{}, problems, notChecked, values};
+        });
     }
 
     std::vector<Vault::VaultInfo> listed;
@@ -89,13 +90,20 @@ TEST_F(RulesCheckTest, ACheckListsProblemsThenNotCheckedRowsWithItsSummary)
         int values;
         QString summary;
     };
-    const RuleProblem missing{QStringLiteral("kv-a"), QStringLiteral("ApiKey"), QStringLiteral("ApiKey is required but missing.")};
-    const RuleProblem pattern{QStringLiteral("kv-c"), QStringLiteral("ApiUrl"), QStringLiteral("ApiUrl does not match the pattern.")};
-    const RuleProblem unread{QStringLiteral("kv-c"), QStringLiteral("ApiSecret"), QStringLiteral("ApiSecret could not be read: Forbidden.")};
+    const RuleProblem missing{QStringLiteral("kv-a"), QStringLiteral("ApiKey"),
+                              QStringLiteral("ApiKey is required but missing.")};
+    const RuleProblem pattern{QStringLiteral("kv-c"), QStringLiteral("ApiUrl"),
+                              QStringLiteral("ApiUrl does not match the pattern.")};
+    const RuleProblem unread{QStringLiteral("kv-c"), QStringLiteral("ApiSecret"),
+                             QStringLiteral("ApiSecret could not be read: Forbidden.")};
     const std::vector<Case> cases = {
         {{0}, {}, {}, 1, QStringLiteral("All 1 vault passes. 1 values checked.")},
         {{0, 2}, {missing}, {}, 4, QStringLiteral("1 problem in 2 vaults. 4 values checked.")},
-        {{0, 1, 2}, {missing, pattern}, {unread}, 0, QStringLiteral("2 problems and 1 not checked in 3 vaults. 0 values checked.")},
+        {{0, 1, 2},
+         {missing, pattern},
+         {unread},
+         0,
+         QStringLiteral("2 problems and 1 not checked in 3 vaults. 0 values checked.")},
         {{2}, {}, {unread}, 3, QStringLiteral("0 problems and 1 not checked in 1 vault. 3 values checked.")},
     };
     for (const Case &c : cases) {
@@ -170,7 +178,8 @@ TEST_F(RulesCheckTest, ClearForgetsTheFindingsAndACheckUnderWayAppliesNothing)
         const int held = vault->HeldCount();
         vault->hold = true;
         if (failing)
-            vault->ruleChecks.push_back([]() -> RuleCheckReport { throw Core::Error(QStringLiteral("kv-a is gone.")); });
+            vault->ruleChecks.push_back(
+                []() -> RuleCheckReport { throw Core::Error(QStringLiteral("kv-a is gone.")); });
         else
             Answer({{QStringLiteral("kv-a"), QStringLiteral("Late"), QStringLiteral("Missing.")}}, {}, 1);
         auto running = model->CheckAsync();
@@ -199,7 +208,8 @@ TEST_F(RulesCheckTest, FailuresKeepTheEarlierResultAndTheTicksAreTakenAtTheStart
     Await(model->CheckAsync());
 
     // A vault that cannot be listed fails the whole check.
-    vault->ruleChecks.push_back([]() -> RuleCheckReport { throw Core::Error(QStringLiteral("kv-a could not be listed.")); });
+    vault->ruleChecks.push_back(
+        []() -> RuleCheckReport { throw Core::Error(QStringLiteral("kv-a could not be listed.")); });
     Await(model->CheckAsync());
     EXPECT_EQ(model->Error(), "kv-a could not be listed.");
     EXPECT_EQ(model->Problems().size(), 1u);

@@ -55,7 +55,8 @@ TEST_F(HubTest, TenantFollowsTheSavedSettingsAndReferencesCarryNameAndAddressOnl
     settings->Save(changed);
     EXPECT_EQ(services->TenantId(), std::optional<QString>("tenant-b"));
 
-    const Vault::VaultInfo vault{"kv", QUrl("https://kv.vault.azure.net/"), "westeurope", "rg", "sub", "Sub", "t", "/id"};
+    const Vault::VaultInfo vault{"kv", QUrl("https://kv.vault.azure.net/"), "westeurope", "rg", "sub", "Sub", "t",
+                                 "/id"};
     EXPECT_EQ(KeyVaultServices::ToReference(vault), (Vault::VaultReference{"kv", QUrl("https://kv.vault.azure.net/")}));
 
     QSignalSpy hidden(services.get(), &KeyVaultServices::valuesHidden);
@@ -67,8 +68,8 @@ TEST(LabelsTest, Cells)
 {
     using Vault::ValueState;
     const std::vector<std::pair<Vault::ValueCell, QString>> cases{
-        {{ValueState::Present, 0}, "A"},      {{ValueState::Present, 25}, "Z"},  {{ValueState::Present, 26}, "#27"},
-        {{ValueState::Present, 99}, "#100"},  {{ValueState::Missing, -1}, "-"},  {{ValueState::Disabled, -1}, "off"},
+        {{ValueState::Present, 0}, "A"},     {{ValueState::Present, 25}, "Z"}, {{ValueState::Present, 26}, "#27"},
+        {{ValueState::Present, 99}, "#100"}, {{ValueState::Missing, -1}, "-"}, {{ValueState::Disabled, -1}, "off"},
         {{ValueState::Unreadable, -1}, "?"},
     };
     for (const auto &[cell, text] : cases) {
@@ -103,13 +104,14 @@ class WindowsTest : public ::testing::Test
 protected:
     KeyVaultWindows Windows(QWindow *owner)
     {
-        return KeyVaultWindows([owner] { return owner; }, [this](const QString &file, QObject *) {
-            files << file;
-            auto *window = new QQuickWindow();
-            window->resize(600, 400);
-            made = window;
-            return window;
-        });
+        return KeyVaultWindows([owner] { return owner; },
+                               [this](const QString &file, QObject *) {
+                                   files << file;
+                                   auto *window = new QQuickWindow();
+                                   window->resize(600, 400);
+                                   made = window;
+                                   return window;
+                               });
     }
 
     QStringList files;
@@ -120,7 +122,8 @@ TEST_F(WindowsTest, ADialogWithoutAnOwnerShowsNothingAndEndsAtOnce)
 {
     auto windows = Windows(nullptr);
     QObject viewModel;
-    Await(windows.ShowModalAsync(QStringLiteral("Views/AddSecretWindow.qml"), &viewModel), std::chrono::milliseconds(100));
+    Await(windows.ShowModalAsync(QStringLiteral("Views/AddSecretWindow.qml"), &viewModel),
+          std::chrono::milliseconds(100));
     EXPECT_TRUE(files.isEmpty());
 }
 

@@ -114,7 +114,8 @@ public:
         }
         co_return listed;
     }
-    QCoro::Task<std::vector<Vault::SecretProperties>> GetPropertiesOfSecretVersionsAsync(QString, std::stop_token) override
+    QCoro::Task<std::vector<Vault::SecretProperties>> GetPropertiesOfSecretVersionsAsync(QString,
+                                                                                         std::stop_token) override
     {
         throw Core::Error(std::string("not in these tests"));
     }
@@ -122,7 +123,8 @@ public:
     {
         throw Core::Error(std::string("not in these tests"));
     }
-    QCoro::Task<Vault::KeyVaultSecret> SetSecretAsync(QString, QString, std::optional<QString>, std::stop_token) override
+    QCoro::Task<Vault::KeyVaultSecret> SetSecretAsync(QString, QString, std::optional<QString>,
+                                                      std::stop_token) override
     {
         throw Core::Error(std::string("not in these tests"));
     }
@@ -162,7 +164,8 @@ SpineTest::SpineTest() : apps(std::make_shared<AppsWorld>())
     auto graphCopy = graph;
     auto world = secrets;
     services = std::make_unique<KeyVault::Desktop::KeyVaultServices>(
-        [this, graphCopy, world](std::shared_ptr<Core::TokenCredential> credential) -> std::shared_ptr<Vault::IVaultService> {
+        [this, graphCopy,
+         world](std::shared_ptr<Core::TokenCredential> credential) -> std::shared_ptr<Vault::IVaultService> {
             ++vaultServicesMade;
             credentialsUsed.push_back(credential);
             return std::make_shared<Vault::VaultService>(world->Factory(), graphCopy);

@@ -16,8 +16,8 @@ namespace Tarnwick::Testing {
 class NoPhotos final : public Core::IProfilePhotoService
 {
 public:
-    QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential>, std::optional<QString>,
-                                                           std::stop_token) override
+    QCoro::Task<std::optional<QByteArray>> GetMyPhotoAsync(std::shared_ptr<Core::TokenCredential>,
+                                                           std::optional<QString>, std::stop_token) override
     {
         co_return std::nullopt;
     }

@@ -19,7 +19,8 @@ Vault::VaultInfo Info(const QString &name, const QString &address = {})
 {
     Vault::VaultInfo info;
     info.Name = name;
-    info.VaultUri = QUrl(address.isEmpty() ? QStringLiteral("https://") + name + QStringLiteral(".vault.test/") : address);
+    info.VaultUri =
+        QUrl(address.isEmpty() ? QStringLiteral("https://") + name + QStringLiteral(".vault.test/") : address);
     info.Location = QStringLiteral("westeurope");
     return info;
 }
@@ -84,7 +85,8 @@ TEST(VaultChoiceTest, SyncKeepsTicksByAddressInOneResetAndFollowsTheNewOrder)
 
     // Resource Graph's trailing "/" and another host case are the same vault; a renamed vault
     // keeps its tick; the new order wins.
-    VaultChoiceViewModel::Sync(list, {Info("c2", "https://C.vault.test"), Info("b"), Info("a", "https://a.vault.test:443/")});
+    VaultChoiceViewModel::Sync(list,
+                               {Info("c2", "https://C.vault.test"), Info("b"), Info("a", "https://a.vault.test:443/")});
     EXPECT_EQ(Checked(list), (std::vector<QString>{"c2", "a"}));
 
     // Two entries with one address are both ticked when either was.

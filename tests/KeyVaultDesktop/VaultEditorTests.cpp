@@ -320,8 +320,9 @@ TEST_F(VaultEditorTest, SaveChecksEmptyThenRulesThenAsksAndWritesANewVersion)
     EXPECT_TRUE(db->IsHidden());
     EXPECT_EQ(db->EditText(), "");
     EXPECT_EQ(db->Updated(), QDate::currentDate().toString("yyyy-MM-dd"));
-    EXPECT_EQ(editor->Status(), std::optional<QString>("Saved db-password as a new version. Apps that read "
-                                                       "configuration at start-up need a restart to pick up the change."));
+    EXPECT_EQ(editor->Status(),
+              std::optional<QString>("Saved db-password as a new version. Apps that read "
+                                     "configuration at start-up need a restart to pick up the change."));
 
     // The same value again: nothing written, the date stays.
     Row(*editor, "Api-Key")->SetUpdated("2024-01-01");
@@ -427,8 +428,9 @@ TEST_F(VaultEditorTest, CopyValueNameAndClearTheClipboard)
         clipboardKeepsOut = keptOut;
         Await(editor->CopyValueAsync(Row(*editor, "db-password")));
         EXPECT_EQ(clipboard.back(), "pw-1");
-        EXPECT_EQ(editor->Status(), std::optional<QString>(keptOut ? "Copied db-password. It is kept out of clipboard history."
-                                                                   : "Copied db-password. Clear the clipboard when you are done."));
+        EXPECT_EQ(editor->Status(),
+                  std::optional<QString>(keptOut ? "Copied db-password. It is kept out of clipboard history."
+                                                 : "Copied db-password. Clear the clipboard when you are done."));
         EXPECT_TRUE(editor->CanClearClipboard());
         EXPECT_TRUE(Row(*editor, "db-password")->IsHidden()); // never shown
         EXPECT_FALSE(Row(*editor, "db-password")->Value());
@@ -456,8 +458,9 @@ TEST_F(VaultEditorTest, DeleteAsksRemovesTheRowAndOffersAnUndoOfTheLastDeleteOnl
     dialogs.answers = {false};
     Await(editor->DeleteAsync(Row(*editor, "db-password")));
     EXPECT_EQ(dialogs.questions.back(), "Delete db-password from kv-orders?");
-    EXPECT_EQ(dialogs.details.back(), std::optional<QString>("It is only soft deleted: it stays recoverable until its "
-                                                             "purge date, nothing is purged, and you can undo straight away."));
+    EXPECT_EQ(dialogs.details.back(),
+              std::optional<QString>("It is only soft deleted: it stays recoverable until its "
+                                     "purge date, nothing is purged, and you can undo straight away."));
     EXPECT_EQ(vault->Count("delete"), 0);
 
     vault->purgeDate = QDateTime(QDate(2025, 4, 1), QTime(12, 0), Qt::UTC);
@@ -483,7 +486,7 @@ TEST_F(VaultEditorTest, DeleteAsksRemovesTheRowAndOffersAnUndoOfTheLastDeleteOnl
     EXPECT_FALSE(editor->CanUndoDelete());
     EXPECT_EQ(Names(editor->Secrets()), (NameList{"Api-Key", "cert-thumb", "disabled-one"}));
     EXPECT_EQ(counts.last().at(0).toInt(), 3); // 4, two deletes, one undo
-    Await(editor->UndoDeleteAsync()); // nothing left to undo
+    Await(editor->UndoDeleteAsync());          // nothing left to undo
     EXPECT_EQ(vault->Count("recover"), 1);
 }
 

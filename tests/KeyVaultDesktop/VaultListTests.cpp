@@ -57,7 +57,10 @@ protected:
 TEST_F(VaultListTest, LoadSortsWithoutRegardToCaseKeepingTheServiceOrderOfEqualNamesAndCountsSecrets)
 {
     SignIn();
-    SetVaults({{"beta", "westeurope"}, {"Alpha", "eastus"}, {"ALPHA", "northeurope"}, {"alpha", "westus"},
+    SetVaults({{"beta", "westeurope"},
+               {"Alpha", "eastus"},
+               {"ALPHA", "northeurope"},
+               {"alpha", "westus"},
                {"gamma", "westeurope"}});
     secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {"a"};
     secrets->names[ScriptedVaultGraph::UriOf("gamma").toString()] = {"a", "b", "c"};
@@ -84,8 +87,8 @@ TEST_F(VaultListTest, CountsLineUpWithEachVault)
 {
     SignIn();
     SetVaults({{"one", "westeurope"}, {"two", "westeurope"}});
-    secrets->names[ScriptedVaultGraph::UriOf("one").toString()] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
-                                                                   "k", "l"};
+    secrets->names[ScriptedVaultGraph::UriOf("one").toString()] = {"a", "b", "c", "d", "e", "f",
+                                                                   "g", "h", "i", "j", "k", "l"};
     secrets->names[ScriptedVaultGraph::UriOf("two").toString()] = {"a", "b"};
     Await(list->LoadAsync());
     EXPECT_EQ(Descriptions(), QStringList({QStringLiteral("West Europe \u00b7 12 secrets"),
@@ -172,7 +175,8 @@ TEST_F(VaultListTest, FilteringAwayTheSelectedVaultAnnouncesTheLostSelectionAfte
                      [&](const QString &name) { announced.emplace_back(name, list->IsRebuilding()); });
     list->SetFilter("east");
     EXPECT_EQ(list->Selected(), nullptr);
-    const auto selectedOutside = std::count(announced.begin(), announced.end(), std::make_pair(QString("selected"), false));
+    const auto selectedOutside =
+        std::count(announced.begin(), announced.end(), std::make_pair(QString("selected"), false));
     EXPECT_EQ(selectedOutside, 1);
 
     // Clearing the filter again does not bring the selection back.

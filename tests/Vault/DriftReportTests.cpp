@@ -26,20 +26,24 @@ std::vector<FingerprintMap> Maps(const QString &name, const std::vector<QString>
     return maps;
 }
 
-VaultRules Rules(std::vector<std::pair<QString, std::optional<SecretRule>>> secrets, std::vector<std::optional<QString>> ignore = {})
+VaultRules Rules(std::vector<std::pair<QString, std::optional<SecretRule>>> secrets,
+                 std::vector<std::optional<QString>> ignore = {})
 {
-    return VaultRules::FromDocument(VaultRulesDocument{VaultRulesSection{std::move(secrets), std::move(ignore)}}, "tarnwick.json");
+    return VaultRules::FromDocument(VaultRulesDocument{VaultRulesSection{std::move(secrets), std::move(ignore)}},
+                                    "tarnwick.json");
 }
 
 // The folded order used to sort many names is the case-insensitive order, for every pair of a
 // set that mixes case, punctuation around the letters, digits and names beyond ASCII.
 TEST(SecretNamesTest, TheFoldedOrderIsTheCaseInsensitiveOrder)
 {
-    const QStringList names = {QStringLiteral("api-key"), QStringLiteral("API-Key"), QStringLiteral("api_key"),
-                               QStringLiteral("Api[1]"),  QStringLiteral("api^"),    QStringLiteral("Zeta"),
-                               QStringLiteral("zeta2"),   QStringLiteral(""),        QStringLiteral("9lives"),
-                               QString::fromUtf8("\u00c4pfel"), QString::fromUtf8("\u212a-sign"),
-                               QStringLiteral("k-sign"), QString::fromUtf8("\u00e4pfel")};
+    const QStringList names = {QStringLiteral("api-key"),        QStringLiteral("API-Key"),
+                               QStringLiteral("api_key"),        QStringLiteral("Api[1]"),
+                               QStringLiteral("api^"),           QStringLiteral("Zeta"),
+                               QStringLiteral("zeta2"),          QStringLiteral(""),
+                               QStringLiteral("9lives"),         QString::fromUtf8("\u00c4pfel"),
+                               QString::fromUtf8("\u212a-sign"), QStringLiteral("k-sign"),
+                               QString::fromUtf8("\u00e4pfel")};
     const auto sign = [](int value) { return (value > 0) - (value < 0); };
     for (const QString &a : names) {
         for (const QString &b : names) {
@@ -142,8 +146,9 @@ TEST(ValueDriftReportTest, RowsBuiltARunAtATimeMatchEachNameLookedUpInEveryVault
     const auto report = ValueDriftReport::Build({{"a", {}}, {"b", {}}, {"c", {}}}, maps, {{}, {}, {}});
     EXPECT_EQ(report.Rows()[0].Cells,
               (std::vector<ValueCell>{{ValueState::Present, 0}, {ValueState::Present, 1}, {ValueState::Present, 0}}));
-    EXPECT_EQ(report.Rows()[1].Cells,
-              (std::vector<ValueCell>{{ValueState::Missing, -1}, {ValueState::Unreadable, -1}, {ValueState::Present, 0}}));
+    EXPECT_EQ(
+        report.Rows()[1].Cells,
+        (std::vector<ValueCell>{{ValueState::Missing, -1}, {ValueState::Unreadable, -1}, {ValueState::Present, 0}}));
 
     // Taking the rows over applies the rules as copying them does.
     const auto rules = Rules({{"API", SecretRule{.Differs = true}}}, {"only-*"});

@@ -15,8 +15,12 @@ class ValueDriftTest : public VaultServiceTest
 
 TEST_F(ValueDriftTest, GroupsEqualValuesAcrossVaultsAndMarksEveryOtherState)
 {
-    world->AddVault("one").Add("Shared", "x").Add("Api", "k").Add({.name = "Off", .value = "p", .enabled = false})
-        .Add("Locked", "z").FailReads("Locked", {403, "Caller is not authorized."})
+    world->AddVault("one")
+        .Add("Shared", "x")
+        .Add("Api", "k")
+        .Add({.name = "Off", .value = "p", .enabled = false})
+        .Add("Locked", "z")
+        .FailReads("Locked", {403, "Caller is not authorized."})
         .Add({.name = "cert", .value = "c", .managed = true});
     world->AddVault("two").Add("shared", "y").Add("API", "k").Add("Off", "p").Add("Locked", "z");
     world->AddVault("three").Add("SHARED", "x").Add("Empty", QString());
@@ -39,10 +43,11 @@ TEST_F(ValueDriftTest, GroupsEqualValuesAcrossVaultsAndMarksEveryOtherState)
     EXPECT_EQ(report.Rows()[3].Cells, (std::vector<C>{{ValueState::Disabled, -1}, {P, 0}, {ValueState::Missing, -1}}));
     EXPECT_EQ(report.Rows()[4].SecretName, "Shared");
     EXPECT_EQ(report.Rows()[4].Cells, (std::vector<C>{{P, 0}, {P, 1}, {P, 0}}));
-    EXPECT_EQ(report.Errors(),
-              (std::vector<std::optional<QString>>{
-                  QStringLiteral("1 value(s) could not be read. Check you have Get permission on secrets in this vault."),
-                  std::nullopt, std::nullopt}));
+    EXPECT_EQ(
+        report.Errors(),
+        (std::vector<std::optional<QString>>{
+            QStringLiteral("1 value(s) could not be read. Check you have Get permission on secrets in this vault."),
+            std::nullopt, std::nullopt}));
     EXPECT_EQ(report.Vaults(), (std::vector<VaultReference>{Ref("one"), Ref("two"), Ref("three")}));
     // The disabled secret was known from the listing and never read; the certificate never listed.
     const auto &reads = world->Vault("one").readNames;
@@ -155,13 +160,13 @@ TEST_F(SecretStateTest, ReadsTheSecretOnceInEveryVault)
     ASSERT_EQ(report.Rows().size(), 1u);
     EXPECT_EQ(report.Rows()[0].SecretName, "dB");
     EXPECT_EQ(report.Rows()[0].Cells, (std::vector<ValueCell>{{ValueState::Present, 0},
-                                                                {ValueState::Unreadable, -1},
-                                                                {ValueState::Present, 0},
-                                                                {ValueState::Unreadable, -1},
-                                                                {ValueState::Present, 1},
-                                                                {ValueState::Missing, -1},
-                                                                {ValueState::Disabled, -1},
-                                                                {ValueState::Unreadable, -1}}));
+                                                              {ValueState::Unreadable, -1},
+                                                              {ValueState::Present, 0},
+                                                              {ValueState::Unreadable, -1},
+                                                              {ValueState::Present, 1},
+                                                              {ValueState::Missing, -1},
+                                                              {ValueState::Disabled, -1},
+                                                              {ValueState::Unreadable, -1}}));
     std::vector<std::optional<QString>> errors(8);
     errors[1] = "dB belongs to a certificate in cert; it is not written over.";
     errors[3] = "dB belongs to a certificate in pem; it is not written over.";

@@ -90,8 +90,8 @@ int FakeKeyVaultWorld::TotalRequests() const
 {
     int total = 0;
     for (const auto &[host, vault] : m_vaults)
-        total += vault->readRequests + vault->listRequests + vault->writeRequests + vault->versionListRequests
-                 + vault->deleteRequests + vault->recoverRequests + vault->deletedListRequests;
+        total += vault->readRequests + vault->listRequests + vault->writeRequests + vault->versionListRequests +
+                 vault->deleteRequests + vault->recoverRequests + vault->deletedListRequests;
     return total;
 }
 
@@ -247,7 +247,8 @@ QCoro::Task<KeyVaultSecret> FakeSecretClient::GetSecretAsync(QString name, QStri
     }
     if (auto it = vault->readFailures.constFind(name.toCaseFolded()); it != vault->readFailures.constEnd())
         Throw(*it);
-    if (auto it = vault->versionReadFailures.find(version); !version.isEmpty() && it != vault->versionReadFailures.end())
+    if (auto it = vault->versionReadFailures.find(version);
+        !version.isEmpty() && it != vault->versionReadFailures.end())
         Throw(it->second);
     for (const auto &secret : vault->secrets) {
         if (secret.name.compare(name, Qt::CaseInsensitive) != 0)
@@ -376,9 +377,9 @@ QCoro::Task<SecretProperties> FakeSecretClient::RecoverDeletedSecretAndWaitAsync
         return gone.secret.name.compare(name, Qt::CaseInsensitive) == 0;
     });
     if (it == vault->deleted.end())
-        throw KeyVaultRequestException(404, QStringLiteral("SecretNotFound"), QString(),
-                                       QStringLiteral("Deleted Secret not found: %1\r\nStatus: 404 (Not Found)")
-                                           .arg(name));
+        throw KeyVaultRequestException(
+            404, QStringLiteral("SecretNotFound"), QString(),
+            QStringLiteral("Deleted Secret not found: %1\r\nStatus: 404 (Not Found)").arg(name));
     vault->secrets.push_back(it->secret);
     vault->deleted.erase(it);
     vault->pendingRecoveryConflicts = vault->conflictsAfterRecover;

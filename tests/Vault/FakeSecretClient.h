@@ -65,10 +65,10 @@ struct FakeVault
     std::vector<FakeSecret> secrets{};
     int pageSize = 25;
     std::optional<FakeFailure> listFailure{};
-    QHash<QString, FakeFailure> readFailures{}; // case-folded secret name -> failure of its reads
-    std::optional<std::chrono::milliseconds> latency{}; // overrides the world's
+    QHash<QString, FakeFailure> readFailures{};             // case-folded secret name -> failure of its reads
+    std::optional<std::chrono::milliseconds> latency{};     // overrides the world's
     std::optional<std::chrono::milliseconds> readLatency{}; // of value reads only
-    std::map<QString, FakeFailure> versionReadFailures{}; // version id -> failure of reads of that version
+    std::map<QString, FakeFailure> versionReadFailures{};   // version id -> failure of reads of that version
 
     int listRequests = 0;
     int readRequests = 0;
@@ -78,8 +78,8 @@ struct FakeVault
 
     // Writes, versions, delete and recover.
     std::vector<FakeDeletedSecret> deleted{};
-    std::optional<FakeFailure> versionsFailure{};     // listing a secret's versions
-    QHash<QString, FakeFailure> writeFailures{};      // case-folded secret name -> failure of its writes
+    std::optional<FakeFailure> versionsFailure{}; // listing a secret's versions
+    QHash<QString, FakeFailure> writeFailures{};  // case-folded secret name -> failure of its writes
     std::optional<FakeFailure> deleteFailure{};
     std::optional<FakeFailure> recoverFailure{};
     std::optional<FakeFailure> deletedListFailure{};

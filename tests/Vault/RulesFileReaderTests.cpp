@@ -124,9 +124,8 @@ TEST(RulesFileReaderTest, AKeyWrittenTwiceIsOneEntryWhileKeysInOtherCaseStaySepa
     const auto document = RulesFileReader::ReadDocument(QStringLiteral(R"({"vault": {"secrets": {
         "a": null, "Db": {"required": true}, "a": {"differs": true}, "DB": {}
       }}})"));
-    ExpectDocument(document,
-                   {{"a", SecretRule{.Differs = true}}, {"Db", SecretRule{.Required = true}}, {"DB", SecretRule{}}},
-                   {});
+    ExpectDocument(
+        document, {{"a", SecretRule{.Differs = true}}, {"Db", SecretRule{.Required = true}}, {"DB", SecretRule{}}}, {});
     // The later of two keys in different case applies; the replaced null rule is no fault.
     const VaultRules rules = RulesFileReader::Parse(QStringLiteral(R"({"vault": {"secrets": {
         "a": null, "Db": {"required": true}, "a": {"differs": true}, "DB": {}}}})"),
@@ -150,7 +149,8 @@ TEST(RulesFileReaderTest, ABadFileFailsWithOneSentenceNamingTheFileTheLineAndThe
         {"{} {}", "tarnwick.json line 1: not valid rules JSON at $."},
         {"{\n\"vault\": []}", "tarnwick.json line 2: not valid rules JSON at $.vault."},
         {"{\"vault\": {\n\"secrets\": [\"db\"]}}", "tarnwick.json line 2: not valid rules JSON at $.vault.secrets."},
-        {"{\"vault\": {\"secrets\": {\"db\": true}}}", "tarnwick.json line 1: not valid rules JSON at $.vault.secrets.db."},
+        {"{\"vault\": {\"secrets\": {\"db\": true}}}",
+         "tarnwick.json line 1: not valid rules JSON at $.vault.secrets.db."},
         {"{\"vault\": {\"secrets\": {\n  \"db\": {\n    \"required\": \"yes\"}}}}",
          "tarnwick.json line 3: not valid rules JSON at $.vault.secrets.db.required."},
         {"{\"vault\": {\"secrets\": {\"db\": {\"differs\": 1}}}}",
@@ -164,19 +164,25 @@ TEST(RulesFileReaderTest, ABadFileFailsWithOneSentenceNamingTheFileTheLineAndThe
         {"{\"vault\": {\"secrets\": {\"db\": {\"allowed\": [null]}}}}",
          "tarnwick.json line 1: not valid rules JSON at $.vault.secrets.db.allowed[0]."},
         {"{\"vault\": {\"ignore\": \"temp\"}}", "tarnwick.json line 1: not valid rules JSON at $.vault.ignore."},
-        {"{\"vault\": {\"ignore\": [\"a\",\n {}]}}", "tarnwick.json line 2: not valid rules JSON at $.vault.ignore[1]."},
-        {"{\"vault\": {\"secrets\": {\"db\": {},,}}}", "tarnwick.json line 1: not valid rules JSON at $.vault.secrets.db."},
+        {"{\"vault\": {\"ignore\": [\"a\",\n {}]}}",
+         "tarnwick.json line 2: not valid rules JSON at $.vault.ignore[1]."},
+        {"{\"vault\": {\"secrets\": {\"db\": {},,}}}",
+         "tarnwick.json line 1: not valid rules JSON at $.vault.secrets.db."},
         {"{\"vault\": {/* open\n\n}}", "tarnwick.json line 1: not valid rules JSON at $.vault."},
         // A fault of the JSON anywhere comes before the rules are looked at.
-        {"{\"vault\": {\"secrets\": {\"db\": null}}, \"x\": [1 2]}", "tarnwick.json line 1: not valid rules JSON at $.x[0]."},
-        {"{\"vault\": {\"secrets\": {\"db\": null}}}",
-         "tarnwick.json: the rule for db is empty. Give it an object, such as { \"required\": true }, or leave it out."},
+        {"{\"vault\": {\"secrets\": {\"db\": null}}, \"x\": [1 2]}",
+         "tarnwick.json line 1: not valid rules JSON at $.x[0]."},
+        {"{\"vault\": {\"secrets\": {\"db\": null}}}", "tarnwick.json: the rule for db is empty. Give it an object, "
+                                                       "such as { \"required\": true }, or leave it out."},
         {"{\"vault\": {\"secrets\": {\"ok\": {\"pattern\": \"^a\"}, \"db-*\": null, \"x\": {\"pattern\": \"(\"}}}}",
-         "tarnwick.json: the rule for db-* is empty. Give it an object, such as { \"required\": true }, or leave it out."},
+         "tarnwick.json: the rule for db-* is empty. Give it an object, such as { \"required\": true }, or leave it "
+         "out."},
         {"{\"vault\": {\"secrets\": {\"x\": {\"pattern\": \"(\"}, \"db\": null}}}",
-         "tarnwick.json: the pattern for x is not a valid regular expression. Missing closing parenthesis at offset 1."},
+         "tarnwick.json: the pattern for x is not a valid regular expression. Missing closing parenthesis at offset "
+         "1."},
         {"{\"vault\": {\"secrets\": {\"Api-*\": {\"pattern\": \"a{2,1}\"}}}}",
-         "tarnwick.json: the pattern for Api-* is not a valid regular expression. Numbers out of order in {} quantifier "
+         "tarnwick.json: the pattern for Api-* is not a valid regular expression. Numbers out of order in {} "
+         "quantifier "
          "at offset 5."},
     };
     for (const auto &c : cases) {
@@ -320,7 +326,8 @@ TEST_F(RulesFileLoadTest, ReadsTheFileHonouringAByteOrderMarkAndNamesThePathInFa
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(Await(RulesFileReader::LoadOptionalAsync(paths[0], stop.get_token())), Tarnwick::Core::OperationCanceled);
+    EXPECT_THROW(Await(RulesFileReader::LoadOptionalAsync(paths[0], stop.get_token())),
+                 Tarnwick::Core::OperationCanceled);
 }
 
 TEST(RulesValidationTest, AValueIsCheckedAgainstTheRuleForItsName)

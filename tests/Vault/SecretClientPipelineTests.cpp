@@ -55,10 +55,7 @@ protected:
     }
 
     // The vault's challenge already learnt, for tests about what follows it.
-    void KnowChallenge(const QUrl &vault = VaultUrl)
-    {
-        cache->Store(vault, *KeyVaultChallenge::Parse(Challenge));
-    }
+    void KnowChallenge(const QUrl &vault = VaultUrl) { cache->Store(vault, *KeyVaultChallenge::Parse(Challenge)); }
 
     std::unique_ptr<SecretClient> Client(const QUrl &vault = VaultUrl)
     {
@@ -293,16 +290,11 @@ TEST_F(SecretClientPipelineTest, ServerDelayWinsOverBackoffAndTheCapHolds)
     const QDateTime now = QDateTime::fromString("1994-11-06T08:49:30Z", Qt::ISODate);
     options.retry.clock = [now] { return now; };
     const std::vector<std::pair<HttpHeaders, std::chrono::milliseconds>> cases = {
-        {{{"Retry-After", "7"}}, 7000ms},
-        {{{"retry-after-ms", "250"}}, 250ms},
-        {{{"x-ms-retry-after-ms", "40"}}, 40ms},
-        {{{"Retry-After", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 7000ms},
-        {{{"Retry-After", "soon"}}, 800ms},
-        {{{"Retry-After", " 1.5 "}}, 1500ms},
-        {{{"Retry-After", "60"}}, 60000ms},
-        {{{"Retry-After", "-5"}}, 800ms},
-        {{{"retry-after-ms", "1e300"}}, 800ms},
-        {{{"retry-after-ms", "inf"}}, 800ms},
+        {{{"Retry-After", "7"}}, 7000ms},        {{{"retry-after-ms", "250"}}, 250ms},
+        {{{"x-ms-retry-after-ms", "40"}}, 40ms}, {{{"Retry-After", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 7000ms},
+        {{{"Retry-After", "soon"}}, 800ms},      {{{"Retry-After", " 1.5 "}}, 1500ms},
+        {{{"Retry-After", "60"}}, 60000ms},      {{{"Retry-After", "-5"}}, 800ms},
+        {{{"retry-after-ms", "1e300"}}, 800ms},  {{{"retry-after-ms", "inf"}}, 800ms},
     };
     for (const auto &[headers, expected] : cases) {
         SCOPED_TRACE(headers.front().first.toStdString() + ": " + headers.front().second.toStdString());
@@ -395,10 +387,14 @@ TEST_F(SecretClientPipelineTest, CancellationIsNeverRetried)
 TEST_F(SecretClientPipelineTest, PagingFollowsNextLinksThroughEmptyPagesWithTheToken)
 {
     KnowChallenge();
-    transport->Then(200, R"({"value":[],"nextLink":"https://myvault.vault.azure.net/secrets?api-version=2025-07-01&$skiptoken=a"})");
-    transport->Then(200, R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/a","managed":true,"contentType":"application/x-pkcs12"},)"
-                         R"({"id":"https://myvault.vault.azure.net/secrets/b","attributes":{"enabled":false,"updated":1700000000,"exp":1800000000}}],)"
-                         R"("nextLink":"https://MYVAULT.vault.azure.net:443/secrets?api-version=2025-07-01&$skiptoken=b"})");
+    transport->Then(
+        200,
+        R"({"value":[],"nextLink":"https://myvault.vault.azure.net/secrets?api-version=2025-07-01&$skiptoken=a"})");
+    transport->Then(
+        200,
+        R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/a","managed":true,"contentType":"application/x-pkcs12"},)"
+        R"({"id":"https://myvault.vault.azure.net/secrets/b","attributes":{"enabled":false,"updated":1700000000,"exp":1800000000}}],)"
+        R"("nextLink":"https://MYVAULT.vault.azure.net:443/secrets?api-version=2025-07-01&$skiptoken=b"})");
     transport->Then(200, R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/d"}],"nextLink":null})");
 
     const auto secrets = Await(Client()->GetPropertiesOfSecretsAsync({}));
@@ -426,7 +422,8 @@ TEST_F(SecretClientPipelineTest, ANextLinkOffTheVaultOrSeenBeforeFailsTheListing
     KnowChallenge();
     const QString first = QStringLiteral("https://myvault.vault.azure.net/secrets?api-version=2025-07-01");
     const std::vector<std::pair<QString, QString>> cases = {
-        {"https://myvault.vault.azure.net:8443/secrets?page=2", "another address (https://myvault.vault.azure.net:8443)"},
+        {"https://myvault.vault.azure.net:8443/secrets?page=2",
+         "another address (https://myvault.vault.azure.net:8443)"},
         {"https://elsewhere.example/p2", "another address (https://elsewhere.example)"},
         {"http://myvault.vault.azure.net/secrets?page=2", "another address (http://myvault.vault.azure.net)"},
         {first, "a page it had already given"},
@@ -434,9 +431,10 @@ TEST_F(SecretClientPipelineTest, ANextLinkOffTheVaultOrSeenBeforeFailsTheListing
     for (const auto &[link, why] : cases) {
         SCOPED_TRACE(link.toStdString());
         const std::size_t before = transport->Requests().size();
-        transport->Then(200, QStringLiteral(R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/a"}],"nextLink":"%1"})")
-                                 .arg(link)
-                                 .toUtf8());
+        transport->Then(
+            200, QStringLiteral(R"({"value":[{"id":"https://myvault.vault.azure.net/secrets/a"}],"nextLink":"%1"})")
+                     .arg(link)
+                     .toUtf8());
         try {
             Await(Client()->GetPropertiesOfSecretsAsync({}));
             ADD_FAILURE() << "no failure";
@@ -448,7 +446,9 @@ TEST_F(SecretClientPipelineTest, ANextLinkOffTheVaultOrSeenBeforeFailsTheListing
     }
 
     // A longer circle: the second page leads back to the first.
-    transport->Then(200, R"({"value":[],"nextLink":"https://myvault.vault.azure.net/secrets?api-version=2025-07-01&$skiptoken=a"})");
+    transport->Then(
+        200,
+        R"({"value":[],"nextLink":"https://myvault.vault.azure.net/secrets?api-version=2025-07-01&$skiptoken=a"})");
     transport->Then(200, QStringLiteral(R"({"value":[],"nextLink":"%1"})").arg(first).toUtf8());
     EXPECT_THROW(Await(Client()->GetPropertiesOfSecretsAsync({})), KeyVaultRequestException);
     EXPECT_EQ(transport->Remaining(), 0u);
@@ -510,8 +510,9 @@ TEST_F(SecretClientPipelineTest, FailureCarriesTheServiceTextInFullAndNoBody)
 TEST_F(SecretClientPipelineTest, DeleteWaitsUntilTheDeletedSecretCanBeReadAndRecoverLikewise)
 {
     KnowChallenge();
-    transport->Then(200, R"({"recoveryId":"https://myvault.vault.azure.net/deletedsecrets/db","deletedDate":1700000000,)"
-                         R"("scheduledPurgeDate":1707776000,"id":"https://myvault.vault.azure.net/secrets/db/v1"})");
+    transport->Then(200,
+                    R"({"recoveryId":"https://myvault.vault.azure.net/deletedsecrets/db","deletedDate":1700000000,)"
+                    R"("scheduledPurgeDate":1707776000,"id":"https://myvault.vault.azure.net/secrets/db/v1"})");
     transport->Then(404);
     transport->Then(404);
     transport->Then(200, R"({"value":"x"})");

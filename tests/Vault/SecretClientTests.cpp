@@ -83,8 +83,8 @@ TEST_F(SecretClientTest, WritesReadsListsDeletesAndRecoversWithoutEverPurging)
 
     const auto first = Await(Client(vault)->SetSecretAsync("db", "one", std::nullopt, {}));
     const auto second = Await(Client(vault)->SetSecretAsync("db", "two", QStringLiteral("text/plain"), {}));
-    EXPECT_EQ(vault.Versions("db"), (std::vector{first.Properties.Version.toStdString(),
-                                                 second.Properties.Version.toStdString()}));
+    EXPECT_EQ(vault.Versions("db"),
+              (std::vector{first.Properties.Version.toStdString(), second.Properties.Version.toStdString()}));
     EXPECT_EQ(vault.ContentType("db", first.Properties.Version.toStdString()), std::nullopt);
 
     const auto current = Await(Client(vault)->GetSecretAsync("db", {}, {}));
@@ -152,11 +152,10 @@ TEST_F(SecretClientTest, RefusalsCarryStatusCodesAndTheServiceText)
          "AccessDenied", "does not have secrets get permission"},
         {"missing", [](ISecretClient &c) { return c.GetSecretAsync("nope", {}, {}); }, 404, "SecretNotFound", "",
          "A secret with (name/id) nope was not found"},
-        {"missing version", [](ISecretClient &c) { return c.GetSecretAsync("off", "0123", {}); }, 404,
-         "SecretNotFound", "", "(name/id) off/0123"},
-        {"being recovered",
-         [](ISecretClient &c) { return c.SetSecretAsync("back", "y", std::nullopt, {}); }, 409, "Conflict",
-         "ObjectIsBeingRecovered", "is currently being recovered"},
+        {"missing version", [](ISecretClient &c) { return c.GetSecretAsync("off", "0123", {}); }, 404, "SecretNotFound",
+         "", "(name/id) off/0123"},
+        {"being recovered", [](ISecretClient &c) { return c.SetSecretAsync("back", "y", std::nullopt, {}); }, 409,
+         "Conflict", "ObjectIsBeingRecovered", "is currently being recovered"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -59,7 +59,8 @@ TEST(SecretGeneratorTest, CharactersAreDrawnUniformly)
             ++total;
         }
     }
-    const QString alphabet = SecretGenerator::Upper + SecretGenerator::Lower + SecretGenerator::Digits + SecretGenerator::Symbols;
+    const QString alphabet =
+        SecretGenerator::Upper + SecretGenerator::Lower + SecretGenerator::Digits + SecretGenerator::Symbols;
     ASSERT_EQ(counts.size(), 90u);
     double head = 0, tail = 0;
     for (int i = 0; i < alphabet.size(); ++i)

@@ -130,19 +130,19 @@ struct VaultAuditServiceTest : ::testing::Test
     FakeLogAnalytics logs;
     std::shared_ptr<StubCredential> credential = std::make_shared<StubCredential>();
     std::shared_ptr<AzureRestClient> rest = std::make_shared<AzureRestClient>(
-        credential, std::make_shared<Http::HttpClient>(Http::HttpClientOptions{std::chrono::seconds(20),
-                                                                               TestCa::TrustedRoots()}));
+        credential,
+        std::make_shared<Http::HttpClient>(Http::HttpClientOptions{std::chrono::seconds(20), TestCa::TrustedRoots()}));
     VaultAuditService service{rest, arm.BaseUrl(), logs.BaseUrl()};
 
     // A vault that sends to a workspace through its second setting, the first going to storage.
     void SendToWorkspace()
     {
         arm.SetDiagnosticSettings(
-            VaultId, nlohmann::json::array(
-                         {FakeAzureResourceManager::StorageSetting(
-                              "archive", "/subscriptions/s1/resourceGroups/rg/providers/Microsoft.Storage/"
-                                         "storageAccounts/archive"),
-                          FakeAzureResourceManager::WorkspaceSetting("to-logs", WorkspaceId)}));
+            VaultId,
+            nlohmann::json::array({FakeAzureResourceManager::StorageSetting(
+                                       "archive", "/subscriptions/s1/resourceGroups/rg/providers/Microsoft.Storage/"
+                                                  "storageAccounts/archive"),
+                                   FakeAzureResourceManager::WorkspaceSetting("to-logs", WorkspaceId)}));
         arm.AddWorkspace(WorkspaceId, CustomerId);
     }
 
@@ -164,11 +164,11 @@ struct VaultAuditServiceTest : ::testing::Test
 TEST_F(VaultAuditServiceTest, VaultChangesFollowSettingsToWorkspaceAndSendTheFilledQuery)
 {
     SendToWorkspace();
-    logs.SetTable(CustomerId, ChangeColumns,
-                  nlohmann::json::array(
-                      {{"2024-05-03T09:15:00.1234567Z", "ana@contoso.com", "SecretSet", "db-password"},
-                   {"2024-05-02T08:00:00Z", "", "SecretDelete", "old-key"},
-                   {"2024-05-01T07:00:00Z", nullptr, "SecretRecover", "old-key"}}));
+    logs.SetTable(
+        CustomerId, ChangeColumns,
+        nlohmann::json::array({{"2024-05-03T09:15:00.1234567Z", "ana@contoso.com", "SecretSet", "db-password"},
+                               {"2024-05-02T08:00:00Z", "", "SecretDelete", "old-key"},
+                               {"2024-05-01T07:00:00Z", nullptr, "SecretRecover", "old-key"}}));
 
     const auto [changes, note] = Changes();
 
@@ -213,11 +213,11 @@ TEST_F(VaultAuditServiceTest, SecretChangesSendTheFilledQueryAndKeepOnlyNamedRea
     SendToWorkspace();
     logs.SetTable(CustomerId, AuthorColumns,
                   nlohmann::json::array({{"2024-05-03T09:15:00Z", "ana@contoso.com"},
-                   {"2024-05-03T09:00:00Z", ""},
-                   {"2024-05-02T10:00:00", "11111111-2222-3333-4444-555555555555"},
-                   {"not a time", "bo@contoso.com"},
-                   {nullptr, "bo@contoso.com"},
-                   {"2024-05-01T12:30:00+02:00", "bo@contoso.com"}}));
+                                         {"2024-05-03T09:00:00Z", ""},
+                                         {"2024-05-02T10:00:00", "11111111-2222-3333-4444-555555555555"},
+                                         {"not a time", "bo@contoso.com"},
+                                         {nullptr, "bo@contoso.com"},
+                                         {"2024-05-01T12:30:00+02:00", "bo@contoso.com"}}));
 
     const auto lookup = Authors();
 
@@ -246,8 +246,8 @@ TEST_F(VaultAuditServiceTest, LogsOutOfReachGiveNotesInsteadOfChanges)
     const std::string noAuthors =
         "This vault does not send audit logs to Log Analytics, so who made each change is not known.";
     const std::string refused = unreadable + "AuthorizationFailed: The client does not have authorization.";
-    const FakeResponse forbidden(403, FakeAzureResourceManager::ErrorBody("AuthorizationFailed",
-                                                                          "The client does not have authorization."));
+    const FakeResponse forbidden(
+        403, FakeAzureResourceManager::ErrorBody("AuthorizationFailed", "The client does not have authorization."));
     const std::vector<Case> cases = {
         {"storage only",
          [](auto &arm, auto &) {
@@ -286,8 +286,8 @@ TEST_F(VaultAuditServiceTest, LogsOutOfReachGiveNotesInsteadOfChanges)
         {"query refused",
          [this](auto &, auto &logs) {
              SendToWorkspace();
-             const FakeResponse denied(403, FakeLogAnalytics::ErrorBody("InsufficientAccessError",
-                                                                        "The user doesn't have access."));
+             const FakeResponse denied(
+                 403, FakeLogAnalytics::ErrorBody("InsufficientAccessError", "The user doesn't have access."));
              for (int i = 0; i < 2; ++i)
                  logs.Script("POST", FakeLogAnalytics::QueryPath(CustomerId), denied);
          },
@@ -427,15 +427,9 @@ TEST_F(VaultAuditServiceTest, UnsafeNamesAndDaysAreRefusedBeforeAnyRequest)
 {
     SendToWorkspace();
     const std::vector<QString> unsafe = {
-        "",
-        "has space",
-        "quote\"",
-        "dot.name",
-        "trailing-line\n",
-        "semi;colon",
-        "ünïcode",
-        "@@DAYS@@",
-        QString(128, QLatin1Char('a')),
+        "",         "has space",       "quote\"",
+        "dot.name", "trailing-line\n", "semi;colon",
+        "ünïcode",  "@@DAYS@@",        QString(128, QLatin1Char('a')),
     };
     for (const auto &name : unsafe) {
         SCOPED_TRACE(name.toStdString());
@@ -485,13 +479,13 @@ TEST_F(VaultAuditServiceTest, RowsAreReadByColumnNameWhateverTheirPosition)
     // Columns in another order, an extra one, and "who" in the wrong case (not the column).
     logs.SetTable(CustomerId, {"SecretName", "Extra", "OperationName", "TimeGenerated", "who"},
                   nlohmann::json::array({{"db-password", "x", "SecretSet", "2024-05-03T09:15:00Z", "ana@contoso.com"},
-                   {"", "x", "SecretSet", "2024-05-03T09:14:00Z", "ana@contoso.com"},
-                   {"db-password", "x", "", "2024-05-03T09:13:00Z", "ana@contoso.com"},
-                   {"db-password", "x", 7, "2024-05-03T09:12:00Z", "ana@contoso.com"},
-                   {"db-password", "x", "SecretUpdate", "yesterday", "ana@contoso.com"},
-                   {"db-password"},
-                   "not a row",
-                   {"api-key", "x", "SecretPurge", "2024-05-01T00:00:00", "ana@contoso.com"}}));
+                                         {"", "x", "SecretSet", "2024-05-03T09:14:00Z", "ana@contoso.com"},
+                                         {"db-password", "x", "", "2024-05-03T09:13:00Z", "ana@contoso.com"},
+                                         {"db-password", "x", 7, "2024-05-03T09:12:00Z", "ana@contoso.com"},
+                                         {"db-password", "x", "SecretUpdate", "yesterday", "ana@contoso.com"},
+                                         {"db-password"},
+                                         "not a row",
+                                         {"api-key", "x", "SecretPurge", "2024-05-01T00:00:00", "ana@contoso.com"}}));
 
     const auto [changes, note] = Changes();
     EXPECT_EQ(note, std::nullopt);
@@ -625,8 +619,7 @@ TEST_F(VaultAuditServiceTest, VaultMissingFromTheListOrWithoutResourceIdGivesThe
          Listed("kv-prod", "https://kv-prod.vault.azure.net/", VaultId)},
     };
     for (const auto &vaults : lists) {
-        EXPECT_EQ(Await(service.GetVaultChangesAsync(asked, vaults, 7, Tenant)),
-                  (VaultChanges{asked, 7, {}, note}));
+        EXPECT_EQ(Await(service.GetVaultChangesAsync(asked, vaults, 7, Tenant)), (VaultChanges{asked, 7, {}, note}));
         EXPECT_EQ(Await(service.LookupSecretChangesAsync(asked, vaults, QStringLiteral("a"), Tenant)),
                   (AuditLookup{{}, note}));
     }

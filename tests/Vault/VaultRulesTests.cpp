@@ -22,11 +22,20 @@ TEST(WildcardPatternTest, StarStandsForAnyRunAndEverythingElseForItself)
         bool matches;
     };
     const std::vector<Case> cases{
-        {"db-*", "db-password", true},   {"db-*", "DB-USER", true},      {"db-*", "mydb-password", false},
-        {"db-*", "db-", true},           {"*", "anything", true},        {"*", "", true},
-        {"db.password", "db.password", true}, {"db.password", "dbxpassword", false},
-        {"a*b*c", "aXXbYYc", true},      {"a*b*c", "aXXbYY", false},     {"*-prod", "api-PROD", true},
-        {"a**b", "ab", true},            {"[x]", "[X]", true},           {"a*a*a*b", "aaaaaaaaaaaaaaaaaaaa", false},
+        {"db-*", "db-password", true},
+        {"db-*", "DB-USER", true},
+        {"db-*", "mydb-password", false},
+        {"db-*", "db-", true},
+        {"*", "anything", true},
+        {"*", "", true},
+        {"db.password", "db.password", true},
+        {"db.password", "dbxpassword", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"*-prod", "api-PROD", true},
+        {"a**b", "ab", true},
+        {"[x]", "[X]", true},
+        {"a*a*a*b", "aaaaaaaaaaaaaaaaaaaa", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
@@ -47,7 +56,7 @@ TEST(VaultRulesTest, FindRulePrefersExactThenTheLongestLiteralWildcard)
     EXPECT_TRUE(rules.FindRule("DB-PROD-user")->Required);
     EXPECT_TRUE(rules.FindRule("db-test")->Differs);
     EXPECT_EQ(*rules.FindRule("db-prod-password"), SecretRule{}); // exact beats every wildcard
-    EXPECT_TRUE(rules.FindRule("exact")->Differs);               // the later of two equal keys
+    EXPECT_TRUE(rules.FindRule("exact")->Differs);                // the later of two equal keys
     EXPECT_EQ(rules.FindRule("api-password")->Pattern, QStringLiteral("x"));
     EXPECT_EQ(rules.FindRule("nothing"), nullptr);
     EXPECT_EQ(rules.FindRule("db-password")->Pattern, QStringLiteral("x")); // longer literal part
@@ -81,8 +90,9 @@ TEST(VaultRulesTest, ANullRuleIsRefusedAndNoRulesMeanNothing)
         Rules({{"Db", std::nullopt}});
         ADD_FAILURE() << "a null rule was accepted";
     } catch (const VaultRulesException &e) {
-        EXPECT_EQ(e.Message(), "tarnwick.json: the rule for Db is empty. Give it an object, such as { \"required\": true }, "
-                               "or leave it out.");
+        EXPECT_EQ(e.Message(),
+                  "tarnwick.json: the rule for Db is empty. Give it an object, such as { \"required\": true }, "
+                  "or leave it out.");
     }
     for (const VaultRules &rules : {VaultRules(), VaultRules::FromDocument({}, "x.json")}) {
         EXPECT_EQ(rules.FindRule("a"), nullptr);

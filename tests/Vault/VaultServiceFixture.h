@@ -42,8 +42,7 @@ protected:
 
     std::unique_ptr<Vault::VaultService> MakeService()
     {
-        return std::make_unique<Vault::VaultService>(FakeKeyVaultWorld::Factory(world), graph,
-                                                     [this] { return now; });
+        return std::make_unique<Vault::VaultService>(FakeKeyVaultWorld::Factory(world), graph, [this] { return now; });
     }
 
     static Vault::VaultReference Ref(const QString &name) { return {name, FakeKeyVaultWorld::UriOf(name)}; }

@@ -50,21 +50,23 @@ protected:
 
     std::unique_ptr<VaultService> MakeAuditedService()
     {
-        return std::make_unique<VaultService>(FakeKeyVaultWorld::Factory(world), graph, [this] { return now; },
-                                              VaultAuditAccess{rest, arm.BaseUrl(), logs.BaseUrl()});
+        return std::make_unique<VaultService>(
+            FakeKeyVaultWorld::Factory(world), graph, [this] { return now; },
+            VaultAuditAccess{rest, arm.BaseUrl(), logs.BaseUrl()});
     }
 
     // The tenant's vault list holds the vault, its host written in capitals.
     void ListTheVault()
     {
-        graph->rows = {nlohmann::json{{"id", VaultId}, {"name", "kv-prod"}, {"vaultUri", "https://KV-PROD.vault.azure.net/"}},
-                       nlohmann::json{{"id", "/other"}, {"name", "other"}, {"vaultUri", "https://other.vault.azure.net/"}}};
+        graph->rows = {
+            nlohmann::json{{"id", VaultId}, {"name", "kv-prod"}, {"vaultUri", "https://KV-PROD.vault.azure.net/"}},
+            nlohmann::json{{"id", "/other"}, {"name", "other"}, {"vaultUri", "https://other.vault.azure.net/"}}};
     }
 
     void SendToWorkspace()
     {
-        arm.SetDiagnosticSettings(VaultId, nlohmann::json::array({FakeAzureResourceManager::WorkspaceSetting(
-                                               "to-logs", WorkspaceId)}));
+        arm.SetDiagnosticSettings(
+            VaultId, nlohmann::json::array({FakeAzureResourceManager::WorkspaceSetting("to-logs", WorkspaceId)}));
         arm.AddWorkspace(WorkspaceId, CustomerId);
     }
 
@@ -80,8 +82,13 @@ protected:
         auto &kv = world->AddVault("kv-prod");
         const FakeVersion current = versions.back();
         versions.pop_back();
-        kv.Add({.name = name, .value = current.value, .enabled = current.enabled, .contentType = current.contentType,
-                .version = current.version, .createdOn = current.createdOn, .history = std::move(versions)});
+        kv.Add({.name = name,
+                .value = current.value,
+                .enabled = current.enabled,
+                .contentType = current.contentType,
+                .version = current.version,
+                .createdOn = current.createdOn,
+                .history = std::move(versions)});
         return kv.secrets.back();
     }
     FakeVault &Vault() { return world->Vault("kv-prod"); }
@@ -111,12 +118,12 @@ TEST_F(SecretHistoryTest, ASecretTheVaultDoesNotHaveHasNoVersionsAndCostsNoReadN
 
 TEST_F(SecretHistoryTest, VersionsComeNewestFirstWithThoseWithoutACreationTimeLast)
 {
-    Secret("db", {{.version = "v10", .createdOn = At(10, 0)},
-                  {.version = "none"},
-                  {.version = "v11a", .createdOn = At(11, 0)},
-                  {.version = "v11b", .createdOn = At(11, 0)},
-                  {.version = "v12", .contentType = QStringLiteral("text/plain"), .createdOn = At(12, 0),
-                   .enabled = false}});
+    Secret("db",
+           {{.version = "v10", .createdOn = At(10, 0)},
+            {.version = "none"},
+            {.version = "v11a", .createdOn = At(11, 0)},
+            {.version = "v11b", .createdOn = At(11, 0)},
+            {.version = "v12", .contentType = QStringLiteral("text/plain"), .createdOn = At(12, 0), .enabled = false}});
     auto service = MakeAuditedService();
 
     const auto history = Await(service->GetSecretHistoryAsync(vault, "DB", false, false, std::nullopt));
@@ -125,8 +132,8 @@ TEST_F(SecretHistoryTest, VersionsComeNewestFirstWithThoseWithoutACreationTimeLa
     EXPECT_EQ(VersionIds(history), (std::vector<QString>{"v12", "v11a", "v11b", "v10", "none"}));
     EXPECT_EQ(history.Versions[0], (SecretVersionEntry{"v12", At(12, 0), false, QStringLiteral("text/plain"), true,
                                                        std::nullopt, std::nullopt}));
-    EXPECT_EQ(history.Versions[1], (SecretVersionEntry{"v11a", At(11, 0), true, std::nullopt, false, std::nullopt,
-                                                       std::nullopt}));
+    EXPECT_EQ(history.Versions[1],
+              (SecretVersionEntry{"v11a", At(11, 0), true, std::nullopt, false, std::nullopt, std::nullopt}));
     EXPECT_FALSE(history.Versions[4].CreatedOn.has_value());
     EXPECT_FALSE(history.AuditNote.has_value());
     // Neither letters nor authors asked for: nothing but the listing.
@@ -289,9 +296,9 @@ TEST_F(SecretHistoryTest, AuthorsComeFromTheAuditLogsOfTheListedVaultWithTheSame
     for (const auto &entry : history.Versions)
         authors.push_back(entry.ChangedBy);
     // One logged set may be the nearest for two versions made within two minutes of it.
-    EXPECT_EQ(authors, (std::vector<std::optional<QString>>{QStringLiteral("ana@contoso.com"),
-                                                            QStringLiteral("ana@contoso.com"),
-                                                            QStringLiteral("ben@contoso.com"), std::nullopt}));
+    EXPECT_EQ(authors,
+              (std::vector<std::optional<QString>>{QStringLiteral("ana@contoso.com"), QStringLiteral("ana@contoso.com"),
+                                                   QStringLiteral("ben@contoso.com"), std::nullopt}));
     EXPECT_FALSE(history.AuditNote.has_value());
     EXPECT_EQ(history.Vault, vault);
     ASSERT_EQ(graph->tenants.size(), 1u);
@@ -385,7 +392,8 @@ TEST_F(VaultChangesTest, TheListedVaultsChangesComeUnderTheGivenReferenceAndDays
 
     const auto changes = Await(service->GetVaultChangesAsync(vault, 1, Tenant));
 
-    EXPECT_EQ(changes, (VaultChanges{vault, 1,
+    EXPECT_EQ(changes, (VaultChanges{vault,
+                                     1,
                                      {VaultChange{At(12, 0), "ana@contoso.com", "SecretSet", "db"},
                                       VaultChange{At(11, 0), "unknown", "SecretDelete", "old"}},
                                      std::nullopt}));

@@ -15,18 +15,24 @@ class VaultListTest : public VaultServiceTest
 TEST_F(VaultListTest, RunsTheVaultQueryForTheTenantAndDropsRowsWithoutAUsableAddress)
 {
     auto row = [](const char *name, nlohmann::json vaultUri) {
-        return nlohmann::json{{"id", std::string("/subscriptions/s/resourceGroups/rg/providers/Microsoft.KeyVault/vaults/") + name},
-                              {"name", name},
-                              {"vaultUri", vaultUri},
-                              {"location", "westeurope"},
-                              {"resourceGroup", "rg"},
-                              {"subscriptionId", "s"},
-                              {"subscriptionName", nullptr},
-                              {"tenantId", "t"}};
+        return nlohmann::json{
+            {"id", std::string("/subscriptions/s/resourceGroups/rg/providers/Microsoft.KeyVault/vaults/") + name},
+            {"name", name},
+            {"vaultUri", vaultUri},
+            {"location", "westeurope"},
+            {"resourceGroup", "rg"},
+            {"subscriptionId", "s"},
+            {"subscriptionName", nullptr},
+            {"tenantId", "t"}};
     };
-    graph->rows = {row("alpha", "https://alpha.vault.azure.net/"), row("empty", ""), row("relative", "/vaults/x"),
-                   row("junk", "http://[::1"), row("nulled", nullptr), row("number", 42),
-                   nlohmann::json{{"name", "missing"}}, row("zulu", "https://zulu.vault.azure.net/")};
+    graph->rows = {row("alpha", "https://alpha.vault.azure.net/"),
+                   row("empty", ""),
+                   row("relative", "/vaults/x"),
+                   row("junk", "http://[::1"),
+                   row("nulled", nullptr),
+                   row("number", 42),
+                   nlohmann::json{{"name", "missing"}},
+                   row("zulu", "https://zulu.vault.azure.net/")};
     auto service = MakeService();
     const auto vaults = Await(service->GetVaultsAsync(QStringLiteral("tenant-1")));
 
@@ -37,7 +43,8 @@ TEST_F(VaultListTest, RunsTheVaultQueryForTheTenantAndDropsRowsWithoutAUsableAdd
     ASSERT_EQ(graph->tenants.size(), 1u);
     EXPECT_EQ(graph->tenants[0], QStringLiteral("tenant-1"));
     const QString query = graph->queries[0];
-    EXPECT_TRUE(query.startsWith("resources\r\n| where type =~ \"microsoft.keyvault/vaults\"\r\n| join kind=leftouter"));
+    EXPECT_TRUE(
+        query.startsWith("resources\r\n| where type =~ \"microsoft.keyvault/vaults\"\r\n| join kind=leftouter"));
     EXPECT_TRUE(query.endsWith("subscriptionName, tenantId\r\n| order by name asc"));
     EXPECT_EQ(query.count("\r\n"), 4);
 }
@@ -89,8 +96,8 @@ TEST_F(SecretListTest, SortsWithoutCaseAcrossPagesAndClassifiesAgainstOneInstant
     EXPECT_EQ(vault.listRequests, 3);
     EXPECT_EQ(world->clientsMade, 1);
     ASSERT_EQ(secrets.size(), 5u);
-    EXPECT_EQ(secrets[0], (SecretSummary{"Alpha", std::nullopt, std::nullopt, true, now.addDays(3),
-                                         SecretAttention::ExpiresSoon}));
+    EXPECT_EQ(secrets[0],
+              (SecretSummary{"Alpha", std::nullopt, std::nullopt, true, now.addDays(3), SecretAttention::ExpiresSoon}));
     EXPECT_EQ(secrets[1].Name, "alpha2");
     EXPECT_EQ(secrets[1].Attention, SecretAttention::None);
     EXPECT_EQ(secrets[2].Name, "beta");
@@ -121,7 +128,8 @@ TEST_F(SecretValueTest, OneValueIsReadWithItsVersionAndEveryFailurePassesOn)
     vault.Add("empty", QString());
     auto service = MakeService();
 
-    EXPECT_EQ(Await(service->GetSecretValueAsync(Ref("kv").VaultUri, "db")), (RevealedSecret{"Db", "s3cret", "v7", now}));
+    EXPECT_EQ(Await(service->GetSecretValueAsync(Ref("kv").VaultUri, "db")),
+              (RevealedSecret{"Db", "s3cret", "v7", now}));
     EXPECT_EQ(Await(service->GetSecretValueAsync(Ref("kv").VaultUri, "empty")).Value, QString());
     EXPECT_EQ(StatusOf(FailureOf(service->GetSecretValueAsync(Ref("kv").VaultUri, "off"))), 403);
     EXPECT_EQ(StatusOf(FailureOf(service->GetSecretValueAsync(Ref("kv").VaultUri, "gone"))), 404);
@@ -136,7 +144,8 @@ TEST_F(SecretValueTest, ValuesAreReadOncePerDistinctNameWithEachRefusalAsAState)
     vault.Add("Locked", "x").FailReads("Locked", {403, "Caller is not authorized to perform action on resource."});
     auto service = MakeService();
 
-    const auto values = Await(service->GetSecretValuesAsync(Ref("kv").VaultUri, {"db", "DB", "Api", "Off", "Locked", "Nope"}));
+    const auto values =
+        Await(service->GetSecretValuesAsync(Ref("kv").VaultUri, {"db", "DB", "Api", "Off", "Locked", "Nope"}));
 
     ASSERT_EQ(values.size(), 5u);
     EXPECT_EQ(values[0], (SecretValue{"Db", ValueState::Present, "one", "v1", now}));
@@ -202,7 +211,8 @@ TEST_F(SecretValueTest, VersionValuesSkipBlankIdsAndMapRefusals)
     vault.Add({.name = "Off", .enabled = false});
     auto service = MakeService();
 
-    const auto values = Await(service->GetSecretVersionValuesAsync(Ref("kv").VaultUri, "Db", {"v2", "V2", "   ", "v1", "v0"}));
+    const auto values =
+        Await(service->GetSecretVersionValuesAsync(Ref("kv").VaultUri, "Db", {"v2", "V2", "   ", "v1", "v0"}));
     ASSERT_EQ(values.size(), 4u);
     EXPECT_EQ(values[0], (SecretVersionValue{"v2", ValueState::Present, "new"}));
     EXPECT_EQ(values[1], (SecretVersionValue{"   ", ValueState::Missing, std::nullopt}));
@@ -224,10 +234,13 @@ TEST_F(SearchTest, MatchesPartOfANameWithColonsAsDoubleDashesSortedBySecretThenV
     world->AddVault("A").Add("ConnectionStrings--Main", "1").Add({.name = "cert--main", .managed = true});
     auto service = MakeService();
 
-    const auto found = Await(service->FindSecretsAsync({Info("b", "northeurope"), Info("A")}, "  ConnectionStrings:Main ", false));
+    const auto found =
+        Await(service->FindSecretsAsync({Info("b", "northeurope"), Info("A")}, "  ConnectionStrings:Main ", false));
     ASSERT_EQ(found.Matches.size(), 2u);
-    EXPECT_EQ(found.Matches[0], (SecretMatch{"A", FakeKeyVaultWorld::UriOf("A"), "westeurope", "ConnectionStrings--Main"}));
-    EXPECT_EQ(found.Matches[1], (SecretMatch{"b", FakeKeyVaultWorld::UriOf("b"), "northeurope", "connectionstrings--main"}));
+    EXPECT_EQ(found.Matches[0],
+              (SecretMatch{"A", FakeKeyVaultWorld::UriOf("A"), "westeurope", "ConnectionStrings--Main"}));
+    EXPECT_EQ(found.Matches[1],
+              (SecretMatch{"b", FakeKeyVaultWorld::UriOf("b"), "northeurope", "connectionstrings--main"}));
     EXPECT_TRUE(found.Problems.empty());
 
     const auto everything = Await(service->FindSecretsAsync({Info("b"), Info("A")}, "", false));
@@ -248,14 +261,15 @@ TEST_F(SearchTest, EveryNameOrdersWithoutRegardToCaseOutsideAsciiTooThenByVault)
     QStringList order;
     for (const SecretMatch &match : found.Matches)
         order << match.VaultName + "/" + match.SecretName;
-    EXPECT_EQ(order, QStringList({"A/alpha", "b/k-one", "c/\u212A-one", "b/mid", "A/n", "b/Zeta", "c/zeta", "A/\u00C4pfel",
-                                  "b/\u00E4pfel", "c/\u00C4pfel", "A/\u00F1"}));
+    EXPECT_EQ(order, QStringList({"A/alpha", "b/k-one", "c/\u212A-one", "b/mid", "A/n", "b/Zeta", "c/zeta",
+                                  "A/\u00C4pfel", "b/\u00E4pfel", "c/\u00C4pfel", "A/\u00F1"}));
 }
 
 TEST_F(SearchTest, AVaultThatRefusesItsListingBecomesAProblemAndTheOthersStillMatch)
 {
     world->AddVault("one").Add("x", "1");
-    world->AddVault("two").listFailure = FakeFailure{403, "  Access denied to vault two.  \r\nStatus: 403 (Forbidden)\nmore"};
+    world->AddVault("two").listFailure =
+        FakeFailure{403, "  Access denied to vault two.  \r\nStatus: 403 (Forbidden)\nmore"};
     world->AddVault("three").Add("xy", "1");
     auto service = MakeService();
 

@@ -30,7 +30,8 @@ TEST_F(RulesCheckServiceTest, ReportsMissingNamesThenValueProblemsPerVaultInVaul
     prod.Add("Env", "Prod"); // allowed entries compare with case
     prod.Add("api-main", "key-1");
     prod.Add({.name = "api-off", .enabled = false});
-    prod.Add("api-locked", "nope").FailReads("api-locked", {403, "Caller is not authorized to perform action on resource."});
+    prod.Add("api-locked", "nope")
+        .FailReads("api-locked", {403, "Caller is not authorized to perform action on resource."});
     prod.Add("api-legacy", "anything"); // an exact rule that asks nothing switches the wildcard off
     prod.Add("free-text", "x");         // no value rule: never read
     prod.Add("tmp-api-x", "bad");       // ignored

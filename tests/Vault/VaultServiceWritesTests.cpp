@@ -68,11 +68,16 @@ TEST_F(WritesTest, SetComparesFirstAndChoosesTheContentTypeOfTheNewVersion)
         std::optional<QString> writtenContentType; // when written
     };
     const FakeSecret plain{.name = "Db", .value = "same", .contentType = QStringLiteral("text/plain")};
-    FakeSecret disabled{.name = "Db", .value = "same", .enabled = false, .contentType = QStringLiteral("old/type"),
-                        .version = "v3", .createdOn = At(3)};
+    FakeSecret disabled{.name = "Db",
+                        .value = "same",
+                        .enabled = false,
+                        .contentType = QStringLiteral("old/type"),
+                        .version = "v3",
+                        .createdOn = At(3)};
     // The newest by creation time is listed in the middle; the first listed loses to it.
     disabled.history = {{"v1", "a", QStringLiteral("first/type"), At(1), {}},
                         {"v2", "b", QStringLiteral("newest/type"), At(9), {}}};
+    // clang-format off
     const std::vector<Case> cases{
         {"equal value, no type given: whatever the current type", plain, false, {}, "same", {},
          SecretWriteOutcome::AlreadySame, {}},
@@ -97,6 +102,7 @@ TEST_F(WritesTest, SetComparesFirstAndChoosesTheContentTypeOfTheNewVersion)
         {"read refused, given type wins", disabled, true, {}, "same", QStringLiteral("given"),
          SecretWriteOutcome::Written, QStringLiteral("given")},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         world = std::make_shared<FakeKeyVaultWorld>();
@@ -128,14 +134,17 @@ TEST_F(WritesTest, SetCreatesAMissingSecretAndGivesEveryVaultItsOwnResult)
 {
     world->AddVault("a").Add({.name = "Db", .value = "old", .contentType = QStringLiteral("text/plain")});
     world->AddVault("b");
-    world->AddVault("c").Add("Db", "old").writeFailures.insert(
-        "db", FakeFailure{403, "  The user does not have secrets set permission.  \r\nStatus: 403 (Forbidden)\nmore"});
+    world->AddVault("c")
+        .Add("Db", "old")
+        .writeFailures.insert(
+            "db",
+            FakeFailure{403, "  The user does not have secrets set permission.  \r\nStatus: 403 (Forbidden)\nmore"});
     world->AddVault("d").Add("Db", "x").FailReads("db", FakeFailure{500, "Internal error.\nStatus: 500"});
     world->latency = 1ms;
     auto service = MakeWriter();
 
-    const auto results = Await(service->SetSecretAsync({Ref("a"), Ref("b"), Ref("c"), Ref("d")}, "Db", "new",
-                                                       std::nullopt));
+    const auto results =
+        Await(service->SetSecretAsync({Ref("a"), Ref("b"), Ref("c"), Ref("d")}, "Db", "new", std::nullopt));
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0], Written(Ref("a"), "w1"));
     EXPECT_EQ(world->Vault("a").Find("Db")->contentType, std::optional<QString>("text/plain"));
@@ -178,19 +187,20 @@ TEST_F(WritesTest, AddWritesOnlyWhereTheNameIsFree)
     world->AddVault("blank");
     auto service = MakeWriter();
 
-    const auto results = Await(service->AddSecretAsync({Ref("free"), Ref("taken"), Ref("gone"), Ref("hidden")},
-                                                       "Api", "secret", QStringLiteral("  text/plain "), false));
+    const auto results = Await(service->AddSecretAsync({Ref("free"), Ref("taken"), Ref("gone"), Ref("hidden")}, "Api",
+                                                       "secret", QStringLiteral("  text/plain "), false));
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0], (SecretAddResult{Ref("free"), SecretAddOutcome::Added, "w1", std::nullopt}));
     EXPECT_EQ(world->Vault("free").Find("Api")->contentType, std::optional<QString>("text/plain"));
     EXPECT_EQ(results[1], (SecretAddResult{Ref("taken"), SecretAddOutcome::AlreadyExists, std::nullopt, std::nullopt}));
     EXPECT_EQ(world->Vault("taken").writeRequests, 0);
-    EXPECT_EQ(results[2],
-              (SecretAddResult{Ref("gone"), SecretAddOutcome::Deleted, std::nullopt,
-                               "A deleted secret named Api is waiting to be purged. Recover it to save the new value."}));
+    EXPECT_EQ(
+        results[2],
+        (SecretAddResult{Ref("gone"), SecretAddOutcome::Deleted, std::nullopt,
+                         "A deleted secret named Api is waiting to be purged. Recover it to save the new value."}));
     EXPECT_EQ(world->Vault("gone").recoverRequests, 0);
-    EXPECT_EQ(results[3], (SecretAddResult{Ref("hidden"), SecretAddOutcome::Failed, std::nullopt,
-                                           "No list permission."}));
+    EXPECT_EQ(results[3],
+              (SecretAddResult{Ref("hidden"), SecretAddOutcome::Failed, std::nullopt, "No list permission."}));
     EXPECT_EQ(world->Vault("hidden").writeRequests, 0);
 
     Await(service->AddSecretAsync({Ref("blank")}, "Api", "secret", QStringLiteral("   "), false));
@@ -207,9 +217,9 @@ TEST_F(WritesTest, AddWithRecoveryRecoversThenSets)
     world->AddVault("no-write").AddDeleted("Api", "old").writeFailures.insert("api", FakeFailure{403, "No set.\nx"});
     auto service = MakeWriter();
 
-    const auto results = Await(service->AddSecretAsync(
-        {Ref("new-value"), Ref("same-value"), Ref("no-recover"), Ref("no-write")}, "Api", "secret", std::nullopt,
-        true));
+    const auto results =
+        Await(service->AddSecretAsync({Ref("new-value"), Ref("same-value"), Ref("no-recover"), Ref("no-write")}, "Api",
+                                      "secret", std::nullopt, true));
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0], (SecretAddResult{Ref("new-value"), SecretAddOutcome::Recovered, "w1", std::nullopt}));
     EXPECT_EQ(world->Vault("new-value").Find("Api")->value, "secret");
@@ -252,8 +262,8 @@ TEST_F(WritesTest, CopyTakesValueAndContentTypeExactlyFromTheSource)
     world->AddVault("empty");
     auto service = MakeWriter();
 
-    const auto results = Await(
-        service->CopySecretAsync(Ref("src"), {Ref("typed"), Ref("same-value"), Ref("same"), Ref("empty")}, "Db"));
+    const auto results =
+        Await(service->CopySecretAsync(Ref("src"), {Ref("typed"), Ref("same-value"), Ref("same"), Ref("empty")}, "Db"));
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0], Written(Ref("typed"), "w1"));
     EXPECT_EQ(world->Vault("typed").Find("Db")->contentType, std::nullopt);
@@ -285,6 +295,7 @@ TEST_F(WritesTest, CopyAndSyncNeverTakeNorWriteOverACertificatesSecret)
     };
     const QString notCopied = "tls-cert belongs to a certificate in src; it is not copied.";
     const QString notWrittenOver = "tls-cert belongs to a certificate in dst; it is not written over.";
+    // clang-format off
     const std::vector<Case> cases{
         {"managed source", secret("key", QStringLiteral("application/x-pkcs12"), true), {}, false, notCopied},
         {"managed source without a content type", secret("key", {}, true), {}, false, notCopied},
@@ -300,6 +311,7 @@ TEST_F(WritesTest, CopyAndSyncNeverTakeNorWriteOverACertificatesSecret)
         {"another content type is plain", secret("new", QStringLiteral("application/x-pkcs12+json")),
          secret("old", QStringLiteral("application/pem")), false, {}},
     };
+    // clang-format on
     for (const bool sync : {false, true}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(sync ? "sync: " : "copy: ") + c.what);
@@ -350,8 +362,8 @@ TEST_F(WritesTest, SyncCopiesEachDistinctNameFourAtATime)
     EXPECT_EQ(results[1].SecretName, "Missing");
     EXPECT_EQ(results[1].Results, (std::vector{Failed(Ref("t1"), "Missing was not found in src."),
                                                Failed(Ref("t2"), "Missing was not found in src.")}));
-    EXPECT_EQ(results[2].Results, (std::vector{Failed(Ref("t1"), "Forbidden read."),
-                                               Failed(Ref("t2"), "Forbidden read.")}));
+    EXPECT_EQ(results[2].Results,
+              (std::vector{Failed(Ref("t1"), "Forbidden read."), Failed(Ref("t2"), "Forbidden read.")}));
     EXPECT_EQ(results[9].SecretName, "N6");
     EXPECT_EQ(world->Vault("t2").Find("N6")->value, "v6");
     EXPECT_EQ(source.highWater, VaultService::NamesPerSync);
@@ -414,12 +426,12 @@ TEST_F(WritesTest, DeleteAndRecoverGiveOneOutcomePerVault)
 
     const auto deleted = Await(service->DeleteSecretAsync({Ref("has"), Ref("lacks"), Ref("denied")}, "Db"));
     ASSERT_EQ(deleted.size(), 3u);
-    EXPECT_EQ(deleted[0], (SecretDeleteResult{Ref("has"), SecretDeleteOutcome::Deleted,
-                                              world->Vault("has").FindDeleted("Db")->scheduledPurgeDate,
-                                              std::nullopt}));
+    EXPECT_EQ(deleted[0],
+              (SecretDeleteResult{Ref("has"), SecretDeleteOutcome::Deleted,
+                                  world->Vault("has").FindDeleted("Db")->scheduledPurgeDate, std::nullopt}));
     EXPECT_TRUE(deleted[0].ScheduledPurgeDate);
-    EXPECT_EQ(deleted[1], (SecretDeleteResult{Ref("lacks"), SecretDeleteOutcome::NotFound, std::nullopt,
-                                              std::nullopt}));
+    EXPECT_EQ(deleted[1],
+              (SecretDeleteResult{Ref("lacks"), SecretDeleteOutcome::NotFound, std::nullopt, std::nullopt}));
     EXPECT_EQ(deleted[2], (SecretDeleteResult{Ref("denied"), SecretDeleteOutcome::Failed, std::nullopt,
                                               "The user does not have secrets delete permission."}));
 
@@ -569,9 +581,9 @@ TEST_F(WritesEndToEndTest, ACertificatesSecretIsNeitherCopiedNorWrittenOver)
     auto service = MakeService();
 
     const auto copied = Await(service->CopySecretAsync(Ref(a), {Ref(b)}, "tls-cert"));
-    EXPECT_EQ(copied, (std::vector<SecretWriteResult>{
-                          {Ref(b), SecretWriteOutcome::Failed, std::nullopt,
-                           "tls-cert belongs to a certificate in vault-a; it is not copied."}}));
+    EXPECT_EQ(copied,
+              (std::vector<SecretWriteResult>{{Ref(b), SecretWriteOutcome::Failed, std::nullopt,
+                                               "tls-cert belongs to a certificate in vault-a; it is not copied."}}));
     const auto synced = Await(service->SyncSecretsAsync(Ref(a), {Ref(b)}, {"tls-cert", "api-cert"}));
     ASSERT_EQ(synced.size(), 2u);
     EXPECT_EQ(synced[0].Results, copied);

@@ -109,7 +109,8 @@ TEST_F(AppsEndToEndTest, RestartASlotAndWaitForItsHealthThroughTheWindow)
               "Restarted payments-api/staging. Healthy: status 200 after 0 seconds (3 checks).");
     EXPECT_EQ(azure->webApp.Probes(), 3u);
     EXPECT_EQ(azure->resourceManager.Restarts(),
-              std::vector<std::string>{FakeAzure::AppId({QStringLiteral("payments-api"), QStringLiteral("staging"), {}, {}, {}})});
+              std::vector<std::string>{
+                  FakeAzure::AppId({QStringLiteral("payments-api"), QStringLiteral("staging"), {}, {}, {}})});
 
     EXPECT_EQ(Restart(QStringLiteral("identity-portal"), QStringLiteral("Production")),
               "Restarted identity-portal. It has no health check path set, so its health was not checked.");

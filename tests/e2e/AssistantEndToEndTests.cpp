@@ -87,7 +87,8 @@ TEST_F(AssistantEndToEndTest, SetUpAskAndRunActionsWithoutAShownValueReachingThe
                                {"compare_vaults", R"({"vaults":["KV-Identity","kv-payments-prod"],"values":true})"}}));
     const std::vector<std::string> pieces = {"KV-Identity holds ", "`canary-secret` and `secret-1`. ",
                                              "Both are also in kv-payments-prod, ", "with the same canary value."};
-    azure->assistant.AnswerStream(FakeAssistantProviders::Messages, FakeAssistantProviders::AnthropicAnswer(pieces, {}, 250ms));
+    azure->assistant.AnswerStream(FakeAssistantProviders::Messages,
+                                  FakeAssistantProviders::AnthropicAnswer(pieces, {}, 250ms));
 
     Click(Find("question"));
     Type("What is in KV-Identity?");
@@ -122,7 +123,8 @@ TEST_F(AssistantEndToEndTest, SetUpAskAndRunActionsWithoutAShownValueReachingThe
     }
     ASSERT_EQ(actions.size(), 2u);
     ASSERT_TRUE(actions[0]->Result().has_value());
-    EXPECT_TRUE(actions[0]->Result()->startsWith(QStringLiteral("KV-Identity: 2 of 2 secrets\n"))) << actions[0]->Result()->toStdString();
+    EXPECT_TRUE(actions[0]->Result()->startsWith(QStringLiteral("KV-Identity: 2 of 2 secrets\n")))
+        << actions[0]->Result()->toStdString();
     ASSERT_TRUE(actions[1]->Result().has_value());
     EXPECT_TRUE(actions[1]->Result()->startsWith(QStringLiteral("Compared KV-Identity, kv-payments-prod by value")))
         << actions[1]->Result()->toStdString();
@@ -136,8 +138,9 @@ TEST_F(AssistantEndToEndTest, SetUpAskAndRunActionsWithoutAShownValueReachingThe
     bool answerShown = false;
     for (QQuickItem *item : AllIn(Window(), "prose")) {
         const QString text = item->property("text").toString();
-        answerShown = answerShown || (item->isVisible() && text.contains(QStringLiteral("with the same canary value.")) &&
-                                      text.contains(QStringLiteral("canary-secret</")));
+        answerShown =
+            answerShown || (item->isVisible() && text.contains(QStringLiteral("with the same canary value.")) &&
+                            text.contains(QStringLiteral("canary-secret</")));
     }
     EXPECT_TRUE(answerShown);
     SaveScreenshots("assistant-e2e-answer");

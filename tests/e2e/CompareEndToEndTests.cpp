@@ -78,8 +78,8 @@ protected:
         Compare().SetSourceIndex(source);
         Click(InWindow(QStringLiteral("syncButton")));
         Confirm(true);
-        ASSERT_TRUE(WaitUntil([&] { return Compare().Status().has_value() && !Compare().IsBusy(); },
-                              std::chrono::seconds(30)));
+        ASSERT_TRUE(
+            WaitUntil([&] { return Compare().Status().has_value() && !Compare().IsBusy(); }, std::chrono::seconds(30)));
         WaitCompared();
     }
 
@@ -148,8 +148,9 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
     Confirm(true);
     ASSERT_TRUE(WaitUntil([&] { return Compare().Status().has_value(); }, std::chrono::seconds(30)));
     WaitCompared();
-    EXPECT_EQ(Compare().Status(),
-              std::optional<QString>("Copied 2 secrets from kv-payments-prod: 3 written, 1 already the same, 0 failed."));
+    EXPECT_EQ(
+        Compare().Status(),
+        std::optional<QString>("Copied 2 secrets from kv-payments-prod: 3 written, 1 already the same, 0 failed."));
     EXPECT_FALSE(Compare().Error());
 
     // The rows agree now: drift no more, so hidden until Show all.
@@ -162,8 +163,9 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
     EXPECT_EQ(dev.CurrentValue("canary"), std::optional<std::string>(Canary.toStdString()));
     EXPECT_EQ(dev.Versions("canary").size(), 2u);
     // KV-Identity gained both secrets: the vault list counts them.
-    EXPECT_TRUE(WaitUntil([&] { return Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 3 secrets")); }))
-        << Description(QStringLiteral("KV-Identity")).toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 3 secrets"));
+    })) << Description(QStringLiteral("KV-Identity")).toStdString();
     EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 6 secrets")));
 
     // The log saw the requests, never the value; nor did any other file.
@@ -199,8 +201,9 @@ TEST_F(CompareEndToEndTest, ASyncOfACertificatesSecretOrIntoOneWritesNothingAndS
               std::optional<QString>("kv-payments-prod does not hold 1 of the ticked secrets, so it fails to copy."));
     Click(InRow("tls-cert", "rowTick"));
     Sync("tls-cert", 2);
-    EXPECT_EQ(Compare().Status(),
-              std::optional<QString>("Copied 1 secret from kv-payments-prod: 0 written, 0 already the same, 2 failed."));
+    EXPECT_EQ(
+        Compare().Status(),
+        std::optional<QString>("Copied 1 secret from kv-payments-prod: 0 written, 0 already the same, 2 failed."));
     EXPECT_EQ(Compare().Error(),
               std::optional<QString>("tls-cert to KV-Identity: tls-cert belongs to a certificate in kv-payments-prod; "
                                      "it is not copied. tls-cert to kv-payments-dev: tls-cert belongs to a certificate "
@@ -219,7 +222,8 @@ TEST_F(CompareEndToEndTest, ASyncOfACertificatesSecretOrIntoOneWritesNothingAndS
     EXPECT_EQ(identity.CurrentValue("tls-cert"), std::optional<std::string>("plain-value"));
     EXPECT_EQ(prod.CurrentValue("tls-cert"), std::optional<std::string>("private-key"));
     EXPECT_EQ(prod.Versions("tls-cert").size(), 1u);
-    EXPECT_TRUE(WaitUntil([&] { return Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 2 secrets")); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 2 secrets")); }));
 }
 
 } // namespace

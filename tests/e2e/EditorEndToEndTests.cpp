@@ -93,7 +93,8 @@ TEST_F(EditorEndToEndTest, ShowDeleteAndUndoWithoutTheValueReachingTheLogs)
     EXPECT_TRUE(Shows("undoLink"));
     Click(Find("undoLink"));
     ASSERT_TRUE(WaitUntil([&] {
-        return app->Main().Editor()->Status() == std::optional<QString>("Recovered canary-secret with all its versions.") &&
+        return app->Main().Editor()->Status() ==
+                   std::optional<QString>("Recovered canary-secret with all its versions.") &&
                EditorRow("canary-secret") != nullptr && !app->Main().Editor()->IsLoading();
     }));
     EXPECT_EQ(vault.PurgeAttempts(), 0);
@@ -116,7 +117,8 @@ TEST_F(EditorEndToEndTest, EditAndSaveThenReplaceThroughTheConfirmationWindow)
     // Edit and save: Ctrl+Enter, Yes.
     Click(InEditorRow("secret-1", "editButton"));
     ASSERT_TRUE(WaitUntil([&] { return EditorRow("secret-1")->IsEditing(); }));
-    ASSERT_TRUE(WaitUntil([&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "editBox"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "editBox"; }));
     Type("-edited");
     Key(Qt::Key_Return, Qt::ControlModifier);
     Answer("yesButton");
@@ -127,7 +129,8 @@ TEST_F(EditorEndToEndTest, EditAndSaveThenReplaceThroughTheConfirmationWindow)
     // Replace without reading from the flyout, Enter, Yes.
     Click(InEditorRow("canary-secret", "moreButton"));
     Click(Find("moreReplace"));
-    ASSERT_TRUE(WaitUntil([&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "replaceBox"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "replaceBox"; }));
     Type("replaced");
     Key(Qt::Key_Return);
     Answer("yesButton");
@@ -137,7 +140,6 @@ TEST_F(EditorEndToEndTest, EditAndSaveThenReplaceThroughTheConfirmationWindow)
     Click(InEditorRow("secret-1", "eyeButton"));
     ASSERT_TRUE(WaitUntil([&] { return EditorRow("secret-1")->IsShown(); }));
     EXPECT_EQ(EditorRow("secret-1")->Value(), std::optional<QString>("value-1-edited"));
-
 }
 
 } // namespace

@@ -81,7 +81,8 @@ std::string PhotoPng()
 std::vector<FakeAzure::AppSeed> FakeAzure::StandardApps()
 {
     return {
-        {QStringLiteral("payments-api"), std::nullopt, QStringLiteral("app,linux"), QStringLiteral("westeurope"), "/health"},
+        {QStringLiteral("payments-api"), std::nullopt, QStringLiteral("app,linux"), QStringLiteral("westeurope"),
+         "/health"},
         {QStringLiteral("payments-api"), QStringLiteral("staging"), QStringLiteral("app,linux"),
          QStringLiteral("westeurope"), "/health"},
         {QStringLiteral("identity-portal"), std::nullopt, QStringLiteral("app"), QStringLiteral("northeurope"),
@@ -93,8 +94,8 @@ std::vector<FakeAzure::AppSeed> FakeAzure::StandardApps()
 
 std::string FakeAzure::AppId(const AppSeed &app)
 {
-    std::string id = "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" +
-                     app.name.toStdString() + "/providers/Microsoft.Web/sites/" + app.name.toStdString();
+    std::string id = "/subscriptions/5f3c0000-0000-4000-8000-000000000001/resourceGroups/rg-" + app.name.toStdString() +
+                     "/providers/Microsoft.Web/sites/" + app.name.toStdString();
     if (app.slot)
         id += "/slots/" + app.slot->toStdString();
     return id;
@@ -115,9 +116,7 @@ nlohmann::json FakeAzure::AuditRows()
 {
     // Recent enough for every day range: an hour apart, ending an hour ago.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto at = [&now](int hoursAgo) {
-        return now.addSecs(-3600 * hoursAgo).toString(Qt::ISODate).toStdString();
-    };
+    const auto at = [&now](int hoursAgo) { return now.addSecs(-3600 * hoursAgo).toString(Qt::ISODate).toStdString(); };
     return nlohmann::json::array({
         {at(1), "ada@contoso.example", "SecretSet", "secret-1"},
         {at(2), "deploy-pipeline", "SecretUpdate", "secret-2"},
@@ -185,9 +184,9 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
                     FakeResponse(200, FakeUpdateServer::Manifest(Core::UpdateClient::RunningVersion().toStdString())));
 
     const std::string photo = PhotoPng();
-    photos.Route("GET", R"(/v1\.0/me/photos/48x48/\$value)", [photo](const httplib::Request &, httplib::Response &response) {
-        response.set_content(photo, "image/png");
-    });
+    photos.Route(
+        "GET", R"(/v1\.0/me/photos/48x48/\$value)",
+        [photo](const httplib::Request &, httplib::Response &response) { response.set_content(photo, "image/png"); });
 }
 
 FakeAzure::~FakeAzure() = default;

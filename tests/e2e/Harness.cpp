@@ -28,15 +28,16 @@ int main(int argc, char **argv)
                 qPrintable(azure.photos.BaseUrl()), static_cast<int>(azure.vaults.size()));
     // Each question to the assistant over Anthropic reads the open vault's names, then answers.
     for (int i = 0; i < 20; ++i) {
-        azure.assistant.AnswerStream(Tarnwick::Testing::FakeAssistantProviders::Messages,
-                                     Tarnwick::Testing::FakeAssistantProviders::AnthropicAnswer(
-                                         {"Let me read the vault."}, {{"list_secrets", R"({"vault":"kv-payments-prod"})"}}));
-        azure.assistant.AnswerStream(Tarnwick::Testing::FakeAssistantProviders::Messages,
-                                     Tarnwick::Testing::FakeAssistantProviders::AnthropicAnswer(
-                                         {"The fake provider answers in pieces, with `inline code` and a block:\n\n",
-                                          "```bash\naz keyvault secret list --vault-name kv-payments-prod\n```\n",
-                                          "That is all it knows."},
-                                         {}, std::chrono::milliseconds(300)));
+        azure.assistant.AnswerStream(
+            Tarnwick::Testing::FakeAssistantProviders::Messages,
+            Tarnwick::Testing::FakeAssistantProviders::AnthropicAnswer(
+                {"Let me read the vault."}, {{"list_secrets", R"({"vault":"kv-payments-prod"})"}}));
+        azure.assistant.AnswerStream(
+            Tarnwick::Testing::FakeAssistantProviders::Messages,
+            Tarnwick::Testing::FakeAssistantProviders::AnthropicAnswer(
+                {"The fake provider answers in pieces, with `inline code` and a block:\n\n",
+                 "```bash\naz keyvault secret list --vault-name kv-payments-prod\n```\n", "That is all it knows."},
+                {}, std::chrono::milliseconds(300)));
     }
     // The assistant starts pointed at the fake, so that a key typed by hand goes nowhere else.
     Tarnwick::Assistant::AssistantSettingsStore(QDir(azure.DataFolder()).filePath(QStringLiteral("assistant.json")))

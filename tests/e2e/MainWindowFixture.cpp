@@ -219,8 +219,8 @@ void MainWindowTest::SaveScreenshots(const QString &name, const std::function<vo
             prepare();
         const QImage picture = Window()->grabWindow();
         ASSERT_FALSE(picture.isNull());
-        const QString file = name + (theme == Desktop::ThemeChoice::Dark ? QStringLiteral("-dark.png")
-                                                                        : QStringLiteral("-light.png"));
+        const QString file =
+            name + (theme == Desktop::ThemeChoice::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
         EXPECT_TRUE(picture.save(QDir(ScreenshotFolder()).absoluteFilePath(file))) << file.toStdString();
     }
     const auto queries = azure->resourceManager.RequestCount();

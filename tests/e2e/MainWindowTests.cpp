@@ -111,7 +111,8 @@ TEST_F(MainWindowTest, TheHubsVaultServiceReadsTheAuditPath)
     // The fake vaults share one host, so every vault reads the first one's audit logs through
     // Resource Manager and Log Analytics: the service has been given its REST client and the
     // Log Analytics address.
-    const auto changes = Await(service->GetVaultChangesAsync(KeyVaultServices::ToReference(vaults.front()), 7, std::nullopt));
+    const auto changes =
+        Await(service->GetVaultChangesAsync(KeyVaultServices::ToReference(vaults.front()), 7, std::nullopt));
     EXPECT_EQ(changes.Note, std::nullopt);
     EXPECT_EQ(changes.Changes.size(), 4u);
 }
@@ -349,7 +350,9 @@ TEST_F(MainWindowTest, KeyboardOnlyReachesTheVaultsAndTheMenusOnDesktop)
     Key(Qt::Key_Down);
     ASSERT_NE(app->Main().Editor(), nullptr);
     EXPECT_NE(app->Main().Editor()->VaultName(), first);
-    EXPECT_TRUE(list->hasActiveFocus()) << (Window()->activeFocusItem() ? Window()->activeFocusItem()->objectName().toStdString() : "none");
+    EXPECT_TRUE(list->hasActiveFocus()) << (Window()->activeFocusItem()
+                                                ? Window()->activeFocusItem()->objectName().toStdString()
+                                                : "none");
     Key(Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return Find("SecretFilter") && Find("SecretFilter")->hasActiveFocus(); }));
 

@@ -85,7 +85,8 @@ TEST_F(MultiVaultEndToEndTest, FindsANameAcrossTheVaultsAndCopiesItsValue)
     SignInThroughThePanel();
     TriggerMenu(QStringLiteral("findAction"));
     EXPECT_EQ(Main().SelectedTab(), MainViewModel::FindTab);
-    ASSERT_TRUE(WaitUntil([&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "FindText"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "FindText"; }));
 
     Type(QStringLiteral("SECRET-1"));
     Key(Qt::Key_Return);
@@ -114,7 +115,8 @@ TEST_F(MultiVaultEndToEndTest, FindsANameAcrossTheVaultsAndCopiesItsValue)
     // Ctrl+F on the Find tab goes back to its search box (the Copy button took the focus).
     ASSERT_NE(Window()->activeFocusItem()->objectName(), "FindText");
     Key(Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "FindText"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "FindText"; }));
 
     // Open goes to that vault in the editor, filtered to the name.
     Click(AllIn(Window(), QStringLiteral("openButton"))[dev]);
@@ -138,11 +140,13 @@ TEST_F(MultiVaultEndToEndTest, ChecksTheTickedVaultsAgainstARulesFileWithProblem
     ASSERT_EQ(Main().SelectedTab(), MainViewModel::RulesCheckTab);
     EXPECT_EQ(TextOf(QStringLiteral("rulesFileText")), path);
     QQuickItem *dev = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (dev = ShownIn(Window(), QStringLiteral("choice:kv-payments-dev"))) != nullptr; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return (dev = ShownIn(Window(), QStringLiteral("choice:kv-payments-dev"))) != nullptr; }));
     Click(dev);
     Click(ShownIn(Window(), QStringLiteral("choice:KV-Identity")));
     Click(ShownIn(Window(), QStringLiteral("checkButton")));
-    ASSERT_TRUE(WaitUntil([&] { return Main().RulesCheck()->Summary().has_value() && !Main().RulesCheck()->IsChecking(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Main().RulesCheck()->Summary().has_value() && !Main().RulesCheck()->IsChecking(); }));
     Pump();
     EXPECT_EQ(Main().RulesCheck()->Error(), std::nullopt);
     // KV-Identity lacks secret-5; kv-payments-dev's secret-2 is not allowed. secret-1 passes in both.
@@ -195,8 +199,9 @@ TEST_F(MultiVaultEndToEndTest, CopiesASecretToTwoOtherVaultsFromTheEditorAndTheL
     EXPECT_EQ(azure->vaults[3]->CurrentValue("secret-9"), "value-9"); // kv-analytics
     EXPECT_EQ(azure->vaults[1]->CurrentValue("secret-9"), "value-9"); // kv-payments-dev
     // Each vault that gained the secret counts it on the vault list.
-    EXPECT_TRUE(WaitUntil([&] { return Description(QStringLiteral("kv-analytics")).endsWith(QStringLiteral(" 9 secrets")); }))
-        << Description(QStringLiteral("kv-analytics")).toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return Description(QStringLiteral("kv-analytics")).endsWith(QStringLiteral(" 9 secrets"));
+    })) << Description(QStringLiteral("kv-analytics")).toStdString();
     EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 6 secrets")));
     EXPECT_TRUE(Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 1 secret")));
 
@@ -256,7 +261,8 @@ TEST_F(MultiVaultEndToEndTest, RecentChangesListsTheAuditLogsOfTheOpenVault)
     TriggerMenu(QStringLiteral("showChangesAction"));
 
     QQuickWindow *window = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (window = Showing(QStringLiteral("Recent changes: kv-payments-prod"))) != nullptr; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return (window = Showing(QStringLiteral("Recent changes: kv-payments-prod"))) != nullptr; }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto *model = qvariant_cast<RecentChangesViewModel *>(window->property("viewModel"));
     ASSERT_NE(model, nullptr);

@@ -68,7 +68,8 @@ QList<const QQuickItem *> TicksShown(const QQuickItem *item)
     QList<const QQuickItem *> ticks;
     if (!item->isVisible())
         return ticks;
-    if (item->objectName().startsWith(QLatin1String("choice:")) || item->objectName().startsWith(QLatin1String("compareChoice:")))
+    if (item->objectName().startsWith(QLatin1String("choice:")) ||
+        item->objectName().startsWith(QLatin1String("compareChoice:")))
         ticks.push_back(item);
     for (const QQuickItem *child : item->childItems())
         ticks += TicksShown(child);
@@ -118,8 +119,8 @@ TEST_F(MultiVaultPassTest, EveryTabOverThirtyVaultsInBothThemesOnDesktop)
             SCOPED_TRACE(tab.toStdString() + " at " + std::to_string(size.width()));
             QElapsedTimer shown;
             bool painted = false;
-            const auto connection = QObject::connect(Window(), &QQuickWindow::frameSwapped, Window(),
-                                                     [&painted] { painted = true; });
+            const auto connection =
+                QObject::connect(Window(), &QQuickWindow::frameSwapped, Window(), [&painted] { painted = true; });
             shown.start();
             Click(Find(QStringLiteral("tab:") + tab));
             ASSERT_TRUE(WaitUntil([&] { return painted; }));
@@ -217,86 +218,94 @@ TEST_F(MultiVaultPassTest, EveryRowOfTheLongListsIsReachedFromTheKeyboardOnDeskt
         std::function<const std::vector<KeyVault::Desktop::VaultChoiceViewModel *> &()> choices;
     };
     const std::vector<TickList> tickLists{
-        {QStringLiteral("Compare"), QStringLiteral("compareChoices"), [&]() -> const auto & { return app->Main().Compare()->Choices(); }},
-        {QStringLiteral("Rules check"), QStringLiteral("choiceList"), [&]() -> const auto & { return app->Main().RulesCheck()->Choices(); }},
-    };
-    for (const TickList &tickList : tickLists) {
-        SCOPED_TRACE(tickList.tab.toStdString());
-        Click(Find(QStringLiteral("tab:") + tickList.tab));
-        Settle(tickList.tab);
-        auto *list = ShownIn(Window(), tickList.list);
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(TabTo(Window(), list));
-        WalkEveryRow(Window(), list, 30);
-        Key(Qt::Key_Space);
-        QStringList ticked;
-        for (const auto *choice : tickList.choices()) {
-            if (choice->IsChecked())
-                ticked << choice->Name();
-        }
-        EXPECT_EQ(ticked, QStringList{tickList.choices().back()->Name()});
-        QString name = tickList.tab.toLower();
-        name.replace(QLatin1Char(' '), QLatin1Char('-'));
-        SaveScreenshots(QStringLiteral("keyboard-list-") + name, [&] {
-            list->forceActiveFocus(Qt::TabFocusReason);
-            QMetaObject::invokeMethod(list, "moveTo", Q_ARG(QVariant, 22));
-            Frame();
-        });
-        Key(Qt::Key_Tab);
-        EXPECT_FALSE(Inside(Window()->activeFocusItem(), list));
+        {QStringLiteral("Compare"),
+         QStringLiteral("compareChoices"), [&]() -> const auto &{return app->Main().Compare()->Choices();
+}
+} // namespace
+, {QStringLiteral("Rules check"),
+   QStringLiteral("choiceList"), [&]() -> const auto &{return app->Main().RulesCheck()->Choices();
+}
+}
+,
+}
+;
+for (const TickList &tickList : tickLists) {
+    SCOPED_TRACE(tickList.tab.toStdString());
+    Click(Find(QStringLiteral("tab:") + tickList.tab));
+    Settle(tickList.tab);
+    auto *list = ShownIn(Window(), tickList.list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(TabTo(Window(), list));
+    WalkEveryRow(Window(), list, 30);
+    Key(Qt::Key_Space);
+    QStringList ticked;
+    for (const auto *choice : tickList.choices()) {
+        if (choice->IsChecked())
+            ticked << choice->Name();
     }
-
-    // Find: an empty search lists every secret of every vault.
-    Click(Find(QStringLiteral("tab:Find")));
-    Settle(QStringLiteral("Find"));
-    Key(Qt::Key_F, Qt::ControlModifier);
-    Key(Qt::Key_Return);
-    auto *find = app->Main().Find();
-    ASSERT_TRUE(WaitUntil([&] { return find->Summary().has_value() && !find->IsSearching(); }));
-    Frame();
-    auto *results = ShownIn(Window(), QStringLiteral("resultList"));
-    ASSERT_NE(results, nullptr);
-    ASSERT_TRUE(TabTo(Window(), results));
-    WalkEveryRow(Window(), results, static_cast<int>(find->Results().size()));
-    SaveScreenshots(QStringLiteral("keyboard-list-find"), [&] {
-        results->forceActiveFocus(Qt::TabFocusReason);
-        QMetaObject::invokeMethod(results, "moveTo", Q_ARG(QVariant, 40));
+    EXPECT_EQ(ticked, QStringList{tickList.choices().back()->Name()});
+    QString name = tickList.tab.toLower();
+    name.replace(QLatin1Char(' '), QLatin1Char('-'));
+    SaveScreenshots(QStringLiteral("keyboard-list-") + name, [&] {
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QMetaObject::invokeMethod(list, "moveTo", Q_ARG(QVariant, 22));
         Frame();
     });
-    results->forceActiveFocus(Qt::TabFocusReason);
     Key(Qt::Key_Tab);
-    EXPECT_EQ(Window()->activeFocusItem()->objectName(), QStringLiteral("openButton"));
-    EXPECT_TRUE(Inside(Window()->activeFocusItem(), results->property("currentItem").value<QQuickItem *>()));
+    EXPECT_FALSE(Inside(Window()->activeFocusItem(), list));
+}
 
-    // Copy to other vaults: twenty-nine targets.
-    Click(Find(QStringLiteral("tab:Vaults")));
-    Click(Find(QStringLiteral("vault:kv-payments-prod")));
-    ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
-    ASSERT_NE(EditorRow(QStringLiteral("secret-1")), nullptr);
-    EditorRow(QStringLiteral("secret-1"))->CopyToVaultsCommand()->Execute();
-    QQuickWindow *dialog = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (dialog = Showing(QStringLiteral("Copy to other vaults"))) != nullptr; }));
-    dialog->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    auto *model = qvariant_cast<CopyToVaultsViewModel *>(dialog->property("viewModel"));
-    ASSERT_TRUE(WaitUntil([&] { return !model->IsBusy(); }));
-    Frame(dialog);
-    auto *targets = In(dialog, QStringLiteral("targetList"));
-    ASSERT_NE(targets, nullptr);
-    ASSERT_TRUE(TabTo(dialog, targets));
-    WalkEveryRow(dialog, targets, 29);
-    QTest::keyClick(dialog, Qt::Key_Space);
-    Pump();
-    Frame(dialog);
-    dialog->grabWindow().save(QDir(ScreenshotFolder()).absoluteFilePath(QStringLiteral("keyboard-list-copy.png")));
-    QStringList ticked;
-    for (const auto *target : model->Targets()) {
-        if (target->IsChecked())
-            ticked << target->Name();
-    }
-    EXPECT_EQ(ticked, QStringList{model->Targets().back()->Name()});
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Copy to other vaults")) == nullptr; }));
+// Find: an empty search lists every secret of every vault.
+Click(Find(QStringLiteral("tab:Find")));
+Settle(QStringLiteral("Find"));
+Key(Qt::Key_F, Qt::ControlModifier);
+Key(Qt::Key_Return);
+auto *find = app->Main().Find();
+ASSERT_TRUE(WaitUntil([&] { return find->Summary().has_value() && !find->IsSearching(); }));
+Frame();
+auto *results = ShownIn(Window(), QStringLiteral("resultList"));
+ASSERT_NE(results, nullptr);
+ASSERT_TRUE(TabTo(Window(), results));
+WalkEveryRow(Window(), results, static_cast<int>(find->Results().size()));
+SaveScreenshots(QStringLiteral("keyboard-list-find"), [&] {
+    results->forceActiveFocus(Qt::TabFocusReason);
+    QMetaObject::invokeMethod(results, "moveTo", Q_ARG(QVariant, 40));
+    Frame();
+});
+results->forceActiveFocus(Qt::TabFocusReason);
+Key(Qt::Key_Tab);
+EXPECT_EQ(Window()->activeFocusItem()->objectName(), QStringLiteral("openButton"));
+EXPECT_TRUE(Inside(Window()->activeFocusItem(), results->property("currentItem").value<QQuickItem *>()));
+
+// Copy to other vaults: twenty-nine targets.
+Click(Find(QStringLiteral("tab:Vaults")));
+Click(Find(QStringLiteral("vault:kv-payments-prod")));
+ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
+ASSERT_NE(EditorRow(QStringLiteral("secret-1")), nullptr);
+EditorRow(QStringLiteral("secret-1"))->CopyToVaultsCommand()->Execute();
+QQuickWindow *dialog = nullptr;
+ASSERT_TRUE(WaitUntil([&] { return (dialog = Showing(QStringLiteral("Copy to other vaults"))) != nullptr; }));
+dialog->requestActivate();
+ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+auto *model = qvariant_cast<CopyToVaultsViewModel *>(dialog->property("viewModel"));
+ASSERT_TRUE(WaitUntil([&] { return !model->IsBusy(); }));
+Frame(dialog);
+auto *targets = In(dialog, QStringLiteral("targetList"));
+ASSERT_NE(targets, nullptr);
+ASSERT_TRUE(TabTo(dialog, targets));
+WalkEveryRow(dialog, targets, 29);
+QTest::keyClick(dialog, Qt::Key_Space);
+Pump();
+Frame(dialog);
+dialog->grabWindow().save(QDir(ScreenshotFolder()).absoluteFilePath(QStringLiteral("keyboard-list-copy.png")));
+QStringList ticked;
+for (const auto *target : model->Targets()) {
+    if (target->IsChecked())
+        ticked << target->Name();
+}
+EXPECT_EQ(ticked, QStringList{model->Targets().back()->Name()});
+QTest::keyClick(dialog, Qt::Key_Escape);
+EXPECT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Copy to other vaults")) == nullptr; }));
 }
 
 } // namespace

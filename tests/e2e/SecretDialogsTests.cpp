@@ -77,7 +77,8 @@ TEST_F(SecretDialogsTest, AddsASecretWithAGeneratedPasswordThatGoesToTheClipboar
     EXPECT_EQ(value->size(), 32u);
     ASSERT_FALSE(azure->Clipboard().isEmpty());
     EXPECT_EQ(azure->Clipboard().back(), QString::fromStdString(*value));
-    EXPECT_TRUE(model->Status()->startsWith(QStringLiteral("Added Sql--Password to kv-payments-dev. The password is on the clipboard")));
+    EXPECT_TRUE(model->Status()->startsWith(
+        QStringLiteral("Added Sql--Password to kv-payments-dev. The password is on the clipboard")));
     EXPECT_EQ(added, 1);
     EXPECT_TRUE(model->SecretName().isEmpty());
 
@@ -145,7 +146,8 @@ TEST_F(SecretDialogsTest, ADeletedSecretIsRecoveredFromTheDeletedSecretsWindow)
     Dev().AddSecret("Old-Key", "old-value");
     const Vault::VaultInfo vault = VaultNamed(QStringLiteral("kv-payments-dev"));
     auto service = Await(app->Services().GetVaultServiceAsync());
-    const auto deleted = Await(service->DeleteSecretAsync({KeyVaultServices::ToReference(vault)}, QStringLiteral("Old-Key")));
+    const auto deleted =
+        Await(service->DeleteSecretAsync({KeyVaultServices::ToReference(vault)}, QStringLiteral("Old-Key")));
     ASSERT_EQ(deleted.size(), 1u);
     ASSERT_EQ(deleted[0].Outcome, Vault::SecretDeleteOutcome::Deleted);
     ASSERT_TRUE(Dev().IsDeleted("Old-Key"));

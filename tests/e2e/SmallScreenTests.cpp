@@ -90,8 +90,8 @@ TEST_F(SmallScreenTest, TheFirstWindowFitsASmallScreenOnDesktop)
     const QRect available = Window()->screen()->availableGeometry();
     ASSERT_TRUE(WaitUntil([&] { return Window()->frameGeometry() != Window()->geometry(); }));
     const QRect frame = Window()->frameGeometry();
-    EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                           << frame.height();
+    EXPECT_TRUE(available.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_GE(Window()->width(), 720);
     EXPECT_GE(Window()->height(), 420);
     // As large as the area allows, not the smallest window.
@@ -110,8 +110,8 @@ TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
     Window()->resize(720, 420);
     ASSERT_TRUE(WaitUntil([&] { return Window()->width() == 720 && Window()->height() == 420; }));
     Click(Find("tab:Compare"));
-    const QStringList vaults{"kv-payments-prod", "kv-payments-dev", "KV-Identity", "kv-analytics", "kv-team0-0",
-                             "kv-team1-1"};
+    const QStringList vaults{"kv-payments-prod", "kv-payments-dev", "KV-Identity",
+                             "kv-analytics",     "kv-team0-0",      "kv-team1-1"};
     for (auto *choice : app->Main().Compare()->Choices())
         choice->SetIsChecked(vaults.contains(choice->Name()));
     ASSERT_EQ(app->Main().Compare()->ChoicesModel()->CheckedVaults().size(), 6u);
@@ -127,12 +127,13 @@ TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
         SCOPED_TRACE(vault.toStdString());
         QQuickItem *heading = ShownIn(Window(), QStringLiteral("heading:") + vault);
         ASSERT_NE(heading, nullptr);
-        const qreal room = heading->width() - heading->property("leftPadding").toReal() -
-                           heading->property("rightPadding").toReal();
+        const qreal room =
+            heading->width() - heading->property("leftPadding").toReal() - heading->property("rightPadding").toReal();
         EXPECT_GE(heading->width() - room, 8);
         EXPECT_LE(heading->property("contentWidth").toReal(), room + 0.5);
-        const QString elided = QFontMetricsF(heading->property("font").value<QFont>())
-                                   .elidedText(vault, static_cast<Qt::TextElideMode>(heading->property("elide").toInt()), room);
+        const QString elided =
+            QFontMetricsF(heading->property("font").value<QFont>())
+                .elidedText(vault, static_cast<Qt::TextElideMode>(heading->property("elide").toInt()), room);
         EXPECT_GE(elided.size(), 6) << elided.toStdString();
         shown << elided;
     }
@@ -144,7 +145,8 @@ TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
         if (!cell->isVisible() || cell->property("text").toString().isEmpty())
             continue;
         ++cells;
-        EXPECT_LE(cell->property("contentWidth").toReal() + 8, cell->width()) << cell->property("text").toString().toStdString();
+        EXPECT_LE(cell->property("contentWidth").toReal() + 8, cell->width())
+            << cell->property("text").toString().toStdString();
     }
     EXPECT_GT(cells, 6);
 
@@ -186,7 +188,8 @@ TEST_F(SmallScreenTest, RulesCheckKeepsTheProblemSentenceReadableOnDesktop)
     UseRulesFile(R"({"vault": {"secrets": {"secret-5": {"required": true}, "secret-2": {"allowed": ["not-this"]}}}})");
     auto &rules = *app->Main().RulesCheck();
     for (auto *choice : rules.Choices())
-        choice->SetIsChecked(choice->Name() == QLatin1String("kv-payments-dev") || choice->Name() == QLatin1String("KV-Identity"));
+        choice->SetIsChecked(choice->Name() == QLatin1String("kv-payments-dev") ||
+                             choice->Name() == QLatin1String("KV-Identity"));
     Click(Find("tab:Rules check"));
     Click(ShownIn(Window(), QStringLiteral("checkButton")));
     ASSERT_TRUE(WaitUntil([&] { return rules.Summary().has_value() && !rules.IsChecking(); }));
@@ -241,8 +244,9 @@ TEST_F(SmallScreenTest, TheEditorInTheSmallestWindowKeepsAShownValueReadableOnDe
     auto *rows = Find(QStringLiteral("Rows"));
     ASSERT_NE(rows, nullptr);
     int whole = 0;
-    for (QQuickItem *row : AllIn(Window(), QStringLiteral("row:a-long-one")) + AllIn(Window(), QStringLiteral("row:secret-1"))
-                               + AllIn(Window(), QStringLiteral("row:secret-10")) + AllIn(Window(), QStringLiteral("row:secret-11"))) {
+    for (QQuickItem *row :
+         AllIn(Window(), QStringLiteral("row:a-long-one")) + AllIn(Window(), QStringLiteral("row:secret-1")) +
+             AllIn(Window(), QStringLiteral("row:secret-10")) + AllIn(Window(), QStringLiteral("row:secret-11"))) {
         const QRectF box = row->mapRectToItem(rows, QRectF(0, 0, row->width(), row->height()));
         if (row->isVisible() && box.top() >= 0 && box.bottom() <= rows->height() + 0.5)
             ++whole;
@@ -275,7 +279,8 @@ TEST_F(SmallScreenTest, TheUpdateCheckAsksTheGivenAddress)
     QQuickWindow *update = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (update = Showing(QStringLiteral("Check for updates"))) != nullptr; }));
     QQuickItem *text = In(update, QStringLiteral("updateText"));
-    const QString latest = QStringLiteral("You have Tarnwick ") + Core::UpdateClient::RunningVersion() + QStringLiteral(", the latest.");
+    const QString latest =
+        QStringLiteral("You have Tarnwick ") + Core::UpdateClient::RunningVersion() + QStringLiteral(", the latest.");
     EXPECT_TRUE(WaitUntil([&] { return text->property("text").toString() == latest; }))
         << text->property("text").toString().toStdString();
     EXPECT_EQ(azure->updates.Requests("GET", "/version.json").size(), 1u);

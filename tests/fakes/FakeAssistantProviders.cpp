@@ -11,9 +11,8 @@ using Clock = std::chrono::steady_clock;
 
 FakeAssistantProviders::FakeAssistantProviders() : FakeServer(FakeServerOptions::Deferred())
 {
-    for (const auto &[method, path] : {std::pair<std::string, std::string>{"POST", Messages},
-                                       {"POST", Completions},
-                                       {"GET", Models}}) {
+    for (const auto &[method, path] :
+         {std::pair<std::string, std::string>{"POST", Messages}, {"POST", Completions}, {"GET", Models}}) {
         Route(method, path, [this, path = path](const httplib::Request &request, httplib::Response &response) {
             Serve(path, request, response);
         });
@@ -32,7 +31,8 @@ void FakeAssistantProviders::Queue(const std::string &path, Answerer answer)
     m_queues[path].push_back(std::move(answer));
 }
 
-void FakeAssistantProviders::Serve(const std::string &path, const httplib::Request &request, httplib::Response &response)
+void FakeAssistantProviders::Serve(const std::string &path, const httplib::Request &request,
+                                   httplib::Response &response)
 {
     Answerer answer;
     {
@@ -54,7 +54,7 @@ void FakeAssistantProviders::Serve(const std::string &path, const httplib::Reque
 void FakeAssistantProviders::Answer(const std::string &path, int status, std::string body, std::string contentType)
 {
     Queue(path, [status, body = std::move(body), contentType = std::move(contentType)](const httplib::Request &,
-                                                                                      httplib::Response &response) {
+                                                                                       httplib::Response &response) {
         response.status = status;
         response.set_content(body, contentType);
     });
@@ -69,21 +69,23 @@ void FakeAssistantProviders::AnswerStream(const std::string &path, std::vector<S
             Clock::time_point first;
         };
         auto progress = std::make_shared<Progress>();
-        response.set_chunked_content_provider("text/event-stream", [this, pieces, progress](size_t, httplib::DataSink &sink) {
-            if (progress->next == pieces.size()) {
-                m_lastSendNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - progress->first).count();
-                sink.done();
-                return true;
-            }
-            const StreamPiece &piece = pieces[progress->next++];
-            if (piece.delay.count() > 0 && !Sleep(piece.delay))
-                return false;
-            if (piece.hangUp)
-                return false;
-            if (progress->next == 1)
-                progress->first = Clock::now();
-            return piece.bytes.empty() || sink.write(piece.bytes.data(), piece.bytes.size());
-        });
+        response.set_chunked_content_provider(
+            "text/event-stream", [this, pieces, progress](size_t, httplib::DataSink &sink) {
+                if (progress->next == pieces.size()) {
+                    m_lastSendNanos =
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - progress->first).count();
+                    sink.done();
+                    return true;
+                }
+                const StreamPiece &piece = pieces[progress->next++];
+                if (piece.delay.count() > 0 && !Sleep(piece.delay))
+                    return false;
+                if (piece.hangUp)
+                    return false;
+                if (progress->next == 1)
+                    progress->first = Clock::now();
+                return piece.bytes.empty() || sink.write(piece.bytes.data(), piece.bytes.size());
+            });
     });
 }
 
@@ -164,27 +166,32 @@ std::vector<StreamPiece> FakeAssistantProviders::AnthropicAnswer(const std::vect
               {{"type", "content_block_start"}, {"index", index}, {"content_block", {{"type", "text"}, {"text", ""}}}});
         for (const std::string &piece : text) {
             event("content_block_delta",
-                  {{"type", "content_block_delta"}, {"index", index}, {"delta", {{"type", "text_delta"}, {"text", piece}}}},
+                  {{"type", "content_block_delta"},
+                   {"index", index},
+                   {"delta", {{"type", "text_delta"}, {"text", piece}}}},
                   pause);
         }
         event("content_block_stop", {{"type", "content_block_stop"}, {"index", index}});
         ++index;
     }
     for (const ToolCall &call : calls) {
-        event("content_block_start",
-              {{"type", "content_block_start"},
-               {"index", index},
-               {"content_block",
-                {{"type", "tool_use"}, {"id", "toolu_" + std::to_string(index)}, {"name", call.name}, {"input", json::object()}}}});
+        event("content_block_start", {{"type", "content_block_start"},
+                                      {"index", index},
+                                      {"content_block",
+                                       {{"type", "tool_use"},
+                                        {"id", "toolu_" + std::to_string(index)},
+                                        {"name", call.name},
+                                        {"input", json::object()}}}});
         event("content_block_delta", {{"type", "content_block_delta"},
                                       {"index", index},
                                       {"delta", {{"type", "input_json_delta"}, {"partial_json", call.arguments}}}});
         event("content_block_stop", {{"type", "content_block_stop"}, {"index", index}});
         ++index;
     }
-    event("message_delta", {{"type", "message_delta"},
-                            {"delta", {{"stop_reason", calls.empty() ? "end_turn" : "tool_use"}, {"stop_sequence", nullptr}}},
-                            {"usage", {{"output_tokens", 42}}}});
+    event("message_delta",
+          {{"type", "message_delta"},
+           {"delta", {{"stop_reason", calls.empty() ? "end_turn" : "tool_use"}, {"stop_sequence", nullptr}}},
+           {"usage", {{"output_tokens", 42}}}});
     event("message_stop", {{"type", "message_stop"}});
     return pieces;
 }

@@ -17,9 +17,8 @@ void Fail(httplib::Response &response, int status, const std::string &code, cons
 
 FakeAzureResourceManager::FakeAzureResourceManager()
 {
-    Route("POST", GraphPath, [this](const httplib::Request &request, httplib::Response &response) {
-        Query(request, response);
-    });
+    Route("POST", GraphPath,
+          [this](const httplib::Request &request, httplib::Response &response) { Query(request, response); });
     Route("POST", "(/subscriptions/.+)/restart", [this](const httplib::Request &request, httplib::Response &response) {
         if (!Authorised(request, response, "2023-12-01"))
             return;
@@ -30,20 +29,21 @@ FakeAzureResourceManager::FakeAzureResourceManager()
         m_restarts.push_back(id);
         response.status = 200;
     });
-    Route("GET", "(/subscriptions/.+)/config/web", [this](const httplib::Request &request, httplib::Response &response) {
-        if (!Authorised(request, response, "2023-12-01"))
-            return;
-        const std::string id = request.matches[1];
-        std::lock_guard lock(m_mutex);
-        const auto site = m_sites.find(id);
-        if (site == m_sites.end())
-            return Fail(response, 404, "ResourceNotFound", "The Resource '" + id + "' was not found.");
-        nlohmann::json properties = {{"numberOfWorkers", 1}, {"alwaysOn", false}};
-        if (site->second)
-            properties["healthCheckPath"] = *site->second;
-        const nlohmann::json body = {{"id", id + "/config/web"}, {"name", "web"}, {"properties", properties}};
-        response.set_content(body.dump(), "application/json");
-    });
+    Route("GET", "(/subscriptions/.+)/config/web",
+          [this](const httplib::Request &request, httplib::Response &response) {
+              if (!Authorised(request, response, "2023-12-01"))
+                  return;
+              const std::string id = request.matches[1];
+              std::lock_guard lock(m_mutex);
+              const auto site = m_sites.find(id);
+              if (site == m_sites.end())
+                  return Fail(response, 404, "ResourceNotFound", "The Resource '" + id + "' was not found.");
+              nlohmann::json properties = {{"numberOfWorkers", 1}, {"alwaysOn", false}};
+              if (site->second)
+                  properties["healthCheckPath"] = *site->second;
+              const nlohmann::json body = {{"id", id + "/config/web"}, {"name", "web"}, {"properties", properties}};
+              response.set_content(body.dump(), "application/json");
+          });
     Route("GET", "(/subscriptions/.+)/providers/Microsoft\\.Insights/diagnosticSettings",
           [this](const httplib::Request &request, httplib::Response &response) {
               if (!Authorised(request, response, "2021-05-01-preview"))
@@ -65,9 +65,8 @@ FakeAzureResourceManager::FakeAzureResourceManager()
               const auto workspace = m_workspaces.find(id);
               if (workspace == m_workspaces.end())
                   return Fail(response, 404, "ResourceNotFound", "The Resource '" + id + "' was not found.");
-              nlohmann::json properties = {{"provisioningState", "Succeeded"},
-                                           {"customerId", nullptr},
-                                           {"retentionInDays", 30}};
+              nlohmann::json properties = {
+                  {"provisioningState", "Succeeded"}, {"customerId", nullptr}, {"retentionInDays", 30}};
               if (workspace->second)
                   properties["customerId"] = *workspace->second;
               const nlohmann::json body = {{"id", id},
@@ -165,7 +164,8 @@ namespace {
 
 std::string Lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -213,8 +213,11 @@ void FakeAzureResourceManager::Query(const httplib::Request &request, httplib::R
     const std::size_t end = std::min(rows.size(), offset + static_cast<std::size_t>(top));
     for (std::size_t i = offset; i < end; ++i)
         data.push_back(*rows[i]);
-    nlohmann::json page = {{"totalRecords", rows.size()}, {"count", data.size()}, {"data", data},
-                           {"facets", nlohmann::json::array()}, {"resultTruncated", "false"}};
+    nlohmann::json page = {{"totalRecords", rows.size()},
+                           {"count", data.size()},
+                           {"data", data},
+                           {"facets", nlohmann::json::array()},
+                           {"resultTruncated", "false"}};
     if (m_repeatTokens)
         page["$skipToken"] = given.empty() ? std::string("offset-") + std::to_string(end) : given;
     else if (end < rows.size())

@@ -56,7 +56,10 @@ public:
     // Azure's standard error body.
     static std::string ErrorBody(const std::string &code, const std::string &message);
     // The path of a resource id's sub-resource, as scripts name it.
-    static std::string SitePath(const std::string &resourceId, const std::string &suffix) { return resourceId + suffix; }
+    static std::string SitePath(const std::string &resourceId, const std::string &suffix)
+    {
+        return resourceId + suffix;
+    }
 
 private:
     void Query(const httplib::Request &request, httplib::Response &response);
@@ -67,7 +70,7 @@ private:
     bool m_repeatTokens = false;
     std::map<std::string, std::optional<std::string>> m_sites; // resource id -> health check path
     std::vector<std::string> m_restarts;
-    std::map<std::string, nlohmann::json> m_diagnosticSettings; // resource id -> settings
+    std::map<std::string, nlohmann::json> m_diagnosticSettings;     // resource id -> settings
     std::map<std::string, std::optional<std::string>> m_workspaces; // workspace id -> customer id
 };
 

@@ -132,10 +132,10 @@ void FakeIdentityProvider::Authorize(const httplib::Request &request, httplib::R
     const std::string redirectUri = request.get_param_value("redirect_uri");
     const std::string state = request.get_param_value("state");
     // Only a loopback address of a public client is a valid place to send the code.
-    if (redirectUri.rfind("http://localhost:", 0) != 0 || request.get_param_value("client_id") != clientId
-        || request.get_param_value("response_type") != "code"
-        || request.get_param_value("code_challenge_method") != "S256"
-        || request.get_param_value("code_challenge").size() != 43 || state.empty()) {
+    if (redirectUri.rfind("http://localhost:", 0) != 0 || request.get_param_value("client_id") != clientId ||
+        request.get_param_value("response_type") != "code" ||
+        request.get_param_value("code_challenge_method") != "S256" ||
+        request.get_param_value("code_challenge").size() != 43 || state.empty()) {
         Apply(FakeResponse(400, "bad authorize request", {}, "text/plain"), response);
         return;
     }

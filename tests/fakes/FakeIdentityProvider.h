@@ -77,7 +77,8 @@ private:
 
     void Authorize(const httplib::Request &request, httplib::Response &response);
     void Token(const httplib::Request &request, httplib::Response &response);
-    void Issue(const std::string &tenant, const std::string &scope, const std::string &type, httplib::Response &response);
+    void Issue(const std::string &tenant, const std::string &scope, const std::string &type,
+               httplib::Response &response);
 
     mutable std::mutex m_lock;
     std::map<std::string, PendingCode> m_codes;

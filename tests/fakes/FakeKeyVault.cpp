@@ -47,9 +47,8 @@ FakeKeyVault::FakeKeyVault(std::string name, std::string tenant)
       m_clock(1767225600) // 2026-01-01T00:00:00Z
 {
     for (const char *method : {"GET", "PUT", "POST", "DELETE", "PATCH"})
-        Route(method, "/.*", [this](const httplib::Request &request, httplib::Response &response) {
-            Handle(request, response);
-        });
+        Route(method, "/.*",
+              [this](const httplib::Request &request, httplib::Response &response) { Handle(request, response); });
     Start();
 }
 
@@ -106,8 +105,7 @@ std::string FakeKeyVault::AddSecret(const std::string &name, const std::string &
     return AddVersionLocked(name, value, std::move(contentType), enabled, false);
 }
 
-std::string FakeKeyVault::AddManagedSecret(const std::string &name, const std::string &value,
-                                           std::string contentType)
+std::string FakeKeyVault::AddManagedSecret(const std::string &name, const std::string &value, std::string contentType)
 {
     std::lock_guard lock(m_state);
     return AddVersionLocked(name, value, std::move(contentType), true, true);
@@ -328,10 +326,13 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     if (!bearer || (!m_tokenText.empty() && authorization.find(m_tokenText) == std::string::npos)) {
         ++m_challenges;
         response.status = 401;
-        response.set_header("WWW-Authenticate", "Bearer authorization=\"https://login.microsoftonline.com/" + m_tenant
-                                                    + "\", resource=\"" + Resource + "\"");
-        response.set_content(json{{"error", {{"code", "Unauthorized"}, {"message", "AKV10000: Request is missing a Bearer or PoP token."}}}}.dump(),
-                             "application/json; charset=utf-8");
+        response.set_header("WWW-Authenticate", "Bearer authorization=\"https://login.microsoftonline.com/" + m_tenant +
+                                                    "\", resource=\"" + Resource + "\"");
+        response.set_content(
+            json{{"error",
+                  {{"code", "Unauthorized"}, {"message", "AKV10000: Request is missing a Bearer or PoP token."}}}}
+                .dump(),
+            "application/json; charset=utf-8");
         return;
     }
 
@@ -342,15 +343,15 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     }
     if (m_firewall)
         return Fail(response, 403, "Forbidden",
-                    "Client address is not authorized and caller is not a trusted service.\r\nClient address: "
-                        + m_clientAddress + "\r\nCaller: appid=00000000-0000-0000-0000-000000000000\r\nVault: "
-                        + m_name + ";location=westeurope",
+                    "Client address is not authorized and caller is not a trusted service.\r\nClient address: " +
+                        m_clientAddress + "\r\nCaller: appid=00000000-0000-0000-0000-000000000000\r\nVault: " + m_name +
+                        ";location=westeurope",
                     "ForbiddenByFirewall");
 
     const auto denied = [&](const std::string &operation) {
         Fail(response, 403, "Forbidden",
-             "The user, group or application 'appid=00000000-0000-0000-0000-000000000000' does not have secrets "
-                 + operation + " permission on key vault '" + m_name + ";location=westeurope'.",
+             "The user, group or application 'appid=00000000-0000-0000-0000-000000000000' does not have secrets " +
+                 operation + " permission on key vault '" + m_name + ";location=westeurope'.",
              "AccessDenied");
     };
     const auto refused = [&](const std::string &permission) {
@@ -361,8 +362,11 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     };
 
     const auto attributes = [](const Version &v) {
-        json a = {{"enabled", v.enabled}, {"created", v.created}, {"updated", v.updated},
-                  {"recoveryLevel", "Recoverable+Purgeable"}, {"recoverableDays", 90}};
+        json a = {{"enabled", v.enabled},
+                  {"created", v.created},
+                  {"updated", v.updated},
+                  {"recoveryLevel", "Recoverable+Purgeable"},
+                  {"recoverableDays", 90}};
         if (v.expires)
             a["exp"] = *v.expires;
         return a;
@@ -390,9 +394,9 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
     };
     const auto notFound = [&](const std::string &what) {
         Fail(response, 404, "SecretNotFound",
-             "A secret with (name/id) " + what
-                 + " was not found in this key vault. If you recently deleted this secret you may be able to "
-                   "recover it using the correct recovery command.");
+             "A secret with (name/id) " + what +
+                 " was not found in this key vault. If you recently deleted this secret you may be able to "
+                 "recover it using the correct recovery command.");
     };
     // Visible to reads: present and not waiting for its recovery to show.
     const auto visible = [](const Secret *s) { return s && !s->deleted && s->recoverPollsLeft == 0; };
@@ -457,17 +461,16 @@ void FakeKeyVault::Handle(const httplib::Request &request, httplib::Response &re
             return;
         const std::string name = m[1];
         if (!ValidName(name))
-            return Fail(response, 400, "BadParameter",
-                        "The request URI contains an invalid name: " + name);
+            return Fail(response, 400, "BadParameter", "The request URI contains an invalid name: " + name);
         const auto body = json::parse(request.body, nullptr, false);
         if (!body.is_object() || !body.contains("value") || !body["value"].is_string())
             return Fail(response, 400, "BadParameter", "Property value is required.");
         if (Secret *s = Find(name)) {
             if (s->deleted)
                 return Fail(response, 409, "Conflict",
-                            "Secret " + name
-                                + " is currently in a deleted but recoverable state, and its name cannot be reused; "
-                                  "in this state, the secret can only be recovered or purged.",
+                            "Secret " + name +
+                                " is currently in a deleted but recoverable state, and its name cannot be reused; "
+                                "in this state, the secret can only be recovered or purged.",
                             "ObjectIsDeletedButRecoverable");
             if (s->recoverPollsLeft > 0)
                 return Fail(response, 409, "Conflict", "Secret " + name + " is currently being recovered.",

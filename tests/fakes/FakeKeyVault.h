@@ -93,7 +93,7 @@ private:
     };
     struct Secret
     {
-        std::string name; // as first written
+        std::string name;              // as first written
         std::vector<Version> versions; // oldest first
         bool managed = false;
         bool deleted = false;
@@ -110,8 +110,8 @@ private:
     std::string Base() const;
     std::string AddVersionLocked(const std::string &name, const std::string &value,
                                  std::optional<std::string> contentType, bool enabled, bool managed);
-    void Page(const httplib::Request &request, httplib::Response &response, const std::string &path,
-              std::size_t count, const std::function<nlohmann::json(std::size_t)> &itemAt);
+    void Page(const httplib::Request &request, httplib::Response &response, const std::string &path, std::size_t count,
+              const std::function<nlohmann::json(std::size_t)> &itemAt);
 
     std::string m_name;
     std::string m_tenant;

@@ -99,7 +99,9 @@ void FakeServer::Stop()
 
 QString FakeServer::BaseUrl() const
 {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(m_options.https ? QStringLiteral("https") : QStringLiteral("http")).arg(m_port);
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_options.https ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(m_port);
 }
 
 void FakeServer::Route(const std::string &method, const std::string &pattern, Handler handler)
@@ -183,11 +185,12 @@ void FakeServer::Apply(const FakeResponse &answer, httplib::Response &response)
         response.set_header(name, value);
     if (answer.cutAfter) {
         const size_t sent = std::min(*answer.cutAfter, answer.body.size());
-        response.set_content_provider(answer.body.size(), answer.contentType,
-                                      [part = answer.body.substr(0, sent)](size_t offset, size_t, httplib::DataSink &sink) {
-                                          // Failing the provider makes httplib close the connection.
-                                          return offset < part.size() && sink.write(part.data() + offset, part.size() - offset);
-                                      });
+        response.set_content_provider(
+            answer.body.size(), answer.contentType,
+            [part = answer.body.substr(0, sent)](size_t offset, size_t, httplib::DataSink &sink) {
+                // Failing the provider makes httplib close the connection.
+                return offset < part.size() && sink.write(part.data() + offset, part.size() - offset);
+            });
         return;
     }
     if (!answer.body.empty())

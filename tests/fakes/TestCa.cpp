@@ -52,8 +52,8 @@ std::shared_ptr<X509> NewCertificate(const std::string &commonName, EVP_PKEY *ke
 
     // A random serial: every issued certificate is distinct, so no TLS session or cache mixes them up.
     BIGNUM *serial = BN_new();
-    if (!serial || !BN_rand(serial, 64, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY)
-        || !BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(certificate))) {
+    if (!serial || !BN_rand(serial, 64, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) ||
+        !BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(certificate))) {
         BN_free(serial);
         Fail("serial number");
     }

@@ -22,7 +22,8 @@ void ScriptedTransport::ThenFailWith(std::exception_ptr failure)
     m_answers.emplace_back(std::move(failure));
 }
 
-QCoro::Task<Core::Http::HttpResponse> ScriptedTransport::SendAsync(Core::Http::HttpRequest request, std::stop_token stop)
+QCoro::Task<Core::Http::HttpResponse> ScriptedTransport::SendAsync(Core::Http::HttpRequest request,
+                                                                   std::stop_token stop)
 {
     if (stop.stop_requested())
         throw Core::OperationCanceled();

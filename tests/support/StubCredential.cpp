@@ -9,8 +9,8 @@ QCoro::Task<Core::AccessToken> StubCredential::GetTokenAsync(Core::TokenRequestC
     if (stop.stop_requested())
         throw Core::OperationCanceled();
     requests.push_back(context);
-    co_return Core::AccessToken{prefix + QLatin1Char(':') + context.Scopes.join(QLatin1Char(' ')) + QLatin1Char(':')
-                                    + context.TenantId,
+    co_return Core::AccessToken{prefix + QLatin1Char(':') + context.Scopes.join(QLatin1Char(' ')) + QLatin1Char(':') +
+                                    context.TenantId,
                                 QDateTime::currentDateTimeUtc().addSecs(3600)};
 }
 

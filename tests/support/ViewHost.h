@@ -37,7 +37,8 @@ inline HostedView HostView(QQmlEngine &engine, const QUrl &module, const QString
 {
     HostedView hosted;
     QQmlComponent hostComponent(&engine);
-    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n", QUrl(QStringLiteral("qrc:/tarnwick-tests/Host.qml")));
+    hostComponent.setData("import Tarnwick.Desktop\nTarnwickWindow {}\n",
+                          QUrl(QStringLiteral("qrc:/tarnwick-tests/Host.qml")));
     hosted.host.reset(hostComponent.create());
     hosted.window = qobject_cast<QQuickWindow *>(hosted.host.get());
     if (!hosted.window) {

@@ -106,15 +106,15 @@ void Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const
 
     const json *block = ProviderJson::Member(document, "content_block");
     const json *delta = ProviderJson::Member(document, "delta");
-    if (*type == QLatin1String("content_block_start") && block
-        && ProviderJson::Is(ProviderJson::Member(*block, "type"), "tool_use")) {
+    if (*type == QLatin1String("content_block_start") && block &&
+        ProviderJson::Is(ProviderJson::Member(*block, "type"), "tool_use")) {
         const std::int32_t index = ProviderJson::Int32(ProviderJson::Member(document, "index"), "index");
         answer.calls[index] = {ProviderJson::RequiredText(*block, "id"), ProviderJson::RequiredText(*block, "name"),
                                QString()};
         return;
     }
-    if (*type == QLatin1String("content_block_delta") && delta
-        && ProviderJson::Is(ProviderJson::Member(*delta, "type"), "input_json_delta")) {
+    if (*type == QLatin1String("content_block_delta") && delta &&
+        ProviderJson::Is(ProviderJson::Member(*delta, "type"), "input_json_delta")) {
         const std::int32_t index = ProviderJson::Int32(ProviderJson::Member(document, "index"), "index");
         // A delta for a block that was never opened is passed over.
         if (const auto open = answer.calls.find(index); open != answer.calls.end())
@@ -132,8 +132,8 @@ void Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const
             return;
         }
     }
-    if (*type == QLatin1String("content_block_delta") && delta
-        && ProviderJson::Is(ProviderJson::Member(*delta, "type"), "text_delta")) {
+    if (*type == QLatin1String("content_block_delta") && delta &&
+        ProviderJson::Is(ProviderJson::Member(*delta, "type"), "text_delta")) {
         piece = ProviderJson::RequiredText(*delta, "text");
         answer.text += piece;
         return;
@@ -154,7 +154,8 @@ void Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const
         return;
     }
     if (*type == QLatin1String("error"))
-        throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
+        throw AssistantException(Name + QStringLiteral(" stopped the answer: ") +
+                                 ProviderHttp::ErrorMessage(event.Data, key));
 }
 
 std::optional<QDateTime> ParseDate(const std::optional<QString> &value)
@@ -250,8 +251,8 @@ QCoro::Task<AssistantReply> AnthropicProvider::AskAsync(AssistantSettings settin
         Handle(event, answer, piece, key);
         return true;
     };
-    co_return co_await ProviderHttp::AskAsync(http, std::move(request), Name, key, settings.Model, onText,
-                                              handle, QLatin1StringView("refusal"), stop);
+    co_return co_await ProviderHttp::AskAsync(http, std::move(request), Name, key, settings.Model, onText, handle,
+                                              QLatin1StringView("refusal"), stop);
 }
 
 QCoro::Task<std::vector<AssistantModel>> AnthropicProvider::ListModelsAsync(AssistantSettings settings, QString key,
@@ -263,7 +264,8 @@ QCoro::Task<std::vector<AssistantModel>> AnthropicProvider::ListModelsAsync(Assi
     request.headers.emplaceBack("x-api-key", key.toUtf8());
     request.headers.emplaceBack("anthropic-version", ApiVersion);
 
-    const std::vector<json> entries = co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
+    const std::vector<json> entries =
+        co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
     std::vector<AssistantModel> models;
     for (const json &element : entries) {
         const std::optional<QString> id = ProviderJson::Text(element, "id");

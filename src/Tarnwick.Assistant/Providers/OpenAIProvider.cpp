@@ -17,10 +17,10 @@ using Core::Text::MemberText;
 using nlohmann::json;
 
 const QStringList OpenAIProvider::ExcludedWords = {
-    QStringLiteral("audio"),    QStringLiteral("realtime"),   QStringLiteral("transcribe"), QStringLiteral("tts"),
-    QStringLiteral("embedding"), QStringLiteral("image"),     QStringLiteral("moderation"), QStringLiteral("search"),
-    QStringLiteral("instruct"), QStringLiteral("whisper"),    QStringLiteral("dall-e"),     QStringLiteral("sora"),
-    QStringLiteral("codex"),    QStringLiteral("computer-use"),
+    QStringLiteral("audio"),     QStringLiteral("realtime"),     QStringLiteral("transcribe"), QStringLiteral("tts"),
+    QStringLiteral("embedding"), QStringLiteral("image"),        QStringLiteral("moderation"), QStringLiteral("search"),
+    QStringLiteral("instruct"),  QStringLiteral("whisper"),      QStringLiteral("dall-e"),     QStringLiteral("sora"),
+    QStringLiteral("codex"),     QStringLiteral("computer-use"),
 };
 
 namespace {
@@ -33,7 +33,8 @@ void WriteTurn(JsonWriter &w, const std::vector<AssistantMessage> &turn)
     if (role == AssistantRole::User || role == AssistantRole::Assistant) {
         const AssistantMessage &entry = turn.front();
         w.BeginObject();
-        w.Member(QLatin1StringView("role"), role == AssistantRole::User ? QStringLiteral("user") : QStringLiteral("assistant"));
+        w.Member(QLatin1StringView("role"),
+                 role == AssistantRole::User ? QStringLiteral("user") : QStringLiteral("assistant"));
         w.Name(QLatin1StringView("content"));
         if (!entry.Images || entry.Images->empty()) {
             w.String(entry.Text);
@@ -116,7 +117,8 @@ bool Handle(const SseEvent &event, StreamedAnswer &answer, QString &piece, const
     }
     const json document = ProviderHttp::EventObject(event.Data);
     if (const json *error = ProviderJson::Member(document, "error"); error && error->is_object())
-        throw AssistantException(Name + QStringLiteral(" stopped the answer: ") + ProviderHttp::ErrorMessage(event.Data, key));
+        throw AssistantException(Name + QStringLiteral(" stopped the answer: ") +
+                                 ProviderHttp::ErrorMessage(event.Data, key));
     if (std::optional<QString> model = MemberText(document, "model"))
         answer.model = *model;
     if (const json *usage = ProviderJson::Member(document, "usage"); usage && usage->is_object()) {
@@ -167,8 +169,8 @@ QDateTime Created(const json &created)
 {
     constexpr std::int64_t first = -62135596800; // 0001-01-01T00:00:00Z
     constexpr std::int64_t last = 253402300799;  // 9999-12-31T23:59:59Z
-    if (!created.is_number_integer()
-        || (created.is_number_unsigned() && created.get<std::uint64_t>() > static_cast<std::uint64_t>(last)))
+    if (!created.is_number_integer() ||
+        (created.is_number_unsigned() && created.get<std::uint64_t>() > static_cast<std::uint64_t>(last)))
         ProviderJson::Unreadable("created");
     const std::int64_t seconds = created.get<std::int64_t>();
     if (seconds < first || seconds > last)
@@ -186,9 +188,9 @@ OpenAIProvider::OpenAIProvider(std::shared_ptr<Core::Http::IHttpStreamTransport>
 bool OpenAIProvider::IsChatModel(const QString &id)
 {
     const QString lower = id.toLower();
-    const bool family = lower.startsWith(QLatin1String("gpt-"))
-        || (lower.size() >= 2 && lower.at(0) == QLatin1Char('o') && lower.at(1) >= QLatin1Char('0')
-            && lower.at(1) <= QLatin1Char('9'));
+    const bool family =
+        lower.startsWith(QLatin1String("gpt-")) || (lower.size() >= 2 && lower.at(0) == QLatin1Char('o') &&
+                                                    lower.at(1) >= QLatin1Char('0') && lower.at(1) <= QLatin1Char('9'));
     if (!family)
         return false;
     return std::none_of(ExcludedWords.begin(), ExcludedWords.end(),
@@ -196,7 +198,8 @@ bool OpenAIProvider::IsChatModel(const QString &id)
 }
 
 QByteArray OpenAIProvider::Body(const AssistantSettings &settings, const QString &systemPrompt,
-                                const std::vector<AssistantMessage> &messages, const std::vector<AssistantAction> &actions)
+                                const std::vector<AssistantMessage> &messages,
+                                const std::vector<AssistantAction> &actions)
 {
     HttpRequest request;
     ProviderHttp::Json(request, [&](JsonWriter &w) {
@@ -244,8 +247,8 @@ QByteArray OpenAIProvider::Body(const AssistantSettings &settings, const QString
 
 QCoro::Task<AssistantReply> OpenAIProvider::AskAsync(AssistantSettings settings, QString key, QString systemPrompt,
                                                      std::vector<AssistantMessage> messages,
-                                                     std::vector<AssistantAction> actions,
-                                                     AssistantTextCallback onText, std::stop_token stop)
+                                                     std::vector<AssistantAction> actions, AssistantTextCallback onText,
+                                                     std::stop_token stop)
 {
     const std::shared_ptr<Core::Http::IHttpStreamTransport> http = m_http;
     HttpRequest request;
@@ -259,8 +262,8 @@ QCoro::Task<AssistantReply> OpenAIProvider::AskAsync(AssistantSettings settings,
     const ProviderHttp::EventHandler handle = [key](const SseEvent &event, StreamedAnswer &answer, QString &piece) {
         return Handle(event, answer, piece, key);
     };
-    co_return co_await ProviderHttp::AskAsync(http, std::move(request), Name, key, settings.Model, onText,
-                                              handle, QLatin1StringView("content_filter"), stop);
+    co_return co_await ProviderHttp::AskAsync(http, std::move(request), Name, key, settings.Model, onText, handle,
+                                              QLatin1StringView("content_filter"), stop);
 }
 
 QCoro::Task<std::vector<AssistantModel>> OpenAIProvider::ListModelsAsync(AssistantSettings settings, QString key,
@@ -271,7 +274,8 @@ QCoro::Task<std::vector<AssistantModel>> OpenAIProvider::ListModelsAsync(Assista
     request.url = QUrl(settings.EndpointOrDefault() + QStringLiteral("/v1/models"));
     request.headers.emplaceBack("Authorization", "Bearer " + key.toUtf8());
 
-    const std::vector<json> entries = co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
+    const std::vector<json> entries =
+        co_await ProviderHttp::ModelEntriesAsync(http, std::move(request), Name, key, stop);
     std::vector<AssistantModel> models;
     for (const json &element : entries) {
         const std::optional<QString> id = ProviderJson::Text(element, "id");

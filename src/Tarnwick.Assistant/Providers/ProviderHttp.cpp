@@ -37,18 +37,18 @@ QCoro::Task<HttpStreamingResponse> ProviderHttp::SendAsync(Core::Http::IHttpStre
     const std::optional<QString> shownKey = key;
     switch (response.status) {
     case 401:
-        throw AssistantException(providerName + QStringLiteral(" refused the key: ") + ErrorMessage(body, shownKey)
-                                 + QStringLiteral(" Check it, and save it again."));
+        throw AssistantException(providerName + QStringLiteral(" refused the key: ") + ErrorMessage(body, shownKey) +
+                                 QStringLiteral(" Check it, and save it again."));
     case 403:
-        throw AssistantException(providerName + QStringLiteral(" would not allow this with the key: ")
-                                 + ErrorMessage(body, shownKey)
-                                 + QStringLiteral(" Check the key's permissions, and save it again if you change them."));
+        throw AssistantException(providerName + QStringLiteral(" would not allow this with the key: ") +
+                                 ErrorMessage(body, shownKey) +
+                                 QStringLiteral(" Check the key's permissions, and save it again if you change them."));
     case 429:
-        throw AssistantException(providerName
-                                 + QStringLiteral(" is rate limiting this key. Wait a moment and ask again."));
+        throw AssistantException(providerName +
+                                 QStringLiteral(" is rate limiting this key. Wait a moment and ask again."));
     default:
-        throw AssistantException(providerName + QStringLiteral(" said ") + QString::number(response.status)
-                                 + QStringLiteral(": ") + ErrorMessage(body, shownKey));
+        throw AssistantException(providerName + QStringLiteral(" said ") + QString::number(response.status) +
+                                 QStringLiteral(": ") + ErrorMessage(body, shownKey));
     }
 }
 
@@ -71,8 +71,8 @@ AssistantReply StreamedAnswer::Reply(QLatin1StringView refusal) const
 }
 
 QCoro::Task<AssistantReply> ProviderHttp::AskAsync(std::shared_ptr<Core::Http::IHttpStreamTransport> client,
-                                                   HttpRequest request, QString providerName, QString key, QString model,
-                                                   AssistantTextCallback onText, EventHandler handle,
+                                                   HttpRequest request, QString providerName, QString key,
+                                                   QString model, AssistantTextCallback onText, EventHandler handle,
                                                    QLatin1StringView refusal, std::stop_token stop)
 {
     HttpStreamingResponse response = co_await SendAsync(*client, std::move(request), providerName, key, stop);
@@ -103,8 +103,8 @@ QCoro::Task<AssistantReply> ProviderHttp::AskAsync(std::shared_ptr<Core::Http::I
         if (!cut && !events.GaveEvents())
             throw AssistantException(NoAnswer(providerName, events.Head(), key));
         if (answer.text.isEmpty()) {
-            throw AssistantException(QStringLiteral("The answer from ") + providerName + QStringLiteral(" broke off")
-                                     + (cut && !cut->isEmpty() ? QStringLiteral(": ") + *cut : QStringLiteral(".")));
+            throw AssistantException(QStringLiteral("The answer from ") + providerName + QStringLiteral(" broke off") +
+                                     (cut && !cut->isEmpty() ? QStringLiteral(": ") + *cut : QStringLiteral(".")));
         }
         AssistantReply reply = answer.Reply(refusal);
         reply.Calls.reset();
@@ -124,16 +124,16 @@ QString ProviderHttp::NoAnswer(const QString &providerName, const QByteArray &bo
             return providerName + QStringLiteral(" stopped the answer: ") + ErrorMessage(QString::fromUtf8(body), key);
         // A whole answer where an event stream was asked for: a gateway that does not stream.
         if (parsed.contains("content") || parsed.contains("choices")) {
-            return providerName
-                + QStringLiteral(" answered without streaming, which the assistant cannot read. Check the endpoint.");
+            return providerName +
+                   QStringLiteral(" answered without streaming, which the assistant cannot read. Check the endpoint.");
         }
     }
     return providerName + QStringLiteral(" sent no answer.");
 }
 
-QCoro::Task<std::vector<nlohmann::json>> ProviderHttp::ModelEntriesAsync(
-    std::shared_ptr<Core::Http::IHttpStreamTransport> client, HttpRequest request, QString providerName, QString key,
-    std::stop_token stop)
+QCoro::Task<std::vector<nlohmann::json>>
+ProviderHttp::ModelEntriesAsync(std::shared_ptr<Core::Http::IHttpStreamTransport> client, HttpRequest request,
+                                QString providerName, QString key, std::stop_token stop)
 {
     HttpStreamingResponse response = co_await SendAsync(*client, std::move(request), providerName, key, stop);
     const QByteArray body = co_await Core::Http::ReadAllAsync(*response.body, stop);
@@ -143,8 +143,8 @@ QCoro::Task<std::vector<nlohmann::json>> ProviderHttp::ModelEntriesAsync(
     if (document.is_discarded())
         ProviderJson::Unreadable("data");
     if (document.is_object() && document.contains("error")) {
-        throw AssistantException(providerName + QStringLiteral(" did not list the models: ")
-                                 + ErrorMessage(QString::fromUtf8(body), key));
+        throw AssistantException(providerName + QStringLiteral(" did not list the models: ") +
+                                 ErrorMessage(QString::fromUtf8(body), key));
     }
     std::vector<nlohmann::json> entries;
     const nlohmann::json *data = ProviderJson::Member(document, "data");
@@ -183,8 +183,8 @@ void ProviderHttp::WriteJson(JsonWriter &writer, const std::optional<QString> &t
     // input, so a text that only begins with JSON would pass as JSON and break the whole body.
     // Members keep their order.
     const nlohmann::ordered_json parsed = IsBlank(text)
-        ? nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded)
-        : nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+                                              ? nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded)
+                                              : nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
     if (parsed.is_discarded()) {
         writer.BeginObject();
         writer.EndObject();
@@ -206,9 +206,9 @@ std::vector<std::vector<AssistantMessage>> ProviderHttp::Turns(const std::vector
     std::vector<std::vector<AssistantMessage>> turns;
     std::vector<AssistantMessage> current;
     for (const AssistantMessage &message : messages) {
-        const bool joins = current.empty()
-            || ((message.Role == AssistantRole::Action || message.Role == AssistantRole::Result)
-                && message.Role == current.front().Role);
+        const bool joins =
+            current.empty() || ((message.Role == AssistantRole::Action || message.Role == AssistantRole::Result) &&
+                                message.Role == current.front().Role);
         if (!joins) {
             turns.push_back(std::move(current));
             current.clear();

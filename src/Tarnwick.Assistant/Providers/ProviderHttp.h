@@ -86,9 +86,9 @@ public:
     // Sends a model-list request and gives the objects of the answer's "data" array (none when
     // it has no such array). A body with an "error" member fails with the provider's message; a
     // body that is not JSON or an element that is not an object fails.
-    static QCoro::Task<std::vector<nlohmann::json>> ModelEntriesAsync(
-        std::shared_ptr<Core::Http::IHttpStreamTransport> client, Core::Http::HttpRequest request, QString providerName,
-        QString key, std::stop_token stop);
+    static QCoro::Task<std::vector<nlohmann::json>>
+    ModelEntriesAsync(std::shared_ptr<Core::Http::IHttpStreamTransport> client, Core::Http::HttpRequest request,
+                      QString providerName, QString key, std::stop_token stop);
 
     // The provider's own message in an error body ("error"."message", else the whole body), the
     // key masked, scrubbed, trimmed and cut after 400 characters.

@@ -10,8 +10,9 @@ namespace {
 
 Core::Error UnreadableFailure(const char *name)
 {
-    return Core::Error(QStringLiteral("The provider's answer could not be read: \"%1\" is missing or of the wrong kind.")
-                           .arg(QString::fromLatin1(name)));
+    return Core::Error(
+        QStringLiteral("The provider's answer could not be read: \"%1\" is missing or of the wrong kind.")
+            .arg(QString::fromLatin1(name)));
 }
 
 } // namespace
@@ -37,7 +38,8 @@ std::int32_t Int32(const nlohmann::json *value, const char *name)
                 return static_cast<std::int32_t>(number);
         } else {
             const auto number = value->get<std::int64_t>();
-            if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max())
+            if (number >= std::numeric_limits<std::int32_t>::min() &&
+                number <= std::numeric_limits<std::int32_t>::max())
                 return static_cast<std::int32_t>(number);
         }
     }

@@ -4,7 +4,9 @@
 
 namespace Tarnwick::Assistant::Providers {
 
-SseReader::SseReader(std::unique_ptr<Core::Http::IHttpBodyStream> stream) : m_stream(std::move(stream)) {}
+SseReader::SseReader(std::unique_ptr<Core::Http::IHttpBodyStream> stream) : m_stream(std::move(stream))
+{
+}
 
 QCoro::Task<std::optional<SseEvent>> SseReader::ReadAsync(std::stop_token stop)
 {

@@ -11,7 +11,9 @@ struct CompletionEvent::State
     detail::WaiterQueue queue;
 };
 
-CompletionEvent::CompletionEvent() : m_state(std::make_shared<State>()) {}
+CompletionEvent::CompletionEvent() : m_state(std::make_shared<State>())
+{
+}
 
 void CompletionEvent::Set()
 {

@@ -28,9 +28,8 @@ void Report(const QString &what, std::exception_ptr failure)
     } catch (const std::exception &e) {
         DiagnosticLog::Error(QStringLiteral("Task"), what.isEmpty() ? QStringLiteral("A background task") : what, e);
     } catch (...) {
-        DiagnosticLog::Write(QStringLiteral("Task"),
-                             (what.isEmpty() ? QStringLiteral("A background task") : what)
-                                 + QStringLiteral(" failed with an unknown failure."));
+        DiagnosticLog::Write(QStringLiteral("Task"), (what.isEmpty() ? QStringLiteral("A background task") : what) +
+                                                         QStringLiteral(" failed with an unknown failure."));
     }
 }
 

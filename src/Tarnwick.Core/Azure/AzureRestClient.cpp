@@ -50,7 +50,8 @@ std::optional<QString> ErrorText(const QByteArray &body)
 
 } // namespace AzureJson
 
-AzureRestClient::AzureRestClient(std::shared_ptr<TokenCredential> credential, std::shared_ptr<Http::IHttpTransport> http)
+AzureRestClient::AzureRestClient(std::shared_ptr<TokenCredential> credential,
+                                 std::shared_ptr<Http::IHttpTransport> http)
     : m_credential(std::move(credential)), m_http(http ? std::move(http) : Http::SharedHttpClient())
 {
 }

@@ -40,8 +40,8 @@ public:
     // The parsed answer of a success status, or none for a blank body. A success body that is not
     // JSON fails with the JSON reader's error; a failure status with AzureRestException.
     QCoro::Task<std::optional<nlohmann::json>> SendAsync(QByteArray method, QString address, QString scope,
-                                                         std::optional<QString> body,
-                                                         std::optional<QString> tenantId, std::stop_token stop);
+                                                         std::optional<QString> body, std::optional<QString> tenantId,
+                                                         std::stop_token stop);
 
     // "code: message" of the standard Azure error body; the fallback (or "Unknown error") for
     // any other text, so that a body of the wrong shape never turns into a parser's message.

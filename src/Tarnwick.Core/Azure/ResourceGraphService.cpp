@@ -13,8 +13,8 @@
 namespace Tarnwick::Core {
 
 ResourceGraphException::ResourceGraphException(int status, const QString &errorText)
-    : Http::HttpRequestException(QStringLiteral("Resource Graph query failed (") + QString::number(status)
-                                 + QStringLiteral("): ") + errorText),
+    : Http::HttpRequestException(QStringLiteral("Resource Graph query failed (") + QString::number(status) +
+                                 QStringLiteral("): ") + errorText),
       m_status(status)
 {
 }
@@ -37,7 +37,9 @@ ResourceGraphResponse ResourceGraphResponse::FromJson(const QByteArray &body)
     nlohmann::json root = AzureJson::Parse(body);
     if (root.is_null())
         throw Error(QStringLiteral("Resource Graph returned an empty response."));
-    const auto unreadable = [] { return Error(QStringLiteral("Resource Graph returned an answer that could not be read.")); };
+    const auto unreadable = [] {
+        return Error(QStringLiteral("Resource Graph returned an answer that could not be read."));
+    };
     if (!root.is_object())
         throw unreadable();
 
@@ -60,13 +62,12 @@ ResourceGraphService::ResourceGraphService(std::shared_ptr<TokenCredential> cred
 {
 }
 
-QCoro::Task<std::vector<nlohmann::json>> ResourceGraphService::QueryAsync(QString query,
-                                                                          std::optional<QString> tenantId,
-                                                                          std::stop_token stop)
+QCoro::Task<std::vector<nlohmann::json>>
+ResourceGraphService::QueryAsync(QString query, std::optional<QString> tenantId, std::stop_token stop)
 {
     const QString resourceManager = m_resourceManager;
-    const QUrl address(resourceManager
-                       + QStringLiteral("/providers/Microsoft.ResourceGraph/resources?api-version=2022-10-01"));
+    const QUrl address(resourceManager +
+                       QStringLiteral("/providers/Microsoft.ResourceGraph/resources?api-version=2022-10-01"));
 
     // One token serves every page of the query.
     // Built outside the co_await: g++ 12 miscompiles an initializer list inside one.

@@ -103,8 +103,8 @@ WebAppService::WebAppService(std::shared_ptr<TokenCredential> credential, std::s
 {
     auto parts = std::make_shared<Parts>();
     parts->resourceManager = AzureCloud::Trimmed(options.resourceManager);
-    parts->graph = graph ? std::move(graph)
-                         : std::make_shared<ResourceGraphService>(credential, nullptr, parts->resourceManager);
+    parts->graph =
+        graph ? std::move(graph) : std::make_shared<ResourceGraphService>(credential, nullptr, parts->resourceManager);
     parts->rest = rest ? std::move(rest) : std::make_shared<AzureRestClient>(credential);
     parts->probe = probe ? std::move(probe) : Http::SharedHttpClient(std::chrono::seconds(15));
     parts->delay = std::move(options.delay);
@@ -117,8 +117,10 @@ QString WebAppService::WebAppQuery()
     return QStringList{
         QStringLiteral("resources"),
         QStringLiteral(R"(| where type =~ "microsoft.web/sites" or type =~ "microsoft.web/sites/slots")"),
-        QStringLiteral(R"(| join kind=leftouter (resourcecontainers | where type =~ "microsoft.resources/subscriptions" | project subscriptionId, subscriptionName = name) on subscriptionId)"),
-        QStringLiteral(R"(| project id, name, type, kind, location, resourceGroup, subscriptionName, defaultHostName = tostring(properties.defaultHostName), state = tostring(properties.state))"),
+        QStringLiteral(
+            R"(| join kind=leftouter (resourcecontainers | where type =~ "microsoft.resources/subscriptions" | project subscriptionId, subscriptionName = name) on subscriptionId)"),
+        QStringLiteral(
+            R"(| project id, name, type, kind, location, resourceGroup, subscriptionName, defaultHostName = tostring(properties.defaultHostName), state = tostring(properties.state))"),
         QStringLiteral("| order by name asc"),
     }
         .join(QStringLiteral("\r\n"));
@@ -158,7 +160,8 @@ QCoro::Task<std::vector<WebAppInfo>> WebAppService::GetWebAppsAsync(std::optiona
                                                                     std::stop_token stop)
 {
     const auto parts = m_parts;
-    const std::vector<nlohmann::json> rows = co_await parts->graph->QueryAsync(WebAppQuery(), std::move(tenantId), stop);
+    const std::vector<nlohmann::json> rows =
+        co_await parts->graph->QueryAsync(WebAppQuery(), std::move(tenantId), stop);
     std::vector<WebAppInfo> apps;
     apps.reserve(rows.size());
     for (const auto &row : rows)
@@ -170,19 +173,17 @@ QCoro::Task<void> WebAppService::RestartAsync(WebAppInfo app, std::optional<QStr
 {
     const auto parts = m_parts;
     try {
-        co_await parts->rest->SendAsync("POST",
-                                        SiteAddress(parts->resourceManager, app.ResourceId, QStringLiteral("/restart")),
-                                        AzureCloud::ScopeOf(parts->resourceManager), std::nullopt,
-                                        std::move(tenantId), stop);
+        co_await parts->rest->SendAsync(
+            "POST", SiteAddress(parts->resourceManager, app.ResourceId, QStringLiteral("/restart")),
+            AzureCloud::ScopeOf(parts->resourceManager), std::nullopt, std::move(tenantId), stop);
     } catch (const nlohmann::json::exception &) {
         // The status accepted the restart; its body (usually empty) is not used, so a body that
         // is not JSON must not turn an accepted restart into a failed one.
     }
 }
 
-QCoro::Task<std::optional<QString>> WebAppService::GetHealthCheckPathAsync(WebAppInfo app,
-                                                                           std::optional<QString> tenantId,
-                                                                           std::stop_token stop)
+QCoro::Task<std::optional<QString>>
+WebAppService::GetHealthCheckPathAsync(WebAppInfo app, std::optional<QString> tenantId, std::stop_token stop)
 {
     const auto parts = m_parts;
     const std::optional<nlohmann::json> config = co_await parts->rest->SendAsync(

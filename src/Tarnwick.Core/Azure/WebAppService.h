@@ -40,11 +40,11 @@ struct WebAppInfo
 // The outcome of one health wait.
 struct HealthResult
 {
-    bool Healthy = false;              // a probe answered with a 2xx status
-    std::optional<int> StatusCode;     // the last status any probe received
+    bool Healthy = false;                 // a probe answered with a 2xx status
+    std::optional<int> StatusCode;        // the last status any probe received
     std::chrono::milliseconds Elapsed{0}; // from the start of the wait, the first delay included
-    int Attempts = 0;                  // probes sent
-    std::optional<QString> LastError;  // why the last probe got no answer, or why none was sent
+    int Attempts = 0;                     // probes sent
+    std::optional<QString> LastError;     // why the last probe got no answer, or why none was sent
 
     bool operator==(const HealthResult &) const = default;
 };

@@ -68,8 +68,6 @@ QString EntryProgramName()
     return name;
 }
 
-
-
 void AppendDescription(QString &out, const std::exception &failure)
 {
     out += DiagnosticLog::TypeName(failure) + QStringLiteral(": ") + QString::fromUtf8(failure.what());
@@ -102,9 +100,9 @@ bool WriteLine(LogState &state, const QString &line)
     if (!state.writer)
         return false;
     const QByteArray bytes = (line + LineEnd).toUtf8();
-    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), state.writer)
-            != static_cast<size_t>(bytes.size())
-        || std::fflush(state.writer) != 0) {
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), state.writer) !=
+            static_cast<size_t>(bytes.size()) ||
+        std::fflush(state.writer) != 0) {
         Close(state);
         return false;
     }
@@ -121,8 +119,8 @@ std::optional<QString> TurnOnUnchecked(const std::optional<QString> &folder)
     if (!PrivateFiles::MakeFolder(dir))
         return std::nullopt;
     DiagnosticLog::Prune(dir, DiagnosticLog::AppName() + QLatin1Char('-'), 9);
-    const QString path = QDir(dir).filePath(DiagnosticLog::AppName() + QLatin1Char('-') + LocalStamp()
-                                            + QLatin1Char('-') + QString::number(::getpid()) + QStringLiteral(".log"));
+    const QString path = QDir(dir).filePath(DiagnosticLog::AppName() + QLatin1Char('-') + LocalStamp() +
+                                            QLatin1Char('-') + QString::number(::getpid()) + QStringLiteral(".log"));
     std::FILE *writer = PrivateFiles::Open(path, O_APPEND);
     if (!writer)
         return std::nullopt;
@@ -186,8 +184,9 @@ void DiagnosticLog::Write(const QString &category, const QString &text)
     auto &state = State();
     if (!state.on)
         return;
-    const QString line = QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-        + QStringLiteral("Z [") + category + QStringLiteral("] ") + SecretScrubber::Scrub(text);
+    const QString line =
+        QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+        QStringLiteral("Z [") + category + QStringLiteral("] ") + SecretScrubber::Scrub(text);
     std::lock_guard lock(state.gate);
     WriteLine(state, line);
 }
@@ -211,7 +210,7 @@ QString DiagnosticLog::TypeName(const std::exception &failure)
     const std::type_info &type = typeid(failure);
     int status = 0;
     std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                       std::free);
+                                                      std::free);
     QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : type.name());
     // std::throw_with_nested throws the library's own class derived from the failure's type;
     // the reader wants the failure's type.
@@ -247,8 +246,9 @@ std::optional<QString> DiagnosticLog::SaveCrash(const QString &report, const std
         auto &state = State();
         std::unique_lock lock(state.gate, std::defer_lock);
         if (state.on && lock.try_lock_for(CrashLockLimit)) {
-            WriteLine(state, QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                                 + QStringLiteral("Z [Crash] ") + scrubbed);
+            WriteLine(state, QLocale::c().toString(QDateTime::currentDateTimeUtc(),
+                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                                 QStringLiteral("Z [Crash] ") + scrubbed);
         }
     }
     const QString dir = folder.value_or(DefaultFolder());
@@ -257,8 +257,8 @@ std::optional<QString> DiagnosticLog::SaveCrash(const QString &report, const std
     const QString prefix = QStringLiteral("crash-") + AppName() + QLatin1Char('-');
     Prune(dir, prefix, 9);
     const int counter = ++State().crashCounter;
-    const QString path = QDir(dir).filePath(prefix + LocalStamp() + QLatin1Char('-') + QString::number(::getpid())
-                                            + QLatin1Char('-') + QString::number(counter) + QStringLiteral(".log"));
+    const QString path = QDir(dir).filePath(prefix + LocalStamp() + QLatin1Char('-') + QString::number(::getpid()) +
+                                            QLatin1Char('-') + QString::number(counter) + QStringLiteral(".log"));
     if (!PrivateFiles::Write(path, scrubbed.toUtf8()))
         return std::nullopt;
     return path;
@@ -303,12 +303,12 @@ QStringList DiagnosticLog::Header()
     const QString name = EntryProgramName();
     const QDateTime now = QDateTime::currentDateTime();
     return {
-        QStringLiteral("Tarnwick diagnostics log for ") + (name.isEmpty() ? QStringLiteral("tarnwick") : name)
-            + QLatin1Char(' ') + ProgramInfo::Version(),
-        QStringLiteral("Started ") + ProgramInfo::LocalTimeWithOffset(now)
-            + QStringLiteral(", process ") + QString::number(::getpid()),
-        QStringLiteral("System: ") + ProgramInfo::System() + QStringLiteral(" (GCC ") + QStringLiteral(__VERSION__)
-            + QLatin1Char(')'),
+        QStringLiteral("Tarnwick diagnostics log for ") + (name.isEmpty() ? QStringLiteral("tarnwick") : name) +
+            QLatin1Char(' ') + ProgramInfo::Version(),
+        QStringLiteral("Started ") + ProgramInfo::LocalTimeWithOffset(now) + QStringLiteral(", process ") +
+            QString::number(::getpid()),
+        QStringLiteral("System: ") + ProgramInfo::System() + QStringLiteral(" (GCC ") + QStringLiteral(__VERSION__) +
+            QLatin1Char(')'),
         QStringLiteral("Passwords, connection strings, tokens and row values are never written here. Times are UTC."),
     };
 }

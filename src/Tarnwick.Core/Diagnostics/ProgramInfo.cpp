@@ -41,19 +41,19 @@ QString ProgramInfo::Version()
 
 QString ProgramInfo::System()
 {
-    return QSysInfo::prettyProductName() + QStringLiteral(" (") + ArchitectureName() + QStringLiteral("), Qt ")
-        + QString::fromLatin1(qVersion());
+    return QSysInfo::prettyProductName() + QStringLiteral(" (") + ArchitectureName() + QStringLiteral("), Qt ") +
+           QString::fromLatin1(qVersion());
 }
 
 QString ProgramInfo::LocalTimeWithOffset(const QDateTime &when)
 {
     const int seconds = when.offsetFromUtc();
     const int minutes = std::abs(seconds) / 60;
-    return QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss "))
-        + QStringLiteral("%1%2:%3")
-              .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
+           QStringLiteral("%1%2:%3")
+               .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace Tarnwick::Core

@@ -87,8 +87,8 @@ const std::optional<Regex> &AuthorizationHeader()
 {
     static const auto regex = Prepare(
         QStringLiteral(
-            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?(?!)re")
-            + SecretKey() + QStringLiteral(R"re()[^{SPACE},;]+))re"),
+            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?(?!)re") +
+            SecretKey() + QStringLiteral(R"re()[^{SPACE},;]+))re"),
         true, false);
     return regex;
 }
@@ -99,9 +99,9 @@ const std::optional<Regex> &AuthorizationHeader()
 // end. Either way the value is masked whole, whichever of the two steps runs first.
 const std::optional<Regex> &BearerToken()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}++(?!)re") + SecretKey()
-                                          + QStringLiteral(R"re()[A-Za-z0-9\-._~+/]++=*+(?:(?<==)(?![)\]}]))re")
-                                          + SecretValue() + QStringLiteral(")?"),
+    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}++(?!)re") + SecretKey() +
+                                          QStringLiteral(R"re()[A-Za-z0-9\-._~+/]++=*+(?:(?<==)(?![)\]}]))re") +
+                                          SecretValue() + QStringLiteral(")?"),
                                       true, false);
     return regex;
 }
@@ -111,15 +111,16 @@ const std::optional<Regex> &BearerToken()
 // every "eyJ" within: that made a long run cost the square of its length.
 const std::optional<Regex> &WebToken()
 {
-    static const auto regex = Prepare(
-        QStringLiteral(R"re({START}eyJ[A-Za-z0-9_-]{5,}+(*SKIP)\.[A-Za-z0-9_-]{5,}+(*SKIP)\.[A-Za-z0-9_-]*)re"), false,
-        false);
+    static const auto regex =
+        Prepare(QStringLiteral(R"re({START}eyJ[A-Za-z0-9_-]{5,}+(*SKIP)\.[A-Za-z0-9_-]{5,}+(*SKIP)\.[A-Za-z0-9_-]*)re"),
+                false, false);
     return regex;
 }
 
 const std::optional<Regex> &UrlPassword()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re((?<start>://[^/{SPACE}:@]+:)[^@{SPACE}/]+@)re"), false, false);
+    static const auto regex =
+        Prepare(QStringLiteral(R"re((?<start>://[^/{SPACE}:@]+:)[^@{SPACE}/]+@)re"), false, false);
     return regex;
 }
 
@@ -144,7 +145,8 @@ const std::optional<Regex> &KeyValueSecret()
 // there rather than rescanning the rest of the text from every later opening.
 const std::optional<Regex> &DuplicateKey()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re(The duplicate key value is \((*COMMIT).*\)\.)re"), false, true);
+    static const auto regex =
+        Prepare(QStringLiteral(R"re(The duplicate key value is \((*COMMIT).*\)\.)re"), false, true);
     return regex;
 }
 
@@ -267,8 +269,8 @@ QString ScrubWithin(const QString &text, std::optional<std::chrono::nanoseconds>
 
 QString SecretScrubber::Scrub(const QString &text)
 {
-    return ScrubWithin(text, text.size() > SmallText ? std::optional(std::chrono::nanoseconds(WorkBudget))
-                                                     : std::nullopt);
+    return ScrubWithin(text,
+                       text.size() > SmallText ? std::optional(std::chrono::nanoseconds(WorkBudget)) : std::nullopt);
 }
 
 QString SecretScrubber::Scrub(const QString &text, std::chrono::nanoseconds budget)

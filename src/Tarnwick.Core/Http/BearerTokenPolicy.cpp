@@ -19,8 +19,7 @@ BearerTokenPolicy::BearerTokenPolicy(std::shared_ptr<IHttpTransport> inner, std:
 
 bool BearerTokenPolicy::IsFresh(const AccessToken &token)
 {
-    return token.ExpiresOn.isValid()
-           && QDateTime::currentDateTimeUtc().secsTo(token.ExpiresOn) > RefreshMarginSeconds;
+    return token.ExpiresOn.isValid() && QDateTime::currentDateTimeUtc().secsTo(token.ExpiresOn) > RefreshMarginSeconds;
 }
 
 QCoro::Task<HttpResponse> BearerTokenPolicy::SendAsync(HttpRequest request, std::stop_token stop)
@@ -35,7 +34,8 @@ QCoro::Task<HttpResponse> BearerTokenPolicy::SendAsync(HttpRequest request, std:
     co_return co_await SendWithTokenAsync(std::move(request), token, stop);
 }
 
-QCoro::Task<HttpResponse> BearerTokenPolicy::SendWithTokenAsync(HttpRequest request, QString token, std::stop_token stop)
+QCoro::Task<HttpResponse> BearerTokenPolicy::SendWithTokenAsync(HttpRequest request, QString token,
+                                                                std::stop_token stop)
 {
     request.SetHeader("Authorization", "Bearer " + token.toUtf8());
     co_return co_await m_inner->SendAsync(std::move(request), stop);

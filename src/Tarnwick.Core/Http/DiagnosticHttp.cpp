@@ -74,7 +74,8 @@ QCoro::Task<HttpStreamingResponse> DiagnosticHttp::OpenAsync(IHttpStreamTranspor
     const QUrl address = request.url;
     try {
         HttpStreamingResponse response = co_await client.OpenAsync(std::move(request), stop);
-        response.body = std::make_unique<LoggedBody>(std::move(response.body), method, address, response.status, started);
+        response.body =
+            std::make_unique<LoggedBody>(std::move(response.body), method, address, response.status, started);
         co_return response;
     } catch (const HttpRequestException &e) {
         Failed(method, address, std::chrono::steady_clock::now() - started, e);
@@ -107,18 +108,18 @@ void DiagnosticHttp::Write(const QByteArray &method, const QUrl &address, int st
 {
     if (!DiagnosticLog::IsOn())
         return;
-    DiagnosticLog::Write(QStringLiteral("Azure"),
-                         QString::fromLatin1(method) + QLatin1Char(' ') + Where(address) + QLatin1Char(' ')
-                             + QString::number(status) + QStringLiteral(" in ") + Milliseconds(elapsed)
-                             + QStringLiteral(" ms"));
+    DiagnosticLog::Write(QStringLiteral("Azure"), QString::fromLatin1(method) + QLatin1Char(' ') + Where(address) +
+                                                      QLatin1Char(' ') + QString::number(status) +
+                                                      QStringLiteral(" in ") + Milliseconds(elapsed) +
+                                                      QStringLiteral(" ms"));
 }
 
 void DiagnosticHttp::Failed(const QByteArray &method, const QUrl &address, std::chrono::nanoseconds elapsed,
                             const std::exception &failure)
 {
     DiagnosticLog::Error(QStringLiteral("Azure"),
-                         QString::fromLatin1(method) + QLatin1Char(' ') + Where(address) + QStringLiteral(" after ")
-                             + Milliseconds(elapsed) + QStringLiteral(" ms"),
+                         QString::fromLatin1(method) + QLatin1Char(' ') + Where(address) + QStringLiteral(" after ") +
+                             Milliseconds(elapsed) + QStringLiteral(" ms"),
                          failure);
 }
 

@@ -65,8 +65,8 @@ bool IsRedirect(int status)
 // Headers that carry a credential and must not follow a redirect to another origin.
 bool IsCredentialHeader(const QByteArray &name)
 {
-    static const char *const names[] = {"authorization", "proxy-authorization", "cookie", "api-key", "x-api-key",
-                                        "x-ms-authorization-auxiliary"};
+    static const char *const names[] = {"authorization", "proxy-authorization", "cookie",
+                                        "api-key",       "x-api-key",           "x-ms-authorization-auxiliary"};
     for (const char *n : names) {
         if (name.compare(n, Qt::CaseInsensitive) == 0)
             return true;
@@ -81,7 +81,8 @@ void Configure(QNetworkAccessManager &manager)
     manager.setStrictTransportSecurityEnabled(false);
 }
 
-QNetworkReply *Start(QNetworkAccessManager &manager, const HttpRequest &request, const std::optional<QSslConfiguration> &tls)
+QNetworkReply *Start(QNetworkAccessManager &manager, const HttpRequest &request,
+                     const std::optional<QSslConfiguration> &tls)
 {
     QNetworkRequest qrequest(request.url);
     qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -93,8 +94,8 @@ QNetworkReply *Start(QNetworkAccessManager &manager, const HttpRequest &request,
         qrequest.setSslConfiguration(*tls);
 
     return request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD")
-        ? manager.sendCustomRequest(qrequest, request.method)
-        : manager.sendCustomRequest(qrequest, request.method, request.body);
+               ? manager.sendCustomRequest(qrequest, request.method)
+               : manager.sendCustomRequest(qrequest, request.method, request.body);
 }
 
 // A status line arrived but the exchange broke later (a body cut short, a reset): the answer is
@@ -103,15 +104,16 @@ QNetworkReply *Start(QNetworkAccessManager &manager, const HttpRequest &request,
 bool IsBroken(const QNetworkReply &reply)
 {
     const QNetworkReply::NetworkError error = reply.error();
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
-            && error != QNetworkReply::ProxyAuthenticationRequiredError)
-        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied &&
+            error != QNetworkReply::ProxyAuthenticationRequiredError) ||
+           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
 HttpTimeoutException TimedOut(const QUrl &url, std::chrono::milliseconds timeout)
 {
-    return HttpTimeoutException(
-        QStringLiteral("The request to %1 did not finish within %2 seconds.").arg(url.host()).arg(timeout.count() / 1000.0));
+    return HttpTimeoutException(QStringLiteral("The request to %1 did not finish within %2 seconds.")
+                                    .arg(url.host())
+                                    .arg(timeout.count() / 1000.0));
 }
 
 // Resumes through the event loop when the reply has news: headers, bytes, its end, or its
@@ -406,11 +408,13 @@ QCoro::Task<HttpResponse> HttpClient::SendAsync(HttpRequest request, std::stop_t
             co_return response;
         const QUrl next = request.url.resolved(QUrl::fromEncoded(*location));
         // Never downgrade from https, and never carry credentials to another origin.
-        if (!next.isValid() || (request.url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")))
+        if (!next.isValid() ||
+            (request.url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")))
             co_return response;
         if (!SameOrigin(next, request.url))
             request.headers.removeIf([](const auto &h) { return IsCredentialHeader(h.first); });
-        if (response.status == 303 || ((response.status == 301 || response.status == 302) && request.method == "POST")) {
+        if (response.status == 303 ||
+            ((response.status == 301 || response.status == 302) && request.method == "POST")) {
             request.method = "GET";
             request.body.clear();
             RemoveHeader(request.headers, "Content-Type");
@@ -444,8 +448,7 @@ QCoro::Task<HttpStreamingResponse> HttpClient::OpenAsync(HttpRequest request, st
 
     // Owns the reply from here, on every path.
     auto body = std::make_unique<ReplyBodyStream>(std::move(manager), reply, flags, request.url, timeout);
-    while (guard && !guard->isFinished()
-           && !guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    while (guard && !guard->isFinished() && !guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         AbortOnStop onStop(stop, guard, flags);
         ReplyActivity activity(guard.data());
         co_await activity;

@@ -91,8 +91,8 @@ bool SameOrigin(const QUrl &a, const QUrl &b)
     const auto defaultPort = [](const QUrl &u) {
         return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
     };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
 }
 
 bool IsSecureAddress(const QUrl &address)
@@ -110,9 +110,10 @@ bool IsSecureAddress(const QUrl &address)
 
 QString InsecureAddressMessage(const QUrl &address)
 {
-    const QString where = address.isEmpty()
-        ? QStringLiteral("an empty address")
-        : address.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    const QString where =
+        address.isEmpty()
+            ? QStringLiteral("an empty address")
+            : address.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     return QStringLiteral("Tarnwick sends credentials only over https, so nothing was sent to %1.").arg(where);
 }
 

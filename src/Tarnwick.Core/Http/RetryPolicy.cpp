@@ -55,8 +55,8 @@ std::optional<qint64> ParseWait(const std::optional<QByteArray> &header, qint64 
 std::chrono::milliseconds Backoff(const RetryOptions &options, int retry)
 {
     const double factor = std::ldexp(1.0, std::clamp(retry, 1, 30) - 1) * options.jitter();
-    const double millis = std::min(static_cast<double>(options.delay.count()) * factor,
-                                   static_cast<double>(options.maxDelay.count()));
+    const double millis =
+        std::min(static_cast<double>(options.delay.count()) * factor, static_cast<double>(options.maxDelay.count()));
     return std::chrono::milliseconds(static_cast<qint64>(std::llround(std::max(0.0, millis))));
 }
 
@@ -82,10 +82,8 @@ bool RetryPolicy::IsRetriable(int status)
     case 500:
     case 502:
     case 503:
-    case 504:
-        return true;
-    default:
-        return false;
+    case 504: return true;
+    default: return false;
     }
 }
 

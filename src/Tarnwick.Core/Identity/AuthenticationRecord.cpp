@@ -11,9 +11,9 @@ using Text::MemberText;
 QByteArray AuthenticationRecord::Serialize() const
 {
     const nlohmann::ordered_json json = {
-        {"username", Username.toStdString()},     {"authority", Authority.toStdString()},
+        {"username", Username.toStdString()},           {"authority", Authority.toStdString()},
         {"homeAccountId", HomeAccountId.toStdString()}, {"tenantId", TenantId.toStdString()},
-        {"clientId", ClientId.toStdString()},     {"version", Version.toStdString()},
+        {"clientId", ClientId.toStdString()},           {"version", Version.toStdString()},
     };
     return QByteArray::fromStdString(json.dump());
 }
@@ -27,8 +27,8 @@ std::optional<AuthenticationRecord> AuthenticationRecord::Deserialize(const QByt
     const auto username = MemberText(document, "username");
     const auto homeAccountId = MemberText(document, "homeAccountId");
     const auto clientId = MemberText(document, "clientId");
-    if (!username || username->isEmpty() || !homeAccountId || homeAccountId->isEmpty() || !clientId
-        || clientId->isEmpty())
+    if (!username || username->isEmpty() || !homeAccountId || homeAccountId->isEmpty() || !clientId ||
+        clientId->isEmpty())
         return std::nullopt;
     record.Username = *username;
     record.HomeAccountId = *homeAccountId;

@@ -28,8 +28,8 @@ namespace Tarnwick::Core {
 
 namespace {
 
-const char *const Unreadable =
-    "The Azure command-line tool gave an answer Tarnwick cannot read. Update the Azure CLI (az upgrade), then try again.";
+const char *const Unreadable = "The Azure command-line tool gave an answer Tarnwick cannot read. Update the Azure CLI "
+                               "(az upgrade), then try again.";
 
 // az is a launcher that runs Python as its own child: stopping only the direct child would
 // leave the real work running. The tool leads a process group of its own (set up below), and
@@ -91,7 +91,9 @@ std::optional<QDateTime> ExpiryOf(const nlohmann::json &answer)
 
 } // namespace
 
-AzureCliCredential::AzureCliCredential(AzureCliCredentialOptions options) : m_options(std::move(options)) {}
+AzureCliCredential::AzureCliCredential(AzureCliCredentialOptions options) : m_options(std::move(options))
+{
+}
 
 std::optional<QString> AzureCliCredential::ResourceOf(const QString &scope)
 {
@@ -132,16 +134,15 @@ QCoro::Task<AccessToken> AzureCliCredential::GetTokenAsync(TokenRequestContext c
         throw AuthenticationFailedException(std::string("az login can give a token for exactly one scope at a time."));
     const auto resource = ResourceOf(context.Scopes.front());
     if (!resource)
-        throw AuthenticationFailedException(
-            std::string("Tarnwick refused to ask az login for a token: the requested scope is not a valid Azure scope."));
+        throw AuthenticationFailedException(std::string(
+            "Tarnwick refused to ask az login for a token: the requested scope is not a valid Azure scope."));
     const QString tenant = context.TenantId.trimmed();
     if (!tenant.isEmpty() && !Identity::TokenEndpoint::IsValidTenant(tenant))
         throw AuthenticationFailedException(
             std::string("Tarnwick refused to ask az login for a token: the requested tenant id is not valid."));
 
-    const QString program = QFileInfo(options.Program).isAbsolute()
-        ? options.Program
-        : QStandardPaths::findExecutable(options.Program);
+    const QString program =
+        QFileInfo(options.Program).isAbsolute() ? options.Program : QStandardPaths::findExecutable(options.Program);
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
         throw AuthenticationFailedException(std::string(
             "Tarnwick could not find the Azure command-line tool (az). Install the Azure CLI and run az login, "
@@ -211,8 +212,8 @@ QCoro::Task<AccessToken> AzureCliCredential::GetTokenAsync(TokenRequestContext c
             throw AuthenticationFailedException(std::string(
                 "You are not signed in to the Azure command-line tool, or its sign-in has expired. Run az login "
                 "in a terminal, then try again."));
-        throw AuthenticationFailedException(QStringLiteral("The Azure command-line tool could not get a token")
-                                            + (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
+        throw AuthenticationFailedException(QStringLiteral("The Azure command-line tool could not get a token") +
+                                            (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
     }
     try {
         AccessToken token = ParseAnswer(output);

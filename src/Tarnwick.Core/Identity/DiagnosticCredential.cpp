@@ -17,9 +17,9 @@ DiagnosticCredential::DiagnosticCredential(std::shared_ptr<TokenCredential> inne
 
 QString DiagnosticCredential::Describe(const TokenRequestContext &context)
 {
-    return context.Scopes.join(QLatin1Char(' ')) + QStringLiteral(" in ")
-        + (context.TenantId.trimmed().isEmpty() ? QStringLiteral("the home tenant")
-                                                : QStringLiteral("tenant ") + context.TenantId);
+    return context.Scopes.join(QLatin1Char(' ')) + QStringLiteral(" in ") +
+           (context.TenantId.trimmed().isEmpty() ? QStringLiteral("the home tenant")
+                                                 : QStringLiteral("tenant ") + context.TenantId);
 }
 
 QCoro::Task<AccessToken> DiagnosticCredential::GetTokenAsync(TokenRequestContext context, std::stop_token stop)
@@ -34,16 +34,16 @@ QCoro::Task<AccessToken> DiagnosticCredential::GetTokenAsync(TokenRequestContext
         AccessToken token = co_await inner->GetTokenAsync(std::move(context), stop);
         const qint64 ms = static_cast<qint64>(std::llround(static_cast<double>(watch.nsecsElapsed()) / 1e6));
         DiagnosticLog::Write(QStringLiteral("Token"),
-                             QStringLiteral("Got a token for ") + description + QStringLiteral(" with ") + label
-                                 + QStringLiteral(" in ") + QString::number(ms) + QStringLiteral(" ms, good until ")
-                                 + QLocale::c().toString(token.ExpiresOn.toUTC(), QStringLiteral("HH:mm:ss"))
-                                 + QStringLiteral(" UTC"));
+                             QStringLiteral("Got a token for ") + description + QStringLiteral(" with ") + label +
+                                 QStringLiteral(" in ") + QString::number(ms) + QStringLiteral(" ms, good until ") +
+                                 QLocale::c().toString(token.ExpiresOn.toUTC(), QStringLiteral("HH:mm:ss")) +
+                                 QStringLiteral(" UTC"));
         co_return token;
     } catch (const OperationCanceled &) {
         throw;
     } catch (const std::exception &failure) {
-        DiagnosticLog::Error(QStringLiteral("Token"), QStringLiteral("A token for ") + description
-                                 + QStringLiteral(" with ") + label, failure);
+        DiagnosticLog::Error(QStringLiteral("Token"),
+                             QStringLiteral("A token for ") + description + QStringLiteral(" with ") + label, failure);
         throw;
     }
 }

@@ -24,7 +24,8 @@ namespace {
 
 // Asked for with every sign-in: a refresh token (offline_access) and the id token that says who
 // signed in (openid profile).
-const QStringList SignInScopes = {QStringLiteral("offline_access"), QStringLiteral("openid"), QStringLiteral("profile")};
+const QStringList SignInScopes = {QStringLiteral("offline_access"), QStringLiteral("openid"),
+                                  QStringLiteral("profile")};
 
 QString ScopeText(const QStringList &scopes, const QStringList &extra)
 {
@@ -133,13 +134,16 @@ QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::AuthenticateAsyn
         if (result.Error == QLatin1String("access_denied"))
             throw AuthenticationFailedException(std::string("The sign-in was declined or closed in the browser."));
         QString description = result.ErrorDescription.section(QLatin1Char('\n'), 0, 0).trimmed().left(300);
-        throw AuthenticationFailedException(QStringLiteral("The sign-in did not finish (") + result.Error.left(100)
-                                            + QStringLiteral(")") + (description.isEmpty() ? QString() : QStringLiteral(": ") + description)
-                                            + (description.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
+        throw AuthenticationFailedException(QStringLiteral("The sign-in did not finish (") + result.Error.left(100) +
+                                            QStringLiteral(")") +
+                                            (description.isEmpty() ? QString() : QStringLiteral(": ") + description) +
+                                            (description.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
     }
 
-    const QUrl tokenAddress = TokenEndpoint::Address(options.Cloud.AuthorityHost, options.TenantId, QStringLiteral("token"));
-    auto clock = options.Clock ? options.Clock : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
+    const QUrl tokenAddress =
+        TokenEndpoint::Address(options.Cloud.AuthorityHost, options.TenantId, QStringLiteral("token"));
+    auto clock =
+        options.Clock ? options.Clock : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
     // Named before the await: gcc 12 cannot keep a braced list's array alive across a suspension.
     FormFields grant;
     grant.emplace_back(QStringLiteral("client_id"), options.ClientId);
@@ -184,8 +188,8 @@ QCoro::Task<AccessToken> InteractiveBrowserCredential::GetTokenAsync(TokenReques
     if (!TokenEndpoint::IsValidTenant(tenant))
         throw AuthenticationFailedException(std::string("A token was asked for with a tenant id that is not valid."));
     if (!TenantAllowed(options.AdditionallyAllowedTenants, tenant, record.TenantId))
-        throw AuthenticationFailedException(QStringLiteral("The browser sign-in is not allowed to get tokens for tenant ")
-                                            + tenant + QLatin1Char('.'));
+        throw AuthenticationFailedException(
+            QStringLiteral("The browser sign-in is not allowed to get tokens for tenant ") + tenant + QLatin1Char('.'));
 
     const std::shared_ptr<Async::AsyncLock> refreshLock = RefreshLockFor(record.ClientId, record.HomeAccountId);
     auto slot = co_await refreshLock->WaitAsync(stop);
@@ -198,7 +202,8 @@ QCoro::Task<AccessToken> InteractiveBrowserCredential::GetTokenAsync(TokenReques
     if (!refreshToken)
         throw AuthenticationRequiredException();
 
-    auto clock = options.Clock ? options.Clock : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
+    auto clock =
+        options.Clock ? options.Clock : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
     FormFields grant;
     grant.emplace_back(QStringLiteral("client_id"), record.ClientId);
     grant.emplace_back(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));

@@ -32,8 +32,8 @@ bool SameText(const QByteArray &a, const QByteArray &b)
 QByteArray Page(const QString &message)
 {
     return QByteArrayLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tarnwick</title></head>"
-                             "<body style=\"font-family:sans-serif;margin:3em\"><p>")
-        + message.toHtmlEscaped().toUtf8() + QByteArrayLiteral("</p></body></html>");
+                             "<body style=\"font-family:sans-serif;margin:3em\"><p>") +
+           message.toHtmlEscaped().toUtf8() + QByteArrayLiteral("</p></body></html>");
 }
 
 } // namespace
@@ -136,7 +136,8 @@ void LoopbackRedirectListener::Drop(QTcpSocket *socket)
 
 void LoopbackRedirectListener::MakeRoom()
 {
-    std::erase_if(m_open, [](const QPointer<QTcpSocket> &p) { return !p || p->state() == QAbstractSocket::UnconnectedState; });
+    std::erase_if(m_open,
+                  [](const QPointer<QTcpSocket> &p) { return !p || p->state() == QAbstractSocket::UnconnectedState; });
     while (m_open.size() >= static_cast<std::size_t>(MaxOpenConnections)) {
         // An answered socket only waits for its reader to take a page; drop those first.
         auto victim = std::find_if(m_open.begin(), m_open.end(), [this](const QPointer<QTcpSocket> &p) {
@@ -187,10 +188,11 @@ void LoopbackRedirectListener::Read(QTcpSocket *socket)
     }
     // Answered before the code is redeemed, so the page promises nothing more than that
     // Tarnwick has the answer; Tarnwick itself shows how the sign-in ended.
-    Answer(socket, 200, "OK",
-           result.Error.isEmpty()
-               ? QStringLiteral("Tarnwick has received your sign-in. You can close this window and go back to Tarnwick.")
-               : QStringLiteral("The sign-in did not finish. You can close this window; Tarnwick shows what happened."));
+    Answer(
+        socket, 200, "OK",
+        result.Error.isEmpty()
+            ? QStringLiteral("Tarnwick has received your sign-in. You can close this window and go back to Tarnwick.")
+            : QStringLiteral("The sign-in did not finish. You can close this window; Tarnwick shows what happened."));
     m_result = std::move(result);
     Close();
     m_done.Set();
@@ -201,10 +203,10 @@ void LoopbackRedirectListener::Answer(QTcpSocket *socket, int status, const QByt
     std::erase_if(m_pending, [socket](const QPointer<QTcpSocket> &p) { return p == socket || !p; });
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     const QByteArray body = Page(message);
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
-        + "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nConnection: close"
-          "\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                      "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nConnection: close"
+                      "\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n";
     socket->write(head + body);
     socket->disconnectFromHost();
     QTimer::singleShot(LingerMs, socket, [socket] {

@@ -52,7 +52,9 @@ struct KeyringTokenCacheStorage::Backend
     SecretService::SecretServiceBackend backend;
 };
 
-KeyringTokenCacheStorage::KeyringTokenCacheStorage(QString cacheName) : m_name(std::move(cacheName)) {}
+KeyringTokenCacheStorage::KeyringTokenCacheStorage(QString cacheName) : m_name(std::move(cacheName))
+{
+}
 
 KeyringTokenCacheStorage::~KeyringTokenCacheStorage() = default;
 

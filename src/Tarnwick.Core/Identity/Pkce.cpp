@@ -26,8 +26,7 @@ QByteArray RandomUrlSafe(int bytes)
 QByteArray Pkce::ChallengeOf(const QByteArray &verifier)
 {
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char *>(verifier.constData()), static_cast<size_t>(verifier.size()),
-           digest);
+    SHA256(reinterpret_cast<const unsigned char *>(verifier.constData()), static_cast<size_t>(verifier.size()), digest);
     return Base64Url(QByteArray(reinterpret_cast<const char *>(digest), SHA256_DIGEST_LENGTH));
 }
 

@@ -22,8 +22,8 @@ struct SignInAccount
     // "SignInAccount { UserName = <name>, TenantId = <tenant> }"
     QString ToString() const
     {
-        return QStringLiteral("SignInAccount { UserName = ") + UserName + QStringLiteral(", TenantId = ") + TenantId
-            + QStringLiteral(" }");
+        return QStringLiteral("SignInAccount { UserName = ") + UserName + QStringLiteral(", TenantId = ") + TenantId +
+               QStringLiteral(" }");
     }
 };
 

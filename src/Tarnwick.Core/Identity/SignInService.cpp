@@ -40,12 +40,12 @@ std::optional<AuthenticationRecord> ReadRecord(const QString &path)
     if (!file.exists())
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Tarnwick could not read the saved sign-in ") + QDir::toNativeSeparators(path)
-                    + QStringLiteral(": ") + Reason(file));
+        throw Error(QStringLiteral("Tarnwick could not read the saved sign-in ") + QDir::toNativeSeparators(path) +
+                    QStringLiteral(": ") + Reason(file));
     const QByteArray bytes = file.read(MaxRecordBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Tarnwick could not read the saved sign-in ") + QDir::toNativeSeparators(path)
-                    + QStringLiteral(": ") + Reason(file));
+        throw Error(QStringLiteral("Tarnwick could not read the saved sign-in ") + QDir::toNativeSeparators(path) +
+                    QStringLiteral(": ") + Reason(file));
     if (bytes.size() > MaxRecordBytes)
         return std::nullopt;
     return AuthenticationRecord::Deserialize(bytes);
@@ -97,11 +97,11 @@ QCoro::Task<SignInAccount> SignInService::SignInAsync(std::stop_token stop)
     auto browser = CreateBrowserCredential(std::nullopt);
     DiagnosticLog::Write(SignInCategory, QStringLiteral("Opening the browser to sign in."));
     const AuthenticationRecord record = co_await AuthenticateAndSaveAsync(browser, stop);
-    DiagnosticLog::Write(SignInCategory, QStringLiteral("Signed in, in ")
-                                             + (record.TenantId.trimmed().isEmpty()
-                                                    ? QStringLiteral("the home tenant")
-                                                    : QStringLiteral("tenant ") + record.TenantId)
-                                             + QLatin1Char('.'));
+    DiagnosticLog::Write(SignInCategory,
+                         QStringLiteral("Signed in, in ") +
+                             (record.TenantId.trimmed().isEmpty() ? QStringLiteral("the home tenant")
+                                                                  : QStringLiteral("tenant ") + record.TenantId) +
+                             QLatin1Char('.'));
     co_return ToAccount(record);
 }
 
@@ -128,8 +128,8 @@ bool SignInService::SignOut()
         }
     }
     if (!file.remove())
-        throw Error(QStringLiteral("Tarnwick could not delete the saved sign-in ") + QDir::toNativeSeparators(m_recordPath)
-                    + QStringLiteral(": ") + Reason(file));
+        throw Error(QStringLiteral("Tarnwick could not delete the saved sign-in ") +
+                    QDir::toNativeSeparators(m_recordPath) + QStringLiteral(": ") + Reason(file));
     return true;
 }
 
@@ -198,15 +198,15 @@ QCoro::Task<void> SignInService::SaveRecordAsync(AuthenticationRecord record, st
         throw OperationCanceled();
     const QString path = m_recordPath;
     const auto fail = [&path](const QString &reason) {
-        throw Error(QStringLiteral("Tarnwick could not save the sign-in to ") + QDir::toNativeSeparators(path)
-                    + QStringLiteral(": ") + reason);
+        throw Error(QStringLiteral("Tarnwick could not save the sign-in to ") + QDir::toNativeSeparators(path) +
+                    QStringLiteral(": ") + reason);
     };
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && !PrivateFiles::MakeFolder(folder))
         fail(QStringLiteral("its folder cannot be created."));
 
-    const QString temporary = path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).toLower()
-        + QStringLiteral(".tmp");
+    const QString temporary =
+        path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).toLower() + QStringLiteral(".tmp");
     // Whatever happens below, the temporary file does not stay behind.
     struct RemoveTemporary
     {

@@ -54,7 +54,8 @@ public:
     bool SignOut() override;
 
     // The steps behind the operations above.
-    std::shared_ptr<InteractiveBrowserCredential> CreateBrowserCredential(std::optional<AuthenticationRecord> record) const;
+    std::shared_ptr<InteractiveBrowserCredential>
+    CreateBrowserCredential(std::optional<AuthenticationRecord> record) const;
     QCoro::Task<AuthenticationRecord> AuthenticateAndSaveAsync(std::shared_ptr<InteractiveBrowserCredential> credential,
                                                                std::stop_token stop);
     // True when the failure, or one nested in it, is the token cache's persistence failure.

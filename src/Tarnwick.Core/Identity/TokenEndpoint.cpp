@@ -26,8 +26,8 @@ constexpr int MaxDescription = 300;
 // refresh token (RFC 6749 section 5.2 and the Microsoft identity platform's own codes).
 bool NeedsInteraction(const QString &error)
 {
-    static const char *const codes[] = {"invalid_grant", "interaction_required", "login_required",
-                                        "consent_required", "expired_token", "bad_token"};
+    static const char *const codes[] = {"invalid_grant",    "interaction_required", "login_required",
+                                        "consent_required", "expired_token",        "bad_token"};
     for (const char *code : codes) {
         if (error == QLatin1String(code))
             return true;
@@ -61,8 +61,8 @@ std::optional<qint64> SecondsOf(const nlohmann::json &object, const char *name)
 
 nlohmann::json DecodeSegment(const QString &segment)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(segment.toLatin1(), QByteArray::Base64UrlEncoding
-                                                                                 | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        segment.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return nlohmann::json();
     auto json = nlohmann::json::parse(decoded.decoded.constBegin(), decoded.decoded.constEnd(), nullptr, false);
@@ -131,14 +131,16 @@ QCoro::Task<TokenAnswer> TokenEndpoint::RedeemAsync(std::shared_ptr<Http::IHttpT
     if (!response.IsSuccess()) {
         const QString error = json.is_object() ? MemberTextOrEmpty(json, "error") : QString();
         if (error.isEmpty())
-            throw AuthenticationFailedException(QStringLiteral("The Microsoft sign-in service answered with status %1. Try again later.")
-                                                    .arg(response.status));
+            throw AuthenticationFailedException(
+                QStringLiteral("The Microsoft sign-in service answered with status %1. Try again later.")
+                    .arg(response.status));
         if (silent && NeedsInteraction(error))
             throw AuthenticationRequiredException();
         const QString description = FirstLine(MemberTextOrEmpty(json, "error_description"));
-        throw AuthenticationFailedException(QStringLiteral("The Microsoft sign-in service refused the request (") + error
-                                            + QStringLiteral(")") + (description.isEmpty() ? QString() : QStringLiteral(": ") + description)
-                                            + (description.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
+        throw AuthenticationFailedException(QStringLiteral("The Microsoft sign-in service refused the request (") +
+                                            error + QStringLiteral(")") +
+                                            (description.isEmpty() ? QString() : QStringLiteral(": ") + description) +
+                                            (description.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
     }
     if (!json.is_object())
         Unreadable();

@@ -11,8 +11,8 @@ namespace Tarnwick::Core {
 
 bool CoreDumps::TurnOffUnlessAsked()
 {
-    if (qEnvironmentVariableIsSet(EnvironmentVariable)
-        && DiagnosticLog::IsAskedFor(qEnvironmentVariable(EnvironmentVariable)))
+    if (qEnvironmentVariableIsSet(EnvironmentVariable) &&
+        DiagnosticLog::IsAskedFor(qEnvironmentVariable(EnvironmentVariable)))
         return false;
     // Non-dumpable also keeps other processes of the same user from attaching to this one or
     // reading its memory through /proc.

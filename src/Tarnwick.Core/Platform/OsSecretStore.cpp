@@ -57,7 +57,9 @@ std::string KeyOf(const QString &key)
 
 } // namespace
 
-OsSecretStore::OsSecretStore(std::optional<QString> folder) : m_folder(std::move(folder)) {}
+OsSecretStore::OsSecretStore(std::optional<QString> folder) : m_folder(std::move(folder))
+{
+}
 
 OsSecretStore::~OsSecretStore() = default;
 
@@ -71,7 +73,8 @@ SecretService::ItemSettings OsSecretStore::KeyringItem()
 
 SecretService::SecretServiceBackend &OsSecretStore::Storage()
 {
-    std::call_once(m_storageOnce, [this] { m_storage = std::make_unique<SecretService::SecretServiceBackend>(KeyringItem()); });
+    std::call_once(m_storageOnce,
+                   [this] { m_storage = std::make_unique<SecretService::SecretServiceBackend>(KeyringItem()); });
     return *m_storage;
 }
 

@@ -23,14 +23,15 @@ bool PrivateFiles::MakeFolder(const QString &path)
         if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(absolute).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::FILE *PrivateFiles::Open(const QString &path, int how)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | how, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | how, 0600);
     if (fd < 0)
         return nullptr;
     // A file left by an older run may be readable by others.
@@ -49,8 +50,8 @@ bool PrivateFiles::Write(const QString &path, const QByteArray &bytes)
     std::FILE *file = Open(path, O_TRUNC);
     if (!file)
         return false;
-    const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file)
-        == static_cast<size_t>(bytes.size());
+    const bool written =
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file) == static_cast<size_t>(bytes.size());
     const bool closed = std::fclose(file) == 0;
     return written && closed;
 }

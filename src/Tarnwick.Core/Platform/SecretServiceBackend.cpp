@@ -111,15 +111,15 @@ std::optional<std::vector<unsigned char>> SecretServiceBackend::Read() const
 void SecretServiceBackend::Write(const std::vector<unsigned char> &blob) const
 {
     const Attributes attributes = AttributesOf(m_settings);
-    std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(
-        blob.empty() ? "" : reinterpret_cast<const gchar *>(blob.data()), static_cast<gssize>(blob.size()),
-        "application/octet-stream"));
+    std::unique_ptr<SecretValue, ValueUnref> value(
+        secret_value_new(blob.empty() ? "" : reinterpret_cast<const gchar *>(blob.data()),
+                         static_cast<gssize>(blob.size()), "application/octet-stream"));
     if (!value)
         throw std::bad_alloc();
     GError *error = nullptr;
-    const gboolean stored = secret_password_storev_binary_sync(&m_schema->schema, attributes.get(),
-                                                               m_settings.collection.c_str(),
-                                                               m_settings.label.c_str(), value.get(), nullptr, &error);
+    const gboolean stored =
+        secret_password_storev_binary_sync(&m_schema->schema, attributes.get(), m_settings.collection.c_str(),
+                                           m_settings.label.c_str(), value.get(), nullptr, &error);
     if (error || !stored)
         Fail(error, "Writing the keyring item failed");
 }

@@ -11,7 +11,7 @@ namespace Tarnwick::Core::Text {
 // a damaged document, so each caller picks the form that fits what it reads.
 
 // The member itself, or null when it is absent or the value is not an object.
-template <class Json, class Name>
+template<class Json, class Name>
 const Json *Member(const Json &object, const Name &name)
 {
     // find() on a value that is not an object gives end().
@@ -21,7 +21,7 @@ const Json *Member(const Json &object, const Name &name)
 
 // Lenient: the member's text when it is a string; none when it is absent or of any other kind,
 // or when the value is not an object at all.
-template <class Json, class Name>
+template<class Json, class Name>
 std::optional<QString> MemberText(const Json &object, const Name &name)
 {
     // find() on a value that is not an object gives end().
@@ -32,7 +32,7 @@ std::optional<QString> MemberText(const Json &object, const Name &name)
 }
 
 // Lenient, with the empty text for none.
-template <class Json, class Name>
+template<class Json, class Name>
 QString MemberTextOrEmpty(const Json &object, const Name &name)
 {
     return MemberText(object, name).value_or(QString());
@@ -40,7 +40,7 @@ QString MemberTextOrEmpty(const Json &object, const Name &name)
 
 // Strict: none when the member is absent or null, its text when it is a string; any other kind
 // throws the failure that `wrongKind()` returns, in the caller's words.
-template <class Json, class Name, class WrongKind>
+template<class Json, class Name, class WrongKind>
 std::optional<QString> StrictMemberText(const Json &object, const Name &name, WrongKind &&wrongKind)
 {
     const auto found = object.find(name);

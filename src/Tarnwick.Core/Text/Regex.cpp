@@ -95,15 +95,12 @@ RegexStatus StatusOf(int rc)
     if (rc >= 0)
         return RegexStatus::Matched;
     switch (rc) {
-    case PCRE2_ERROR_NOMATCH:
-        return RegexStatus::NoMatch;
+    case PCRE2_ERROR_NOMATCH: return RegexStatus::NoMatch;
     case PCRE2_ERROR_MATCHLIMIT:
     case PCRE2_ERROR_DEPTHLIMIT:
     case PCRE2_ERROR_HEAPLIMIT:
-    case PCRE2_ERROR_JIT_STACKLIMIT:
-        return RegexStatus::TooLong;
-    default:
-        return RegexStatus::Failed;
+    case PCRE2_ERROR_JIT_STACKLIMIT: return RegexStatus::TooLong;
+    default: return RegexStatus::Failed;
     }
 }
 
@@ -179,8 +176,8 @@ std::vector<Segment> ParseReplacement(const RegexCode &code, QStringView replace
             break;
         const QStringView name = replacement.sliced(at + 2, close - at - 2);
         int group = -1;
-        const bool isNumber = !name.isEmpty() && name.size() <= 9
-            && std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        const bool isNumber = !name.isEmpty() && name.size() <= 9 &&
+                              std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         if (isNumber) {
             const int number = name.toInt();
             group = number <= groups ? number : -1;
@@ -226,8 +223,8 @@ RegexCompileResult Regex::Compile(const QString &pattern, const RegexOptions &op
     const QString source = options.budgeted ? QStringLiteral("(?C1)") + pattern : pattern;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code *compiled = pcre2_compile(Units(source), PCRE2_SIZE(source.size()), flags, &errorCode, &errorOffset,
-                                         compileContext);
+    pcre2_code *compiled =
+        pcre2_compile(Units(source), PCRE2_SIZE(source.size()), flags, &errorCode, &errorOffset, compileContext);
     pcre2_compile_context_free(compileContext);
     if (!compiled) {
         const qsizetype shift = source.size() - pattern.size();

@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -233,8 +232,8 @@ QCoro::Task<UpdateCheckResult> UpdateClient::CheckAsync(std::stop_token stop) co
     try {
         response = co_await http->SendAsync(std::move(request), stop);
     } catch (const std::exception &failure) {
-        const bool unreachable = dynamic_cast<const Http::HttpRequestException *>(&failure)
-            || dynamic_cast<const TimeoutException *>(&failure);
+        const bool unreachable = dynamic_cast<const Http::HttpRequestException *>(&failure) ||
+                                 dynamic_cast<const TimeoutException *>(&failure);
         if (stop.stop_requested())
             throw OperationCanceled();
         if (!unreachable)

@@ -29,12 +29,12 @@ struct UpdateAnswer
 struct UpdateCheckResult
 {
     bool Ok = false;
-    QString Running;                   // the running version as the client holds it (may be "unknown")
-    std::optional<QString> Latest;     // the manifest's version text, unchanged
-    std::optional<QDate> Date;         // the manifest's release day, when it reads as yyyy-MM-dd
+    QString Running;               // the running version as the client holds it (may be "unknown")
+    std::optional<QString> Latest; // the manifest's version text, unchanged
+    std::optional<QDate> Date;     // the manifest's release day, when it reads as yyyy-MM-dd
     std::optional<QString> Downloads;
     bool IsNewer = false;
-    std::optional<QString> Problem;    // when not Ok: the whole sentence saying why
+    std::optional<QString> Problem; // when not Ok: the whole sentence saying why
 
     bool operator==(const UpdateCheckResult &) const = default;
     QString ToString() const;
@@ -68,8 +68,7 @@ public:
     // built-in manifest address; RunningVersion(). A refused address fails with
     // std::invalid_argument.
     explicit UpdateClient(std::shared_ptr<Http::IHttpTransport> http = nullptr,
-                          std::optional<QString> address = std::nullopt,
-                          std::optional<QString> running = std::nullopt);
+                          std::optional<QString> address = std::nullopt, std::optional<QString> running = std::nullopt);
 
     // Fails only with the caller's cancellation; every other outcome is a result.
     QCoro::Task<UpdateCheckResult> CheckAsync(std::stop_token stop) const;

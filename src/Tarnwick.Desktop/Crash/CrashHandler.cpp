@@ -158,9 +158,9 @@ std::optional<QString> CrashHandler::TakeLastCrash(const std::optional<QString> 
     const QString crashPath = crash.canonicalFilePath();
     const QString logsPath = QFileInfo(logs).canonicalFilePath();
     // Canonical paths resolve links, so a link inside the logs folder to a file elsewhere fails.
-    if (named.isEmpty() || !crash.isAbsolute() || crashPath.isEmpty() || logsPath.isEmpty()
-        || QFileInfo(crashPath).absolutePath() != logsPath || !QFileInfo(crashPath).isFile()
-        || !crash.fileName().startsWith(QStringLiteral("crash-")) || !crash.fileName().endsWith(QStringLiteral(".log"))) {
+    if (named.isEmpty() || !crash.isAbsolute() || crashPath.isEmpty() || logsPath.isEmpty() ||
+        QFileInfo(crashPath).absolutePath() != logsPath || !QFileInfo(crashPath).isFile() ||
+        !crash.fileName().startsWith(QStringLiteral("crash-")) || !crash.fileName().endsWith(QStringLiteral(".log"))) {
         return std::nullopt;
     }
     QFile file(crashPath);

@@ -12,7 +12,6 @@
 
 namespace Tarnwick::Desktop {
 
-
 QString CrashReport::Version()
 {
     return Core::ProgramInfo::Version();
@@ -27,10 +26,10 @@ QString CrashReport::Build(const QString &appName, const std::exception_ptr &fai
     report += appName + QLatin1Char(' ') + Version() + end;
     report += QStringLiteral("When: ") + Core::ProgramInfo::LocalTimeWithOffset(when) + end;
     report += QStringLiteral("System: ") + Core::ProgramInfo::System() + end;
-    report += QStringLiteral("Where: ")
-        + (keepsGoing ? QStringLiteral("the screen's thread; the app kept going")
-                      : QStringLiteral("a background thread; the app had to close"))
-        + end;
+    report += QStringLiteral("Where: ") +
+              (keepsGoing ? QStringLiteral("the screen's thread; the app kept going")
+                          : QStringLiteral("a background thread; the app had to close")) +
+              end;
     report += QStringLiteral("Diagnostics log: ") + log.value_or(QStringLiteral("off")) + end;
     report += QStringLiteral("Support: ") + QString::fromLatin1(Core::MakerInfo::SupportAddress) + end;
     report += end;

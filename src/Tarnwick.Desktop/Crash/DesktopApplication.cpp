@@ -4,7 +4,9 @@
 
 namespace Tarnwick::Desktop {
 
-DesktopApplication::DesktopApplication(int &argc, char **argv) : QGuiApplication(argc, argv) {}
+DesktopApplication::DesktopApplication(int &argc, char **argv) : QGuiApplication(argc, argv)
+{
+}
 
 bool DesktopApplication::notify(QObject *receiver, QEvent *event)
 {

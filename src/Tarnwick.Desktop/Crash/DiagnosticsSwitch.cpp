@@ -26,8 +26,8 @@ void DiagnosticsSwitch::Apply(bool on, const std::optional<QString> &folder)
         return;
     }
     const std::optional<QString> asked = qEnvironmentVariableIsSet("TARNWICK_DIAGNOSTICS")
-        ? std::optional<QString>(qEnvironmentVariable("TARNWICK_DIAGNOSTICS"))
-        : std::nullopt;
+                                             ? std::optional<QString>(qEnvironmentVariable("TARNWICK_DIAGNOSTICS"))
+                                             : std::nullopt;
     if (Core::DiagnosticLog::IsOn() && !Core::DiagnosticLog::IsAskedFor(asked))
         Core::DiagnosticLog::TurnOff();
 }

@@ -67,7 +67,9 @@ ThemeChoice ReadTheme(const Json &object)
 
 } // namespace
 
-SettingsStore::SettingsStore(QString path, QObject *parent) : QObject(parent), m_path(std::move(path)) {}
+SettingsStore::SettingsStore(QString path, QObject *parent) : QObject(parent), m_path(std::move(path))
+{
+}
 
 std::optional<DesktopSettings> SettingsStore::Parse(const QByteArray &bytes)
 {
@@ -136,8 +138,8 @@ DesktopSettings SettingsStore::LoadAtStart() const
         return Load();
     } catch (const std::exception &failure) {
         Core::DiagnosticLog::Write(QStringLiteral("Log"),
-                                   QStringLiteral("The settings file cannot be read, so the defaults are used: ")
-                                       + Core::DiagnosticLog::Describe(failure));
+                                   QStringLiteral("The settings file cannot be read, so the defaults are used: ") +
+                                       Core::DiagnosticLog::Describe(failure));
         return {};
     }
 }

@@ -7,17 +7,16 @@
 
 namespace Tarnwick::Desktop {
 
-ThemeSwitcher::ThemeSwitcher(QObject *parent) : QObject(parent) {}
+ThemeSwitcher::ThemeSwitcher(QObject *parent) : QObject(parent)
+{
+}
 
 ThemeSwitcher::Variant ThemeSwitcher::ToVariant(ThemeChoice theme)
 {
     switch (theme) {
-    case ThemeChoice::Light:
-        return Variant::Light;
-    case ThemeChoice::Dark:
-        return Variant::Dark;
-    default:
-        return Variant::Default;
+    case ThemeChoice::Light: return Variant::Light;
+    case ThemeChoice::Dark: return Variant::Dark;
+    default: return Variant::Default;
     }
 }
 

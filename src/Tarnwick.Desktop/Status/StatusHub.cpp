@@ -100,7 +100,9 @@ QVariant StatusHub::MessageValue() const
     return m_message ? QVariant(*m_message) : QVariant::fromValue(nullptr);
 }
 
-BusyNote::BusyNote(QObject *parent) : QObject(parent) {}
+BusyNote::BusyNote(QObject *parent) : QObject(parent)
+{
+}
 
 BusyNote::~BusyNote()
 {
@@ -169,7 +171,9 @@ void BusyNote::OnHubChanged()
     }
 }
 
-StatusNote::StatusNote(QObject *parent) : QObject(parent) {}
+StatusNote::StatusNote(QObject *parent) : QObject(parent)
+{
+}
 
 StatusNote::~StatusNote()
 {
@@ -230,7 +234,9 @@ void StatusNote::Place()
     emit showsInPlaceChanged();
 }
 
-StatusBarModel::StatusBarModel(QObject *parent) : QObject(parent) {}
+StatusBarModel::StatusBarModel(QObject *parent) : QObject(parent)
+{
+}
 
 void StatusBarModel::SetWindow(QObject *window)
 {

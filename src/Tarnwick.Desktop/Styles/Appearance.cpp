@@ -62,7 +62,8 @@ bool Appearance::IsSystemDark() const
 void Appearance::Update()
 {
     const auto variant = m_switcher ? m_switcher->CurrentVariant() : ThemeSwitcher::Variant::Default;
-    const bool dark = variant == ThemeSwitcher::Variant::Default ? IsSystemDark() : variant == ThemeSwitcher::Variant::Dark;
+    const bool dark =
+        variant == ThemeSwitcher::Variant::Default ? IsSystemDark() : variant == ThemeSwitcher::Variant::Dark;
     if (dark == m_dark)
         return;
     m_dark = dark;

@@ -50,9 +50,10 @@ QByteArray PathIcon::Document(const QVariantMap &icon, const QColor &color, QSiz
 {
     const QString rgb = color.name(QColor::HexRgb);
     const QString opacity = QString::number(color.alphaF(), 'f', 3);
-    QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 24 24\">")
-                      .arg(size.width())
-                      .arg(size.height());
+    QString svg =
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 24 24\">")
+            .arg(size.width())
+            .arg(size.height());
     const QString fill = PathData(icon.value(QStringLiteral("fill")));
     if (!fill.isEmpty())
         svg += QStringLiteral("<path d=\"%1\" fill=\"%2\" fill-opacity=\"%3\"/>").arg(fill, rgb, opacity);

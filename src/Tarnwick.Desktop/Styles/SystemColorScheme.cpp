@@ -33,7 +33,8 @@ bool SystemColorScheme::IsDarkValue(const QVariant &value)
 {
     QVariant inner = value;
     // Read answers a variant holding a variant; SettingChanged sends one level.
-    for (int depth = 0; depth < 4 && inner.canConvert<QDBusVariant>() && inner.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
+    for (int depth = 0;
+         depth < 4 && inner.canConvert<QDBusVariant>() && inner.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
         inner = qvariant_cast<QDBusVariant>(inner).variant();
     bool ok = false;
     const uint scheme = inner.toUInt(&ok);
@@ -43,8 +44,8 @@ bool SystemColorScheme::IsDarkValue(const QVariant &value)
 void SystemColorScheme::OnSettingChanged(const QDBusMessage &change)
 {
     const QVariantList arguments = change.arguments();
-    if (arguments.size() < 3 || arguments[0].toString() != QLatin1String(AppearanceNamespace)
-        || arguments[1].toString() != QLatin1String(ColorSchemeKey))
+    if (arguments.size() < 3 || arguments[0].toString() != QLatin1String(AppearanceNamespace) ||
+        arguments[1].toString() != QLatin1String(ColorSchemeKey))
         return;
     m_changed = true;
     Apply(IsDarkValue(arguments[2]));

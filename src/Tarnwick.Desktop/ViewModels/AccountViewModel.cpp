@@ -41,8 +41,8 @@ AsyncRelayCommand *AccountViewModel::SignInCommand()
 {
     if (!m_signInCommand) {
         m_signInCommand = new AsyncRelayCommand(
-            AsyncRelayCommand::CancellableBody([this](std::stop_token stop) { return SignInAsync(std::move(stop)); }), {},
-            this);
+            AsyncRelayCommand::CancellableBody([this](std::stop_token stop) { return SignInAsync(std::move(stop)); }),
+            {}, this);
     }
     return m_signInCommand;
 }
@@ -153,8 +153,8 @@ QCoro::Task<void> AccountViewModel::LoadPhotoAsync(std::optional<QString> tenant
 QCoro::Task<void> AccountViewModel::SignInAsync(std::stop_token stop)
 {
     if (Mode() == Core::SignInMode::AzureCli) {
-        SetError(QStringLiteral(
-            "Tarnwick is set to use az login. Run az login in a terminal to change who is signed in."));
+        SetError(
+            QStringLiteral("Tarnwick is set to use az login. Run az login in a terminal to change who is signed in."));
         co_return;
     }
     QPointer<AccountViewModel> self(this);

@@ -69,8 +69,8 @@ std::optional<std::vector<Member>> MembersOf(const std::optional<QString> &argum
             ++at;
         }
         size_t end = at;
-        while (end > start && (utf8[end - 1] == ' ' || utf8[end - 1] == '\t' || utf8[end - 1] == '\n'
-                               || utf8[end - 1] == '\r'))
+        while (end > start &&
+               (utf8[end - 1] == ' ' || utf8[end - 1] == '\t' || utf8[end - 1] == '\n' || utf8[end - 1] == '\r'))
             --end;
         const std::string raw = utf8.substr(start, end - start);
         member.IsString = raw.front() == '"';

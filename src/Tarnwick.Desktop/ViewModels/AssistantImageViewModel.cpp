@@ -5,9 +5,7 @@
 namespace Tarnwick::Desktop {
 
 AssistantImageViewModel::AssistantImageViewModel(const QString &mediaType, QByteArray bytes, QObject *parent)
-    : QObject(parent),
-      m_image{mediaType, QString::fromLatin1(bytes.toBase64())},
-      m_bytes(std::move(bytes))
+    : QObject(parent), m_image{mediaType, QString::fromLatin1(bytes.toBase64())}, m_bytes(std::move(bytes))
 {
 }
 

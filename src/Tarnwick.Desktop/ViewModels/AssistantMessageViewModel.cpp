@@ -16,11 +16,8 @@ AssistantBlockList *MakeBlocks(QObject *parent)
 
 AssistantMessageViewModel::AssistantMessageViewModel(bool isUser, const QString &text,
                                                      std::vector<AssistantImageViewModel *> images, QObject *parent)
-    : ViewModelBase(parent),
-      m_images(std::move(images)),
-      m_blocks(MakeBlocks(this)),
-      m_decided(std::make_shared<Core::Async::CompletionEvent>()),
-      m_decision(std::make_shared<Decision>()),
+    : ViewModelBase(parent), m_images(std::move(images)), m_blocks(MakeBlocks(this)),
+      m_decided(std::make_shared<Core::Async::CompletionEvent>()), m_decision(std::make_shared<Decision>()),
       m_isUser(isUser)
 {
     SetText(text);
@@ -28,11 +25,8 @@ AssistantMessageViewModel::AssistantMessageViewModel(bool isUser, const QString 
 
 AssistantMessageViewModel::AssistantMessageViewModel(Assistant::AssistantCall call, const QString &text,
                                                      QObject *parent)
-    : ViewModelBase(parent),
-      m_call(std::move(call)),
-      m_blocks(MakeBlocks(this)),
-      m_decided(std::make_shared<Core::Async::CompletionEvent>()),
-      m_decision(std::make_shared<Decision>())
+    : ViewModelBase(parent), m_call(std::move(call)), m_blocks(MakeBlocks(this)),
+      m_decided(std::make_shared<Core::Async::CompletionEvent>()), m_decision(std::make_shared<Decision>())
 {
     SetText(text);
 }

@@ -119,11 +119,12 @@ void AssistantSettingsViewModel::RefreshKey()
     SetProperty(m_hasKey, m_service->Secrets().Has(Provider()), &AssistantSettingsViewModel::hasKeyChanged);
     const QString name = AssistantSettings::NameOf(Provider());
     SetProperty(m_keyNote,
-                m_hasKey ? QStringLiteral("An ") + name +
-                               QStringLiteral(" key is saved in the system's secure store. Leave this empty to keep it.")
-                         : QStringLiteral("Your ") + name +
-                               QStringLiteral(" key. It goes only to the system's secure store, and only ever to ") +
-                               name + QStringLiteral("."),
+                m_hasKey
+                    ? QStringLiteral("An ") + name +
+                          QStringLiteral(" key is saved in the system's secure store. Leave this empty to keep it.")
+                    : QStringLiteral("Your ") + name +
+                          QStringLiteral(" key. It goes only to the system's secure store, and only ever to ") + name +
+                          QStringLiteral("."),
                 &AssistantSettingsViewModel::keyNoteChanged);
 }
 
@@ -196,9 +197,9 @@ QCoro::Task<void> AssistantSettingsViewModel::ListModelsAsync()
         SetModels(ids);
         if (m_model.trimmed().isEmpty() && !ids.isEmpty())
             SetModel(ids.front());
-        SetModelsNote(ids.isEmpty() ? AssistantSettings::NameOf(Provider()) +
-                                          QStringLiteral(" listed no models for this key.")
-                                    : QString::number(ids.size()) + QStringLiteral(" models, newest first."));
+        SetModelsNote(ids.isEmpty()
+                          ? AssistantSettings::NameOf(Provider()) + QStringLiteral(" listed no models for this key.")
+                          : QString::number(ids.size()) + QStringLiteral(" models, newest first."));
     }
     SetIsBusy(false);
 }

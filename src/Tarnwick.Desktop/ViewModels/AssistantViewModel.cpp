@@ -35,11 +35,8 @@ const QString &StoppedText()
 AssistantViewModel::AssistantViewModel(std::shared_ptr<const Assistant::AssistantService> service,
                                        ContextSource context, CopyCallback clipboard,
                                        std::optional<Assistant::AssistantActions> actions, QObject *parent)
-    : ScreenViewModel(parent),
-      m_service(std::move(service)),
-      m_context(std::move(context)),
-      m_clipboard(std::move(clipboard)),
-      m_actions(std::move(actions)),
+    : ScreenViewModel(parent), m_service(std::move(service)), m_context(std::move(context)),
+      m_clipboard(std::move(clipboard)), m_actions(std::move(actions)),
       m_messages(new AssistantMessageList(
           {{"entry", [](AssistantMessageViewModel *const &entry) { return QVariant::fromValue(entry); }}}, this)),
       m_attached(new AssistantImageList(
@@ -229,7 +226,8 @@ void AssistantViewModel::Forget()
         return;
     }
     // The question's own entries are the ask loop's until it ends: it takes them back then.
-    connect(m_askCommand, &AsyncRelayCommand::isRunningChanged, this, [this] { Clear(); }, Qt::SingleShotConnection);
+    connect(
+        m_askCommand, &AsyncRelayCommand::isRunningChanged, this, [this] { Clear(); }, Qt::SingleShotConnection);
     m_askCommand->Cancel();
 }
 
@@ -343,8 +341,9 @@ QCoro::Task<void> AssistantViewModel::AskAsync(std::stop_token stop)
                 break;
             }
             if (rounds + 1 >= MaxRounds) {
-                throw AssistantException(QStringLiteral("The assistant asked for ") + QString::number(MaxRounds) +
-                                         QStringLiteral(" rounds of actions without answering. Ask again, more narrowly."));
+                throw AssistantException(
+                    QStringLiteral("The assistant asked for ") + QString::number(MaxRounds) +
+                    QStringLiteral(" rounds of actions without answering. Ask again, more narrowly."));
             }
             if (rounds == 0)
                 history.push_back(AssistantMessage{AssistantRole::User, question, {}, {}, {}, {}});

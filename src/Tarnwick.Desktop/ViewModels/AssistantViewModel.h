@@ -96,11 +96,17 @@ public:
     Q_INVOKABLE Tarnwick::Desktop::AssistantSettingsViewModel *createSettings(QObject *owner);
     // The settings dialog has closed, saved or not: its view model goes once the event loop is
     // back (a list or test still under way drops its result), and the settings are read again.
-    Q_INVOKABLE void settingsClosed(Tarnwick::Desktop::AssistantSettingsViewModel *settings) { SettingsClosed(settings); }
+    Q_INVOKABLE void settingsClosed(Tarnwick::Desktop::AssistantSettingsViewModel *settings)
+    {
+        SettingsClosed(settings);
+    }
     void SettingsClosed(AssistantSettingsViewModel *settings);
     Q_INVOKABLE void copy(Tarnwick::Desktop::AssistantMessageViewModel *entry) { Copy(entry); }
     void Copy(AssistantMessageViewModel *entry);
-    Q_INVOKABLE void copyText(const QVariant &text) { CopyText(text.isNull() ? std::nullopt : std::optional(text.toString())); }
+    Q_INVOKABLE void copyText(const QVariant &text)
+    {
+        CopyText(text.isNull() ? std::nullopt : std::optional(text.toString()));
+    }
     void CopyText(const std::optional<QString> &text);
 
     QCoro::Task<void> AskAsync(std::stop_token stop);

@@ -5,7 +5,6 @@
 #include "Tarnwick.Core/MakerInfo.h"
 #include "Tarnwick.Core/TarnwickPaths.h"
 
-
 namespace Tarnwick::Desktop {
 
 namespace {
@@ -28,17 +27,18 @@ CrashViewModel::CrashViewModel(QString appName, QString report, bool lastTime, Q
 
 QString CrashViewModel::Heading() const
 {
-    return m_appName
-        + (m_lastTime ? QStringLiteral(" closed unexpectedly last time") : QStringLiteral(" hit a problem it did not expect"));
+    return m_appName + (m_lastTime ? QStringLiteral(" closed unexpectedly last time")
+                                   : QStringLiteral(" hit a problem it did not expect"));
 }
 
 QString CrashViewModel::Note() const
 {
-    const QString send = QStringLiteral("To help us fix it, copy the details and send them to ") + Support()
-        + QLatin1Char('.');
+    const QString send =
+        QStringLiteral("To help us fix it, copy the details and send them to ") + Support() + QLatin1Char('.');
     if (m_lastTime)
         return QStringLiteral("Here is what happened. ") + send;
-    return QStringLiteral("You can keep working, but if something looks wrong, close the app and open it again. ") + send;
+    return QStringLiteral("You can keep working, but if something looks wrong, close the app and open it again. ") +
+           send;
 }
 
 QString CrashViewModel::EmailSubject() const

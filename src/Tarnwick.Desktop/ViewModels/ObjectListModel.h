@@ -40,13 +40,10 @@ public:
             return {};
         T *row = m_rows[static_cast<std::size_t>(index.row())];
         switch (role) {
-        case ObjectRole:
-            return QVariant::fromValue(row);
+        case ObjectRole: return QVariant::fromValue(row);
         case Qt::DisplayRole:
-        case NameRole:
-            return row->Name();
-        default:
-            return {};
+        case NameRole: return row->Name();
+        default: return {};
         }
     }
 

@@ -78,7 +78,10 @@ protected:
     };
 
     void SetIsBusy(bool busy) { SetProperty(m_isBusy, busy, &ScreenViewModel::isBusyChanged); }
-    void SetError(std::optional<QString> error) { SetProperty(m_error, std::move(error), &ScreenViewModel::errorChanged); }
+    void SetError(std::optional<QString> error)
+    {
+        SetProperty(m_error, std::move(error), &ScreenViewModel::errorChanged);
+    }
     void SetStatus(std::optional<QString> status)
     {
         SetProperty(m_status, std::move(status), &ScreenViewModel::statusChanged);

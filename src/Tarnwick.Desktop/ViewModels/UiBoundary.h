@@ -28,8 +28,9 @@ public:
     {
         // The explicit return type and the constraint let Qt count the signal's arguments
         // without instantiating the body.
-        return [callable = std::move(callable)](auto &&...args) mutable -> void
-                   requires(std::is_invocable_v<F &, decltype(args)...> || std::is_invocable_v<F &>)
+        return [callable = std::move(callable)](
+                   auto &&...args) mutable -> void requires(std::is_invocable_v<F &, decltype(args)...> ||
+                                                            std::is_invocable_v<F &>)
         {
             try {
                 if constexpr (std::is_invocable_v<F &, decltype(args)...>)

@@ -56,8 +56,8 @@ class AssistantDrop : public QQuickItem
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("Tarnwick.Desktop/ViewModels/AssistantViewModel.h")
-    Q_PROPERTY(Tarnwick::Desktop::AssistantViewModel *assistant READ Assistant WRITE SetAssistant NOTIFY
-                   assistantChanged)
+    Q_PROPERTY(
+        Tarnwick::Desktop::AssistantViewModel *assistant READ Assistant WRITE SetAssistant NOTIFY assistantChanged)
 
 public:
     explicit AssistantDrop(QQuickItem *parent = nullptr);

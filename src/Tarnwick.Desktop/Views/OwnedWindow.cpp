@@ -15,8 +15,8 @@ void OwnedWindow::Own(QWindow *window, QWindow *owner, bool shrink)
     // On X11 only a dialog-type window carries its transient parent to the window manager,
     // which then keeps it above its owner and out of the taskbar; a modeless dialog that can
     // still be minimised and maximised like any window.
-    window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Dialog | Qt::WindowTitleHint
-                     | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window->setFlags((window->flags() & ~Qt::WindowType_Mask) | Qt::Dialog | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     // Not shown yet, the window has no frame: the owner's is the best guess of the one it gets.
     const QScreen *screen = owner->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();

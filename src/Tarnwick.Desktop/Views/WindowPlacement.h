@@ -20,8 +20,7 @@ public:
     // The window's first geometry (its content, without the frame) for the wanted size within
     // the area: no larger than the area less the frame, never smaller than the minimum, with
     // the frame centred in the area (kept at its top-left corner when the window cannot fit).
-    static QRect FirstGeometry(QSize wanted, QSize minimum, const QRect &area,
-                               const QMargins &frame = FrameAllowance);
+    static QRect FirstGeometry(QSize wanted, QSize minimum, const QRect &area, const QMargins &frame = FrameAllowance);
 
     // Sizes and places the window, before it is first shown, on its screen's available area.
     static void PlaceFirst(QWindow &window);

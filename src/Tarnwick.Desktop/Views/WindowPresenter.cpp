@@ -29,7 +29,8 @@ QQuickWindow *WindowPresenter::Create(const QString &file, const QVariantMap &pr
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto *window = qobject_cast<QQuickWindow *>(made.get());
     if (!window)
-        throw Core::Error(QStringLiteral("The window %1 could not be made: %2").arg(file, component.errorString().trimmed()));
+        throw Core::Error(
+            QStringLiteral("The window %1 could not be made: %2").arg(file, component.errorString().trimmed()));
     made.release();
     return window;
 }
@@ -86,7 +87,7 @@ QCoro::Task<bool> WindowPresenter::ShowSettingsAsync(QWindow *owner, SettingsVie
     auto *window = Create(QStringLiteral("Views/SettingsWindow.qml"),
                           {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
     const QVariant answer = co_await ShowModalAsync(window, owner);
-    co_return answer.userType() == QMetaType::Bool && answer.toBool();
+    co_return answer.userType() == QMetaType::Bool &&answer.toBool();
 }
 
 } // namespace Tarnwick::Desktop

@@ -79,14 +79,17 @@ QQuickWindow *MakeWindow(QQmlEngine &engine, const QString &file, const QVariant
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto *window = qobject_cast<QQuickWindow *>(made.get());
     if (!window)
-        throw Core::Error(QStringLiteral("The window %1 could not be made: %2").arg(file, component.errorString().trimmed()));
+        throw Core::Error(
+            QStringLiteral("The window %1 could not be made: %2").arg(file, component.errorString().trimmed()));
     made.release();
     return window;
 }
 
 } // namespace
 
-App::App(KeyVaultEnvironment environment) : m_environment(std::move(environment)) {}
+App::App(KeyVaultEnvironment environment) : m_environment(std::move(environment))
+{
+}
 
 App::~App()
 {
@@ -167,9 +170,9 @@ void App::Start()
     secretOptions.transport = MakeHttpClient(environment, 100s);
     secretOptions.pollInterval = environment.KeyVaultPollInterval;
     secretOptions.disableChallengeResourceVerification = !environment.VerifyKeyVaultChallengeResource;
-    auto vaultServices = [rest, resourceManager, logAnalytics,
-                          secretOptions](std::shared_ptr<Core::TokenCredential> credential)
-        -> std::shared_ptr<Vault::IVaultService> {
+    auto vaultServices =
+        [rest, resourceManager, logAnalytics,
+         secretOptions](std::shared_ptr<Core::TokenCredential> credential) -> std::shared_ptr<Vault::IVaultService> {
         auto graph = std::make_shared<Core::ResourceGraphService>(credential, rest, resourceManager);
         Vault::VaultAuditAccess audit;
         audit.rest = std::make_shared<Core::AzureRestClient>(credential, rest);
@@ -188,7 +191,8 @@ void App::Start()
     };
     // 9. The confirmation, modal over the window that asks it (the main window or one it owns).
     m_dialogs = std::make_unique<Tarnwick::Desktop::DialogService>(
-        [mainWindow]() { return Tarnwick::Desktop::DialogService::AskingWindow(mainWindow->data()); }, [&presenter](QWindow *window, Tarnwick::Desktop::ConfirmRequest request) {
+        [mainWindow]() { return Tarnwick::Desktop::DialogService::AskingWindow(mainWindow->data()); },
+        [&presenter](QWindow *window, Tarnwick::Desktop::ConfirmRequest request) {
             return presenter.ConfirmAsync(window, std::move(request));
         });
     // 10. The clipboard.
@@ -222,10 +226,9 @@ void App::Start()
     std::shared_ptr<Core::Http::IHttpTransport> updateHttp;
     if (environment.TrustedRoots)
         updateHttp = MakeHttpClient(environment, Core::UpdateClient::SharedClientTimeout);
-    m_updates = std::make_unique<Tarnwick::Desktop::UpdateChecks>(
-        [updateHttp, address = environment.UpdateAddress] {
-            return std::make_shared<const Core::UpdateClient>(updateHttp, address);
-        });
+    m_updates = std::make_unique<Tarnwick::Desktop::UpdateChecks>([updateHttp, address = environment.UpdateAddress] {
+        return std::make_shared<const Core::UpdateClient>(updateHttp, address);
+    });
     m_mainWindow = MakeWindow(*m_engine, QStringLiteral("Views/MainWindow.qml"),
                               {{QStringLiteral("viewModel"), QVariant::fromValue(m_main.get())},
                                {QStringLiteral("actions"), QVariant::fromValue(m_actions.get())},

@@ -11,7 +11,6 @@
 
 class QQmlEngine;
 
-
 namespace Tarnwick::Core {
 class SignInService;
 class ProfilePhotoService;

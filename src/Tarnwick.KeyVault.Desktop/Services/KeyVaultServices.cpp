@@ -13,16 +13,12 @@ namespace Tarnwick::KeyVault::Desktop {
 KeyVaultServices::KeyVaultServices(VaultServiceFactoryFunction vaultServiceFactory,
                                    WebAppServiceFactoryFunction webAppServiceFactory,
                                    Tarnwick::Desktop::AccountViewModel &account,
-                                   Tarnwick::Desktop::SettingsStore &settings, Tarnwick::Desktop::IDialogService &dialogs,
-                                   ClipboardFunction clipboard, IKeyVaultWindows &windows, QObject *parent)
-    : QObject(parent),
-      m_vaultServiceFactory(std::move(vaultServiceFactory)),
-      m_webAppServiceFactory(std::move(webAppServiceFactory)),
-      m_account(account),
-      m_settings(settings),
-      m_dialogs(dialogs),
-      m_clipboard(std::move(clipboard)),
-      m_windows(windows),
+                                   Tarnwick::Desktop::SettingsStore &settings,
+                                   Tarnwick::Desktop::IDialogService &dialogs, ClipboardFunction clipboard,
+                                   IKeyVaultWindows &windows, QObject *parent)
+    : QObject(parent), m_vaultServiceFactory(std::move(vaultServiceFactory)),
+      m_webAppServiceFactory(std::move(webAppServiceFactory)), m_account(account), m_settings(settings),
+      m_dialogs(dialogs), m_clipboard(std::move(clipboard)), m_windows(windows),
       // Nothing is read until the first question: the store and the keyring open on first use.
       m_assistant(std::make_shared<const Assistant::AssistantService>(
           nullptr,

@@ -58,7 +58,10 @@ public:
     // data folder and the system's protected store; the composition root may replace it before
     // the main view model is made.
     const std::shared_ptr<const Assistant::AssistantService> &Assistant() const { return m_assistant; }
-    void SetAssistant(std::shared_ptr<const Assistant::AssistantService> assistant) { m_assistant = std::move(assistant); }
+    void SetAssistant(std::shared_ptr<const Assistant::AssistantService> assistant)
+    {
+        m_assistant = std::move(assistant);
+    }
 
     // The tenant of the current settings, read at every use so that a saved change applies to
     // the next operation; none means the account's home tenant.

@@ -10,14 +10,10 @@ namespace Tarnwick::KeyVault::Desktop {
 QString Labels::Cell(const Vault::ValueCell &cell)
 {
     switch (cell.State) {
-    case Vault::ValueState::Missing:
-        return QStringLiteral("-");
-    case Vault::ValueState::Disabled:
-        return QStringLiteral("off");
-    case Vault::ValueState::Unreadable:
-        return QStringLiteral("?");
-    case Vault::ValueState::Present:
-        break;
+    case Vault::ValueState::Missing: return QStringLiteral("-");
+    case Vault::ValueState::Disabled: return QStringLiteral("off");
+    case Vault::ValueState::Unreadable: return QStringLiteral("?");
+    case Vault::ValueState::Present: break;
     }
     // A present cell always carries a group; a negative one would be a fault upstream, shown as
     // the first letter rather than as a crash.

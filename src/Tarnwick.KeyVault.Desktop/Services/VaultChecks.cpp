@@ -37,9 +37,8 @@ QCoro::Task<VaultChecks::Comparison> VaultChecks::CompareAsync(KeyVaultServices 
     co_return comparison;
 }
 
-QCoro::Task<Vault::RuleCheckReport> VaultChecks::CheckRulesAsync(KeyVaultServices &services,
-                                                                 std::vector<Vault::VaultInfo> vaults,
-                                                                 std::stop_token stop)
+QCoro::Task<Vault::RuleCheckReport>
+VaultChecks::CheckRulesAsync(KeyVaultServices &services, std::vector<Vault::VaultInfo> vaults, std::stop_token stop)
 {
     const Vault::VaultRules rules = co_await services.LoadRulesAsync(stop);
     const std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync(stop);

@@ -36,9 +36,8 @@ public:
 
     // The rules file of the settings, a vault service, then the check of `vaults` against it
     // (certificate-backed secrets left out).
-    static QCoro::Task<Vault::RuleCheckReport> CheckRulesAsync(KeyVaultServices &services,
-                                                               std::vector<Vault::VaultInfo> vaults,
-                                                               std::stop_token stop = {});
+    static QCoro::Task<Vault::RuleCheckReport>
+    CheckRulesAsync(KeyVaultServices &services, std::vector<Vault::VaultInfo> vaults, std::stop_token stop = {});
 };
 
 } // namespace Tarnwick::KeyVault::Desktop

@@ -43,7 +43,8 @@ bool AddSecretViewModel::MatchesSecretNamePattern(const QString &name)
         return false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool allowed = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'-';
+        const bool allowed =
+            (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'-';
         if (!allowed)
             return false;
     }
@@ -181,7 +182,8 @@ std::optional<QString> AddSecretViewModel::CheckValue() const
 {
     if (m_isGenerated) {
         const std::optional<int> length = ParseLength(m_length);
-        if (!length || *length < Vault::SecretGenerator::MinimumLength || *length > Vault::SecretGenerator::MaximumLength)
+        if (!length || *length < Vault::SecretGenerator::MinimumLength ||
+            *length > Vault::SecretGenerator::MaximumLength)
             return QStringLiteral("The password length must be from %1 to %2.")
                 .arg(Vault::SecretGenerator::MinimumLength)
                 .arg(Vault::SecretGenerator::MaximumLength);
@@ -245,7 +247,8 @@ QCoro::Task<void> AddSecretViewModel::AddAsync()
     if (!generated)
         detail = QStringLiteral("The value you typed is sent to the vault and never shown or saved.");
     else if (m_copyPassword)
-        detail = QStringLiteral("Tarnwick makes the password and puts it on the clipboard. It is never shown or saved.");
+        detail =
+            QStringLiteral("Tarnwick makes the password and puts it on the clipboard. It is never shown or saved.");
     else
         detail = QStringLiteral(
             "Tarnwick makes the password. It is never shown, saved or copied, so only the vault holds it.");
@@ -277,7 +280,8 @@ QCoro::Task<void> AddSecretViewModel::AddAsync()
             const bool recover = co_await services->Dialogs().ConfirmAsync(recoverQuestion, recoverDetail);
             if (!recover) {
                 if (self)
-                    self->SetError(name + QStringLiteral(" was deleted and is waiting to be purged, so nothing was changed."));
+                    self->SetError(name +
+                                   QStringLiteral(" was deleted and is waiting to be purged, so nothing was changed."));
                 result.reset();
             } else {
                 if (self)
@@ -311,7 +315,8 @@ QCoro::Task<void> AddSecretViewModel::AddAsync()
         case Vault::SecretAddOutcome::Deleted:
             // Only the first answer can be Deleted; a second one means the recovery did not take.
             if (self)
-                self->SetError(name + QStringLiteral(" was deleted and is waiting to be purged, so nothing was changed."));
+                self->SetError(name +
+                               QStringLiteral(" was deleted and is waiting to be purged, so nothing was changed."));
             break;
         case Vault::SecretAddOutcome::Added:
         case Vault::SecretAddOutcome::Recovered:
@@ -344,10 +349,10 @@ QCoro::Task<void> AddSecretViewModel::AddAsync()
 void AddSecretViewModel::Succeeded(const QString &name, bool recovered, QString &password)
 {
     Remember(name);
-    const QString line = recovered ? QStringLiteral("Recovered ") + name + QStringLiteral(" in ") + m_vault.Name +
-                                         QStringLiteral(" and saved the new value.")
-                                   : QStringLiteral("Added ") + name + QStringLiteral(" to ") + m_vault.Name +
-                                         QStringLiteral(".");
+    const QString line =
+        recovered ? QStringLiteral("Recovered ") + name + QStringLiteral(" in ") + m_vault.Name +
+                        QStringLiteral(" and saved the new value.")
+                  : QStringLiteral("Added ") + name + QStringLiteral(" to ") + m_vault.Name + QStringLiteral(".");
     SetStatus(line);
     // The copy choice is read now, but only a password made by this add is ever copied: a value
     // typed while it ran is not a password to put on the clipboard.
@@ -359,7 +364,8 @@ void AddSecretViewModel::Succeeded(const QString &name, bool recovered, QString 
             SetCanClearClipboard(true);
         } catch (...) {
             const QString text = ErrorText::Short(std::current_exception());
-            SetError(name + (recovered ? QStringLiteral(" was recovered with the new value") : QStringLiteral(" was added")) +
+            SetError(name +
+                     (recovered ? QStringLiteral(" was recovered with the new value") : QStringLiteral(" was added")) +
                      QStringLiteral(", but the password could not be put on the clipboard: ") + text +
                      QStringLiteral(" Copy it from the vault editor with the Copy button on its row."));
         }

@@ -73,7 +73,8 @@ AppGroupViewModel::AppGroupViewModel(QString key, const std::vector<Core::WebApp
     m_region = Tarnwick::Desktop::RegionNames::Label(first.Location);
     m_placement = first.SubscriptionName + QStringLiteral(" / ") + first.ResourceGroup;
 
-    const auto production = std::find_if(apps.begin(), apps.end(), [](const Core::WebAppInfo &app) { return !IsSlot(app); });
+    const auto production =
+        std::find_if(apps.begin(), apps.end(), [](const Core::WebAppInfo &app) { return !IsSlot(app); });
     const QString kind = first.Kind.contains(QStringLiteral("functionapp"), Qt::CaseInsensitive)
                              ? QStringLiteral("function app")
                              : QStringLiteral("web app");
@@ -84,8 +85,9 @@ AppGroupViewModel::AppGroupViewModel(QString key, const std::vector<Core::WebApp
             slotNames << *app.SlotName;
     }
     QStringList parts;
-    for (const QString &part : {kind, state, m_region,
-                                slotNames.isEmpty() ? QString() : QStringLiteral("slots: ") + slotNames.join(QStringLiteral(", "))}) {
+    for (const QString &part :
+         {kind, state, m_region,
+          slotNames.isEmpty() ? QString() : QStringLiteral("slots: ") + slotNames.join(QStringLiteral(", "))}) {
         if (!part.isEmpty())
             parts << part;
     }
@@ -139,11 +141,8 @@ void AppGroupViewModel::SetIsRestarting(bool restarting)
 
 AppsViewModel::AppsViewModel(KeyVaultServices &services, std::optional<std::chrono::milliseconds> firstWait,
                              std::optional<std::chrono::milliseconds> probeInterval, QObject *parent)
-    : ScreenViewModel(parent),
-      m_services(services),
-      m_firstWait(firstWait.value_or(DefaultFirstWait)),
-      m_probeInterval(probeInterval.value_or(DefaultProbeInterval)),
-      m_apps(new AppGroupListModel(this))
+    : ScreenViewModel(parent), m_services(services), m_firstWait(firstWait.value_or(DefaultFirstWait)),
+      m_probeInterval(probeInterval.value_or(DefaultProbeInterval)), m_apps(new AppGroupListModel(this))
 {
 }
 
@@ -173,7 +172,8 @@ AsyncRelayCommand *AppsViewModel::RefreshCommand()
 QCoro::Task<void> AppsViewModel::LoadAsync(std::stop_token stop)
 {
     KeyVaultServices &services = m_services;
-    auto fetch = [&services, stop](const Tarnwick::Desktop::LoadTicket &ticket) -> QCoro::Task<std::vector<Core::WebAppInfo>> {
+    auto fetch = [&services,
+                  stop](const Tarnwick::Desktop::LoadTicket &ticket) -> QCoro::Task<std::vector<Core::WebAppInfo>> {
         std::shared_ptr<Core::WebAppService> service = co_await services.GetWebAppServiceAsync(stop);
         ticket.ThrowIfSuperseded();
         std::vector<Core::WebAppInfo> apps = co_await service->GetWebAppsAsync(services.TenantId(), stop);
@@ -223,10 +223,9 @@ void AppsViewModel::ReplaceGroups(std::vector<Core::WebAppInfo> apps)
     std::vector<AppGroupViewModel *> groups;
     groups.reserve(sites.size());
     for (Site &site : sites) {
-        const auto running = std::find_if(m_restarting.begin(), m_restarting.end(),
-                                          [&site](const QPointer<AppGroupViewModel> &group) {
-                                              return group->Key() == site.key;
-                                          });
+        const auto running =
+            std::find_if(m_restarting.begin(), m_restarting.end(),
+                         [&site](const QPointer<AppGroupViewModel> &group) { return group->Key() == site.key; });
         if (running != m_restarting.end()) {
             // Its outcome must land where the user can see it.
             groups.push_back(running->data());
@@ -352,7 +351,8 @@ QCoro::Task<void> AppsViewModel::RestartAsync(AppGroupViewModel *group, RestartT
         co_return;
 
     entry->SetIsRestarting(true);
-    entry->SetResult(QStringLiteral("Restarting ") + name + QStringLiteral(" and waiting for its health check..."), false);
+    entry->SetResult(QStringLiteral("Restarting ") + name + QStringLiteral(" and waiting for its health check..."),
+                     false);
     self->m_restarting.emplace_back(entry);
 
     std::pair<QString, bool> outcome;
@@ -373,9 +373,8 @@ QCoro::Task<void> AppsViewModel::RestartAsync(AppGroupViewModel *group, RestartT
     entry->SetIsRestarting(false);
     if (!self)
         co_return;
-    std::erase_if(self->m_restarting, [&entry](const QPointer<AppGroupViewModel> &group) {
-        return group.isNull() || group == entry;
-    });
+    std::erase_if(self->m_restarting,
+                  [&entry](const QPointer<AppGroupViewModel> &group) { return group.isNull() || group == entry; });
     if (!self->IsListed(entry)) {
         // The list was reloaded without this site, or cleared: nobody can see the outcome. The
         // entry goes with the next replacement, as the other replaced ones do.

@@ -39,10 +39,7 @@ bool CompareCellViewModel::IsMarker() const
 
 CompareRowViewModel::CompareRowViewModel(QString name, const std::vector<QString> &cells, bool drift,
                                          bool expectedToDiffer, CompareViewModel *owner, QObject *parent)
-    : ViewModelBase(parent),
-      m_name(std::move(name)),
-      m_hasDrift(drift),
-      m_expectedToDiffer(expectedToDiffer),
+    : ViewModelBase(parent), m_name(std::move(name)), m_hasDrift(drift), m_expectedToDiffer(expectedToDiffer),
       m_owner(owner)
 {
     m_cells.reserve(cells.size());
@@ -65,16 +62,14 @@ QVariantList CompareRowViewModel::CellsValue() const
     QVariantList cells;
     cells.reserve(static_cast<qsizetype>(m_cells.size()));
     for (const CompareCellViewModel &cell : m_cells)
-        cells.push_back(QVariantMap{{QStringLiteral("text"), cell.Text()}, {QStringLiteral("isMarker"), cell.IsMarker()}});
+        cells.push_back(
+            QVariantMap{{QStringLiteral("text"), cell.Text()}, {QStringLiteral("isMarker"), cell.IsMarker()}});
     return cells;
 }
 
 CompareViewModel::CompareViewModel(KeyVaultServices &services, VaultListFunction vaults, QObject *parent)
-    : ScreenViewModel(parent),
-      m_services(services),
-      m_vaults(std::move(vaults)),
-      m_choices(new VaultChoiceListModel(this)),
-      m_rows(new CompareRowListModel(this))
+    : ScreenViewModel(parent), m_services(services), m_vaults(std::move(vaults)),
+      m_choices(new VaultChoiceListModel(this)), m_rows(new CompareRowListModel(this))
 {
     Tarnwick::Desktop::GuardedConnect(this, &ScreenViewModel::isBusyChanged, this, [this] {
         CompareCommand()->NotifyCanExecuteChanged();
@@ -145,8 +140,8 @@ void CompareViewModel::SetShowAll(bool showAll)
 AsyncRelayCommand *CompareViewModel::CompareCommand()
 {
     if (!m_compareCommand) {
-        m_compareCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return CompareAsync(); }),
-                                                 [this] { return !IsBusy(); }, this);
+        m_compareCommand = new AsyncRelayCommand(
+            AsyncRelayCommand::Body([this] { return CompareAsync(); }), [this] { return !IsBusy(); }, this);
     }
     return m_compareCommand;
 }
@@ -161,8 +156,8 @@ RelayCommand *CompareViewModel::ClearTicksCommand()
 AsyncRelayCommand *CompareViewModel::SyncCommand()
 {
     if (!m_syncCommand) {
-        m_syncCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return SyncAsync(); }),
-                                              [this] { return !IsBusy(); }, this);
+        m_syncCommand = new AsyncRelayCommand(
+            AsyncRelayCommand::Body([this] { return SyncAsync(); }), [this] { return !IsBusy(); }, this);
     }
     return m_syncCommand;
 }
@@ -335,7 +330,8 @@ void CompareViewModel::UpdateSourceNote()
     }
     SetSourceNote(m_comparedVaults[static_cast<std::size_t>(m_sourceIndex)].Name + QStringLiteral(" does not hold ") +
                   QString::number(missing) + QStringLiteral(" of the ticked secrets, so ") +
-                  (missing == 1 ? QStringLiteral("it fails") : QStringLiteral("they fail")) + QStringLiteral(" to copy."));
+                  (missing == 1 ? QStringLiteral("it fails") : QStringLiteral("they fail")) +
+                  QStringLiteral(" to copy."));
 }
 
 void CompareViewModel::ClearTicks()
@@ -386,7 +382,8 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
         }
     }
     const qsizetype count = static_cast<qsizetype>(names.size());
-    const QString question = QStringLiteral("Copy ") + Counted(count, QStringLiteral("secret"), QStringLiteral("secrets")) +
+    const QString question = QStringLiteral("Copy ") +
+                             Counted(count, QStringLiteral("secret"), QStringLiteral("secrets")) +
                              QStringLiteral(" from ") + source.Name + QStringLiteral(" to ") +
                              targetNames.join(QStringLiteral(", ")) + QStringLiteral("?");
     QStringList shownNames;
@@ -395,8 +392,9 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
     QString detail = shownNames.join(QStringLiteral(", "));
     if (count > 10)
         detail += QStringLiteral(" and ") + QString::number(count - 10) + QStringLiteral(" more");
-    detail += QStringLiteral(".\n\nThe values are copied inside Tarnwick and never shown. Vaults that already hold the "
-                             "same value are skipped. Each write is a new version, so the old values stay in the history.");
+    detail +=
+        QStringLiteral(".\n\nThe values are copied inside Tarnwick and never shown. Vaults that already hold the "
+                       "same value are skipped. Each write is a new version, so the old values stay in the history.");
     KeyVaultServices *services = &m_services;
     const std::optional<QString> detailText = detail;
     // Only a clear moves the generation meanwhile (a comparison waits for the copy): the copy
@@ -428,26 +426,24 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
         for (const Vault::SecretSyncResult &result : results) {
             for (const Vault::SecretWriteResult &write : result.Results) {
                 switch (write.Outcome) {
-                case Vault::SecretWriteOutcome::Written:
-                    ++written;
-                    break;
-                case Vault::SecretWriteOutcome::AlreadySame:
-                    ++same;
-                    break;
+                case Vault::SecretWriteOutcome::Written: ++written; break;
+                case Vault::SecretWriteOutcome::AlreadySame: ++same; break;
                 case Vault::SecretWriteOutcome::Failed:
                     if (++failed <= 5) {
                         failures.push_back(result.SecretName + QStringLiteral(" to ") + write.Vault.Name +
-                                           QStringLiteral(": ") + write.Error.value_or(QStringLiteral("unknown reason")));
+                                           QStringLiteral(": ") +
+                                           write.Error.value_or(QStringLiteral("unknown reason")));
                     }
                     break;
                 }
             }
         }
         if (current()) {
-            self->SetStatus(QStringLiteral("Copied ") + Counted(count, QStringLiteral("secret"), QStringLiteral("secrets")) +
-                            QStringLiteral(" from ") + source.Name + QStringLiteral(": ") + QString::number(written) +
-                            QStringLiteral(" written, ") + QString::number(same) + QStringLiteral(" already the same, ") +
-                            QString::number(failed) + QStringLiteral(" failed."));
+            self->SetStatus(
+                QStringLiteral("Copied ") + Counted(count, QStringLiteral("secret"), QStringLiteral("secrets")) +
+                QStringLiteral(" from ") + source.Name + QStringLiteral(": ") + QString::number(written) +
+                QStringLiteral(" written, ") + QString::number(same) + QStringLiteral(" already the same, ") +
+                QString::number(failed) + QStringLiteral(" failed."));
             if (failed > 0)
                 self->SetError(failures.join(QLatin1Char(' ')));
         }

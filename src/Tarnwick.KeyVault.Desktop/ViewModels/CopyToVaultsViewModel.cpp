@@ -38,14 +38,11 @@ void CopyTargetViewModel::SetRefusal(std::optional<QString> reason)
 CopyToVaultsViewModel::CopyToVaultsViewModel(Vault::VaultInfo source, QString secretName,
                                              const std::vector<Vault::VaultInfo> &vaults, KeyVaultServices &services,
                                              QObject *parent)
-    : ScreenViewModel(parent),
-      m_services(services),
-      m_source(std::move(source)),
-      m_secretName(std::move(secretName)),
-      m_targets(new TargetsListModel(
-          {{"name", [](CopyTargetViewModel *const &row) { return QVariant(row->Name()); }},
-           {"row", [](CopyTargetViewModel *const &row) { return QVariant::fromValue(row); }}},
-          this)),
+    : ScreenViewModel(parent), m_services(services), m_source(std::move(source)), m_secretName(std::move(secretName)),
+      m_targets(
+          new TargetsListModel({{"name", [](CopyTargetViewModel *const &row) { return QVariant(row->Name()); }},
+                                {"row", [](CopyTargetViewModel *const &row) { return QVariant::fromValue(row); }}},
+                               this)),
       m_work(new RunningWork(this))
 {
     std::vector<CopyTargetViewModel *> targets;
@@ -71,8 +68,8 @@ void CopyToVaultsViewModel::SetSourceState(const QString &state)
 AsyncRelayCommand *CopyToVaultsViewModel::CopyCommand()
 {
     if (!m_copyCommand) {
-        m_copyCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return CopyAsync(); }),
-                                              [this] { return CanCopy(); }, this);
+        m_copyCommand = new AsyncRelayCommand(
+            AsyncRelayCommand::Body([this] { return CopyAsync(); }), [this] { return CanCopy(); }, this);
     }
     return m_copyCommand;
 }
@@ -171,9 +168,7 @@ QCoro::Task<void> CopyToVaultsViewModel::CopyAsync()
                     if (!target || !VaultAddress::Same(target->Vault().VaultUri, result.Vault.VaultUri))
                         continue;
                     switch (result.Outcome) {
-                    case Vault::SecretWriteOutcome::Written:
-                        target->SetResult(QStringLiteral("copied"));
-                        break;
+                    case Vault::SecretWriteOutcome::Written: target->SetResult(QStringLiteral("copied")); break;
                     case Vault::SecretWriteOutcome::AlreadySame:
                         target->SetResult(QStringLiteral("already the same"));
                         break;

@@ -18,11 +18,8 @@ using Tarnwick::Desktop::ErrorText;
 
 DeletedSecretRowViewModel::DeletedSecretRowViewModel(const Vault::DeletedSecretInfo &secret,
                                                      DeletedSecretsViewModel *owner, QObject *parent)
-    : ViewModelBase(parent),
-      m_name(secret.Name),
-      m_deleted(Labels::Date(secret.DeletedOn)),
-      m_purgeDate(Labels::Date(secret.ScheduledPurgeDate)),
-      m_owner(owner)
+    : ViewModelBase(parent), m_name(secret.Name), m_deleted(Labels::Date(secret.DeletedOn)),
+      m_purgeDate(Labels::Date(secret.ScheduledPurgeDate)), m_owner(owner)
 {
 }
 
@@ -42,10 +39,7 @@ Tarnwick::Desktop::AsyncRelayCommand *DeletedSecretRowViewModel::RecoverCommand(
 
 DeletedSecretsViewModel::DeletedSecretsViewModel(Vault::VaultInfo vault, KeyVaultServices &services,
                                                  std::function<void()> recovered, QObject *parent)
-    : ScreenViewModel(parent),
-      m_vault(std::move(vault)),
-      m_services(services),
-      m_recovered(std::move(recovered)),
+    : ScreenViewModel(parent), m_vault(std::move(vault)), m_services(services), m_recovered(std::move(recovered)),
       m_secrets(new RowsModel({{"name", [](DeletedSecretRowViewModel *const &row) { return QVariant(row->Name()); }},
                                {"row", [](DeletedSecretRowViewModel *const &row) { return QVariant::fromValue(row); }}},
                               this))
@@ -77,9 +71,10 @@ QCoro::Task<void> DeletedSecretsViewModel::LoadAsync(std::stop_token stop)
 
 void DeletedSecretsViewModel::ReplaceRows(std::vector<Vault::DeletedSecretInfo> secrets)
 {
-    std::stable_sort(secrets.begin(), secrets.end(), [](const Vault::DeletedSecretInfo &a, const Vault::DeletedSecretInfo &b) {
-        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(secrets.begin(), secrets.end(),
+                     [](const Vault::DeletedSecretInfo &a, const Vault::DeletedSecretInfo &b) {
+                         return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+                     });
     std::vector<DeletedSecretRowViewModel *> rows;
     rows.reserve(secrets.size());
     for (const Vault::DeletedSecretInfo &secret : secrets)
@@ -108,7 +103,8 @@ QCoro::Task<void> DeletedSecretsViewModel::RecoverAsync(DeletedSecretRowViewMode
     const QString name = row->Name();
     const std::function<void()> recovered = m_recovered;
 
-    const QString question = QStringLiteral("Recover ") + name + QStringLiteral(" in ") + vault.Name + QStringLiteral("?");
+    const QString question =
+        QStringLiteral("Recover ") + name + QStringLiteral(" in ") + vault.Name + QStringLiteral("?");
     // The answer goes to a local first: g++ 12 destroys the temporaries of a co_await inside a
     // condition twice.
     const QString detail = QStringLiteral("It comes back with all its versions, as it was before it was deleted.");
@@ -138,7 +134,8 @@ QCoro::Task<void> DeletedSecretsViewModel::RecoverAsync(DeletedSecretRowViewMode
     }
     if (self) {
         // The row the recovery started from, if a load has not replaced the list since.
-        const int at = self->m_secrets->IndexOf([&target](DeletedSecretRowViewModel *shown) { return shown == target; });
+        const int at =
+            self->m_secrets->IndexOf([&target](DeletedSecretRowViewModel *shown) { return shown == target; });
         if (at >= 0)
             self->m_secrets->RemoveAt(at);
         self->SetStatus(result->Outcome == Vault::SecretRecoverOutcome::Recovered

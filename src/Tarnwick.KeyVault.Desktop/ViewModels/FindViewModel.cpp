@@ -38,10 +38,12 @@ QString FindRowViewModel::Region() const
 RelayCommand *FindRowViewModel::OpenCommand()
 {
     if (!m_openCommand) {
-        m_openCommand = new RelayCommand([this] {
-            if (m_owner)
-                m_owner->Open(this);
-        }, {}, this);
+        m_openCommand = new RelayCommand(
+            [this] {
+                if (m_owner)
+                    m_owner->Open(this);
+            },
+            {}, this);
     }
     return m_openCommand;
 }
@@ -67,19 +69,19 @@ bool FindRowViewModel::IsCopying() const
 RelayCommand *FindRowViewModel::ShowHistoryCommand()
 {
     if (!m_showHistoryCommand) {
-        m_showHistoryCommand = new RelayCommand([this] {
-            if (m_owner)
-                m_owner->ShowHistory(this);
-        }, {}, this);
+        m_showHistoryCommand = new RelayCommand(
+            [this] {
+                if (m_owner)
+                    m_owner->ShowHistory(this);
+            },
+            {}, this);
     }
     return m_showHistoryCommand;
 }
 
 FindViewModel::FindViewModel(KeyVaultServices &services, VaultsFunction vaults, OpenInEditorFunction openInEditor,
                              QObject *parent)
-    : ScreenViewModel(parent),
-      m_services(services),
-      m_vaults(std::move(vaults)),
+    : ScreenViewModel(parent), m_services(services), m_vaults(std::move(vaults)),
       m_openInEditor(std::move(openInEditor)),
       m_results(new ResultsListModel(
           {{"secretName", [](FindRowViewModel *const &row) { return QVariant(row->SecretName()); }},
@@ -163,8 +165,9 @@ void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, 
     const int n = m_results->Count();
     const int m = vaultCount;
     SetProperty(m_summary,
-                std::optional<QString>(QString::number(n) + (n == 1 ? QStringLiteral(" match in ") : QStringLiteral(" matches in ")) +
-                                       QString::number(m) + (m == 1 ? QStringLiteral(" vault.") : QStringLiteral(" vaults."))),
+                std::optional<QString>(
+                    QString::number(n) + (n == 1 ? QStringLiteral(" match in ") : QStringLiteral(" matches in ")) +
+                    QString::number(m) + (m == 1 ? QStringLiteral(" vault.") : QStringLiteral(" vaults."))),
                 &FindViewModel::summaryChanged);
 
     QStringList names;

@@ -28,15 +28,10 @@ QCoro::Task<void> Nothing()
 
 VersionRowViewModel::VersionRowViewModel(const Vault::SecretVersionEntry &entry, HistoryViewModel *owner,
                                          QObject *parent)
-    : ViewModelBase(parent),
-      m_version(entry.Version),
-      m_created(Labels::When(entry.CreatedOn)),
-      m_isCurrent(entry.IsCurrent),
-      m_stateText(entry.Enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")),
-      m_letter(entry.Value ? Labels::Cell(*entry.Value) : QString()),
-      m_who(entry.ChangedBy.value_or(QString())),
-      m_canRollBack(!entry.IsCurrent && entry.Enabled),
-      m_owner(owner)
+    : ViewModelBase(parent), m_version(entry.Version), m_created(Labels::When(entry.CreatedOn)),
+      m_isCurrent(entry.IsCurrent), m_stateText(entry.Enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")),
+      m_letter(entry.Value ? Labels::Cell(*entry.Value) : QString()), m_who(entry.ChangedBy.value_or(QString())),
+      m_canRollBack(!entry.IsCurrent && entry.Enabled), m_owner(owner)
 {
 }
 
@@ -49,10 +44,9 @@ VersionRowViewModel::~VersionRowViewModel()
 AsyncRelayCommand *VersionRowViewModel::ToggleValueCommand()
 {
     if (!m_toggleValueCommand) {
-        m_toggleValueCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] {
-                                                         return m_owner ? m_owner->ToggleValueAsync(this) : Nothing();
-                                                     }),
-                                                     {}, this);
+        m_toggleValueCommand = new AsyncRelayCommand(
+            AsyncRelayCommand::Body([this] { return m_owner ? m_owner->ToggleValueAsync(this) : Nothing(); }), {},
+            this);
     }
     return m_toggleValueCommand;
 }
@@ -100,10 +94,7 @@ void VersionRowViewModel::Forget()
 
 HistoryViewModel::HistoryViewModel(Vault::VaultInfo vault, QString secretName, KeyVaultServices &services,
                                    std::function<void()> rolledBack, QObject *parent)
-    : ScreenViewModel(parent),
-      m_vault(std::move(vault)),
-      m_secretName(std::move(secretName)),
-      m_services(services),
+    : ScreenViewModel(parent), m_vault(std::move(vault)), m_secretName(std::move(secretName)), m_services(services),
       m_rolledBack(std::move(rolledBack)),
       m_versions(new RowsModel({{"version", [](VersionRowViewModel *const &row) { return QVariant(row->Version()); }},
                                 {"row", [](VersionRowViewModel *const &row) { return QVariant::fromValue(row); }}},
@@ -241,8 +232,8 @@ QCoro::Task<void> HistoryViewModel::RollBackAsync(VersionRowViewModel *row)
 
     const QString question = QStringLiteral("Roll back ") + name + QStringLiteral(" in ") + vault.Name +
                              QStringLiteral(" to the version from ") + created + QStringLiteral("?");
-    const QString detail =
-        QStringLiteral("Tarnwick writes that version's value as a new version, so the current value stays in the history too.");
+    const QString detail = QStringLiteral(
+        "Tarnwick writes that version's value as a new version, so the current value stays in the history too.");
     // The answer goes to a local first: g++ 12 destroys the temporaries of a co_await inside a
     // condition twice.
     const bool yes = co_await services.Dialogs().ConfirmAsync(question, detail);
@@ -260,7 +251,8 @@ QCoro::Task<void> HistoryViewModel::RollBackAsync(VersionRowViewModel *row)
         if (self) {
             self->SetStatus(result.Outcome == Vault::SecretWriteOutcome::AlreadySame
                                 ? name + QStringLiteral(" already holds that version's value. Nothing was written.")
-                                : QStringLiteral("Rolled back ") + name + QStringLiteral(" to the version from ") + created +
+                                : QStringLiteral("Rolled back ") + name + QStringLiteral(" to the version from ") +
+                                      created +
                                       QStringLiteral(", as a new version. Apps that read configuration at start-up "
                                                      "need a restart to pick up the change."));
         }

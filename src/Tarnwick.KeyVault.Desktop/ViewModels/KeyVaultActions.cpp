@@ -163,8 +163,7 @@ QCoro::Task<QString> ListSecretsAsync(MainViewModel &main, KeyVaultServices &ser
         QString::number(secrets.size()) + QStringLiteral(" secrets\n") + lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<QString> CompareAsync(MainViewModel &main, KeyVaultServices &services, json arguments,
-                                  std::stop_token stop)
+QCoro::Task<QString> CompareAsync(MainViewModel &main, KeyVaultServices &services, json arguments, std::stop_token stop)
 {
     std::vector<Vault::VaultInfo> ticked;
     for (const VaultChoiceViewModel *choice : main.Compare()->Choices()) {
@@ -216,8 +215,7 @@ QCoro::Task<QString> CompareAsync(MainViewModel &main, KeyVaultServices &service
         QStringLiteral(" secret names are not in every vault.\n") + lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<QString> HistoryAsync(MainViewModel &main, KeyVaultServices &services, json arguments,
-                                  std::stop_token stop)
+QCoro::Task<QString> HistoryAsync(MainViewModel &main, KeyVaultServices &services, json arguments, std::stop_token stop)
 {
     QString error;
     const std::optional<Vault::VaultInfo> vault = VaultFor(main, Text(arguments, "vault"), error);
@@ -257,8 +255,7 @@ QCoro::Task<QString> CheckRulesAsync(MainViewModel &main, KeyVaultServices &serv
     if (!rulesFile || rulesFile->trimmed().isEmpty())
         co_return QStringLiteral("No rules file is set. The user picks a tarnwick.json file in Settings.");
     QString error;
-    const std::optional<std::vector<Vault::VaultInfo>> found =
-        VaultsFor(main, Strings(arguments, "vaults"), error, {});
+    const std::optional<std::vector<Vault::VaultInfo>> found = VaultsFor(main, Strings(arguments, "vaults"), error, {});
     if (!found)
         co_return error;
     const std::vector<Vault::VaultInfo> vaults = *found;
@@ -270,10 +267,9 @@ QCoro::Task<QString> CheckRulesAsync(MainViewModel &main, KeyVaultServices &serv
     for (const Vault::RuleProblem &unchecked : report.NotChecked)
         lines.push_back(unchecked.VaultName + QStringLiteral(", ") + unchecked.SecretName +
                         QStringLiteral(": not checked, ") + unchecked.Message);
-    QString head = report.Passed()
-                       ? QStringLiteral("Every rule passed on ") + Names(vaults) + QStringLiteral(".")
-                       : QString::number(report.Problems.size()) + QStringLiteral(" problems on ") + Names(vaults) +
-                             QStringLiteral(".");
+    QString head = report.Passed() ? QStringLiteral("Every rule passed on ") + Names(vaults) + QStringLiteral(".")
+                                   : QString::number(report.Problems.size()) + QStringLiteral(" problems on ") +
+                                         Names(vaults) + QStringLiteral(".");
     if (!lines.isEmpty())
         head += QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     co_return head;
@@ -331,8 +327,8 @@ const std::vector<AssistantAction> &KeyVaultActions::Offered()
                         "and values that break an allowed or pattern rule."),
          CheckRulesSchema(), false},
         {QStringLiteral("select_secret"),
-         QStringLiteral("Opens a vault in the editor, filtered to one secret, so the user sees it."),
-         OneSecretSchema(), false},
+         QStringLiteral("Opens a vault in the editor, filtered to one secret, so the user sees it."), OneSecretSchema(),
+         false},
     };
     return offered;
 }
@@ -368,8 +364,8 @@ QCoro::Task<QString> KeyVaultActions::RunAsync(MainViewModel &main, KeyVaultServ
     } catch (...) {
         // The assistant keeps the names that begin the lines of an action's result; a failure's
         // own lines are scrubbed here, so that a "Password: x" line of it is never taken for one.
-        co_return QStringLiteral("The action failed: ")
-            + Core::SecretScrubber::Scrub(Tarnwick::Desktop::ErrorText::Short(std::current_exception()));
+        co_return QStringLiteral("The action failed: ") +
+            Core::SecretScrubber::Scrub(Tarnwick::Desktop::ErrorText::Short(std::current_exception()));
     }
 }
 
@@ -388,14 +384,10 @@ QString KeyVaultActions::Short(const QString &version)
 QString KeyVaultActions::Attention(Vault::SecretAttention attention)
 {
     switch (attention) {
-    case Vault::SecretAttention::Stale:
-        return QStringLiteral("not changed for a year");
-    case Vault::SecretAttention::ExpiresSoon:
-        return QStringLiteral("expires soon");
-    case Vault::SecretAttention::Expired:
-        return QStringLiteral("expired");
-    case Vault::SecretAttention::None:
-        break;
+    case Vault::SecretAttention::Stale: return QStringLiteral("not changed for a year");
+    case Vault::SecretAttention::ExpiresSoon: return QStringLiteral("expires soon");
+    case Vault::SecretAttention::Expired: return QStringLiteral("expired");
+    case Vault::SecretAttention::None: break;
     }
     return QString();
 }

@@ -19,8 +19,7 @@ using Tarnwick::Desktop::AsyncRelayCommand;
 using Tarnwick::Desktop::RelayCommand;
 
 MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings apps, QObject *parent)
-    : ViewModelBase(parent),
-      m_services(services),
+    : ViewModelBase(parent), m_services(services),
       // First of the screens, as the assistant's actions and context read the others only when run.
       m_assistant(new Tarnwick::Desktop::AssistantViewModel(
           services.Assistant(), [this] { return AssistantContext(); }, services.Clipboard(),
@@ -29,7 +28,8 @@ MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings 
       m_find(new FindViewModel(
           services, [this] { return m_vaults->AllVaults(); },
           [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
-      m_compare(new CompareViewModel(services, [vaults = m_vaults] { return vaults->AllVaults(); }, this)),
+      m_compare(new CompareViewModel(
+          services, [vaults = m_vaults] { return vaults->AllVaults(); }, this)),
       m_rulesCheck(new RulesCheckViewModel(
           services, [this] { return m_vaults->AllVaults(); },
           [this](const Vault::VaultInfo &vault, const QString &filter) { OpenInEditor(vault, filter); }, this)),
@@ -44,11 +44,11 @@ MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings 
         Core::Async::spawn(OnSettingsChangedAsync(), QStringLiteral("Applying the saved settings"));
     });
     // The list's counts follow a copy or sync into other vaults, as they follow the editor.
-    Tarnwick::Desktop::GuardedConnect(&m_services, &KeyVaultServices::secretsWritten, this,
-                                      [this](const QList<QUrl> &vaultUris) {
-                                          Core::Async::spawn(m_vaults->RecountAsync(vaultUris),
-                                                             QStringLiteral("Counting the secrets of the written vaults"));
-                                      });
+    Tarnwick::Desktop::GuardedConnect(
+        &m_services, &KeyVaultServices::secretsWritten, this, [this](const QList<QUrl> &vaultUris) {
+            Core::Async::spawn(m_vaults->RecountAsync(vaultUris),
+                               QStringLiteral("Counting the secrets of the written vaults"));
+        });
 }
 
 void MainViewModel::SetShowAssistant(bool show)
@@ -107,8 +107,8 @@ AsyncRelayCommand *MainViewModel::RefreshCurrentCommand()
 AsyncRelayCommand *MainViewModel::AddSecretCommand()
 {
     if (!m_addSecretCommand) {
-        m_addSecretCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return AddSecretAsync(); }),
-                                                   [this] { return HasEditor(); }, this);
+        m_addSecretCommand = new AsyncRelayCommand(
+            AsyncRelayCommand::Body([this] { return AddSecretAsync(); }), [this] { return HasEditor(); }, this);
     }
     return m_addSecretCommand;
 }
@@ -223,7 +223,8 @@ void MainViewModel::OnVaultsChanged(const QString &name)
         return;
     }
     VaultListViewModel *vaults = m_vaults;
-    auto *editor = new VaultEditorViewModel(selected->Vault(), m_services, [vaults] { return vaults->AllVaults(); }, this);
+    auto *editor = new VaultEditorViewModel(
+        selected->Vault(), m_services, [vaults] { return vaults->AllVaults(); }, this);
     // The list's count follows what the user did in the editor (adds, deletes, undos, recoveries).
     const QUrl vaultUri = selected->Vault().VaultUri;
     connect(editor, &VaultEditorViewModel::secretCountChanged, vaults,

@@ -22,14 +22,9 @@ constexpr int NewestLimit = 1000;
 
 } // namespace
 
-ChangeRowViewModel::ChangeRowViewModel(const Vault::VaultChange &change, RecentChangesViewModel *owner,
-                                       QObject *parent)
-    : ViewModelBase(parent),
-      m_owner(owner),
-      m_when(Labels::When(change.At)),
-      m_secretName(change.SecretName),
-      m_change(Labels::Operation(change.Operation)),
-      m_who(change.Who)
+ChangeRowViewModel::ChangeRowViewModel(const Vault::VaultChange &change, RecentChangesViewModel *owner, QObject *parent)
+    : ViewModelBase(parent), m_owner(owner), m_when(Labels::When(change.At)), m_secretName(change.SecretName),
+      m_change(Labels::Operation(change.Operation)), m_who(change.Who)
 {
 }
 
@@ -47,12 +42,11 @@ void ChangeRowViewModel::ShowHistory()
 }
 
 RecentChangesViewModel::RecentChangesViewModel(Vault::VaultInfo vault, KeyVaultServices &services, QObject *parent)
-    : ScreenViewModel(parent),
-      m_services(services),
-      m_vault(std::move(vault)),
-      m_changes(new RowsModel({{"secretName", [](ChangeRowViewModel *const &row) { return QVariant(row->SecretName()); }},
-                               {"row", [](ChangeRowViewModel *const &row) { return QVariant::fromValue(row); }}},
-                              this)),
+    : ScreenViewModel(parent), m_services(services), m_vault(std::move(vault)),
+      m_changes(
+          new RowsModel({{"secretName", [](ChangeRowViewModel *const &row) { return QVariant(row->SecretName()); }},
+                         {"row", [](ChangeRowViewModel *const &row) { return QVariant::fromValue(row); }}},
+                        this)),
       m_work(new RunningWork(this))
 {
     // Another account may sign in: what this window showed is no longer that user's to see.
@@ -72,14 +66,10 @@ QStringList RecentChangesViewModel::DayNames()
 int RecentChangesViewModel::Days() const
 {
     switch (m_daysIndex) {
-    case 0:
-        return 1;
-    case 2:
-        return 30;
-    case 3:
-        return 90;
-    default:
-        return 7;
+    case 0: return 1;
+    case 2: return 30;
+    case 3: return 90;
+    default: return 7;
     }
 }
 

@@ -26,7 +26,7 @@ namespace Tarnwick::KeyVault::Desktop {
 // children of `owner`: once it is gone they went with it.
 template<typename Row, typename Owner, typename Current, typename Make>
 QCoro::Task<std::optional<std::vector<Row *>>> MakeRowsAsync(QPointer<Owner> owner, std::size_t count,
-                                                            std::size_t perTurn, Current current, Make make)
+                                                             std::size_t perTurn, Current current, Make make)
 {
     std::vector<Row *> rows;
     bool overtaken = false;

@@ -16,13 +16,8 @@ using Tarnwick::Desktop::RelayCommand;
 
 RuleProblemViewModel::RuleProblemViewModel(RulesCheckViewModel *owner, const Vault::RuleProblem &problem,
                                            std::optional<Vault::VaultInfo> vault, bool notChecked, QObject *parent)
-    : ViewModelBase(parent),
-      m_owner(owner),
-      m_vaultName(problem.VaultName),
-      m_secretName(problem.SecretName),
-      m_message(problem.Message),
-      m_vault(std::move(vault)),
-      m_notChecked(notChecked)
+    : ViewModelBase(parent), m_owner(owner), m_vaultName(problem.VaultName), m_secretName(problem.SecretName),
+      m_message(problem.Message), m_vault(std::move(vault)), m_notChecked(notChecked)
 {
 }
 
@@ -41,11 +36,8 @@ void RuleProblemViewModel::Open()
 
 RulesCheckViewModel::RulesCheckViewModel(KeyVaultServices &services, VaultsFunction vaults,
                                          OpenInEditorFunction openInEditor, QObject *parent)
-    : ScreenViewModel(parent),
-      m_services(services),
-      m_vaults(std::move(vaults)),
-      m_openInEditor(std::move(openInEditor)),
-      m_choices(new VaultChoiceListModel(this)),
+    : ScreenViewModel(parent), m_services(services), m_vaults(std::move(vaults)),
+      m_openInEditor(std::move(openInEditor)), m_choices(new VaultChoiceListModel(this)),
       m_problems(new ProblemsListModel(
           {{"secretName", [](RuleProblemViewModel *const &row) { return QVariant(row->SecretName()); }},
            {"row", [](RuleProblemViewModel *const &row) { return QVariant::fromValue(row); }}},

@@ -45,10 +45,13 @@ public:
             object->deleteLater();
             return;
         }
-        connect(this, &RunningWork::idle, object, [target] {
-            if (target)
-                target->deleteLater();
-        }, Qt::SingleShotConnection);
+        connect(
+            this, &RunningWork::idle, object,
+            [target] {
+                if (target)
+                    target->deleteLater();
+            },
+            Qt::SingleShotConnection);
     }
 
 signals:

@@ -27,17 +27,12 @@ void WipeText(std::optional<QString> &text)
 }
 
 SecretRowViewModel::SecretRowViewModel(const Vault::SecretSummary &summary, VaultEditorViewModel *owner)
-    : ViewModelBase(owner),
-      m_owner(owner),
-      m_name(summary.Name),
-      m_contentType(summary.ContentType),
-      m_attention(summary.Attention),
-      m_updated(Labels::Date(summary.UpdatedOn))
+    : ViewModelBase(owner), m_owner(owner), m_name(summary.Name), m_contentType(summary.ContentType),
+      m_attention(summary.Attention), m_updated(Labels::Date(summary.UpdatedOn))
 {
     const QString expires = Labels::Date(summary.ExpiresOn);
     switch (m_attention) {
-    case Vault::SecretAttention::None:
-        break;
+    case Vault::SecretAttention::None: break;
     case Vault::SecretAttention::Stale:
         m_tag = QStringLiteral("stale");
         m_tagTip = QStringLiteral("Unchanged for over a year");
@@ -133,8 +128,9 @@ void SecretRowViewModel::Forget()
     SetView(SecretValueView::Hidden);
 }
 
-AsyncRelayCommand *SecretRowViewModel::MakeAsync(AsyncRelayCommand *&slot,
-                                                 QCoro::Task<void> (VaultEditorViewModel::*operation)(SecretRowViewModel *))
+AsyncRelayCommand *
+SecretRowViewModel::MakeAsync(AsyncRelayCommand *&slot,
+                              QCoro::Task<void> (VaultEditorViewModel::*operation)(SecretRowViewModel *))
 {
     if (!slot) {
         slot = new AsyncRelayCommand(AsyncRelayCommand::Body([this, operation]() -> QCoro::Task<void> {
@@ -147,7 +143,8 @@ AsyncRelayCommand *SecretRowViewModel::MakeAsync(AsyncRelayCommand *&slot,
     return slot;
 }
 
-RelayCommand *SecretRowViewModel::MakePlain(RelayCommand *&slot, void (VaultEditorViewModel::*operation)(SecretRowViewModel *))
+RelayCommand *SecretRowViewModel::MakePlain(RelayCommand *&slot,
+                                            void (VaultEditorViewModel::*operation)(SecretRowViewModel *))
 {
     if (!slot) {
         slot = new RelayCommand(

@@ -149,8 +149,9 @@ private:
     QVariant ValueValue() const { return Tarnwick::Desktop::NullableText(m_value); }
     QVariant UnavailableTextValue() const { return Tarnwick::Desktop::NullableText(m_unavailableText); }
     QVariant ErrorValue() const { return Tarnwick::Desktop::NullableText(m_error); }
-    Tarnwick::Desktop::AsyncRelayCommand *MakeAsync(Tarnwick::Desktop::AsyncRelayCommand *&slot,
-                                                    QCoro::Task<void> (VaultEditorViewModel::*operation)(SecretRowViewModel *));
+    Tarnwick::Desktop::AsyncRelayCommand *
+    MakeAsync(Tarnwick::Desktop::AsyncRelayCommand *&slot,
+              QCoro::Task<void> (VaultEditorViewModel::*operation)(SecretRowViewModel *));
     Tarnwick::Desktop::RelayCommand *MakePlain(Tarnwick::Desktop::RelayCommand *&slot,
                                                void (VaultEditorViewModel::*operation)(SecretRowViewModel *));
 

@@ -45,14 +45,10 @@ T FirstResult(const std::vector<T> &results)
 
 // ---- The editor ----------------------------------------------------------------------------
 
-VaultEditorViewModel::VaultEditorViewModel(Vault::VaultInfo vault, KeyVaultServices &services,
-                                           VaultsFunction allVaults, QObject *parent)
-    : ScreenViewModel(parent),
-      m_vault(std::move(vault)),
-      m_services(services),
-      m_allVaults(std::move(allVaults)),
-      m_regionLabel(Tarnwick::Desktop::RegionNames::Label(m_vault.Location)),
-      m_subtitle(m_regionLabel),
+VaultEditorViewModel::VaultEditorViewModel(Vault::VaultInfo vault, KeyVaultServices &services, VaultsFunction allVaults,
+                                           QObject *parent)
+    : ScreenViewModel(parent), m_vault(std::move(vault)), m_services(services), m_allVaults(std::move(allVaults)),
+      m_regionLabel(Tarnwick::Desktop::RegionNames::Label(m_vault.Location)), m_subtitle(m_regionLabel),
       m_secrets(new SecretRowListModel(this))
 {
 }
@@ -107,7 +103,8 @@ void VaultEditorViewModel::SetFooter(const QString &footer)
 AsyncRelayCommand *VaultEditorViewModel::AddSecretCommand()
 {
     if (!m_addSecretCommand)
-        m_addSecretCommand = new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return AddSecretAsync(); }), {}, this);
+        m_addSecretCommand =
+            new AsyncRelayCommand(AsyncRelayCommand::Body([this] { return AddSecretAsync(); }), {}, this);
     return m_addSecretCommand;
 }
 
@@ -314,9 +311,10 @@ QCoro::Task<void> VaultEditorViewModel::ReadValuesAsync(std::vector<SecretRowVie
                 if (!row || !row->IsReading())
                     continue;
                 if (row->IsListed() && row->IsInView()) {
-                    const auto found = std::find_if(values.begin(), values.end(), [&row](const Vault::SecretValue &value) {
-                        return value.Name.compare(row->Name(), Qt::CaseInsensitive) == 0;
-                    });
+                    const auto found =
+                        std::find_if(values.begin(), values.end(), [&row](const Vault::SecretValue &value) {
+                            return value.Name.compare(row->Name(), Qt::CaseInsensitive) == 0;
+                        });
                     self->ShowValue(row, found == values.end() ? nullptr : &*found);
                 } else {
                     row->Forget();
@@ -355,9 +353,10 @@ void VaultEditorViewModel::ShowValue(SecretRowViewModel *row, const Vault::Secre
     else if (value && value->State == Vault::ValueState::Unreadable)
         text = QStringLiteral("Not readable with your access");
     row->SetUnavailableText(text);
-    row->SetError(row->EditPending() ? std::optional<QString>(QStringLiteral(
-                                           "The current value cannot be read. Use Replace without reading to set a new one."))
-                                     : std::nullopt);
+    row->SetError(row->EditPending()
+                      ? std::optional<QString>(QStringLiteral(
+                            "The current value cannot be read. Use Replace without reading to set a new one."))
+                      : std::nullopt);
     row->SetEditPending(false);
     row->SetView(SecretValueView::Unavailable);
 }
@@ -401,8 +400,8 @@ QCoro::Task<void> VaultEditorViewModel::SaveAsync(SecretRowViewModel *row)
         row->SetError(QStringLiteral("The value is empty. Nothing was changed."));
         co_return;
     }
-    const SecretValueView back = row->View() == SecretValueView::Replacing ? SecretValueView::Replacing
-                                                                             : SecretValueView::Editing;
+    const SecretValueView back =
+        row->View() == SecretValueView::Replacing ? SecretValueView::Replacing : SecretValueView::Editing;
     KeyVaultServices &services = m_services;
     const Vault::VaultInfo vault = m_vault;
     const std::optional<QString> contentType = row->ContentType();
@@ -433,9 +432,10 @@ QCoro::Task<void> VaultEditorViewModel::SaveAsync(SecretRowViewModel *row)
             WipeText(value);
             co_return;
         }
-        const QString question = QStringLiteral("Save ") + name + QStringLiteral(" in ") + vault.Name + QStringLiteral("?");
-        const std::optional<QString> detail =
-            QStringLiteral("Tarnwick writes a new version, so the old value stays in the history and can be rolled back.");
+        const QString question =
+            QStringLiteral("Save ") + name + QStringLiteral(" in ") + vault.Name + QStringLiteral("?");
+        const std::optional<QString> detail = QStringLiteral(
+            "Tarnwick writes a new version, so the old value stays in the history and can be rolled back.");
         const bool yes = co_await services.Dialogs().ConfirmAsync(question, detail);
         // An editor dropped meanwhile (another vault opened) has no one left to report to.
         if (!yes || !self) {
@@ -539,7 +539,8 @@ QCoro::Task<void> VaultEditorViewModel::DeleteAsync(SecretRowViewModel *row)
     SetError(std::nullopt);
     KeyVaultServices &services = m_services;
     const Vault::VaultInfo vault = m_vault;
-    const QString question = QStringLiteral("Delete ") + name + QStringLiteral(" from ") + vault.Name + QStringLiteral("?");
+    const QString question =
+        QStringLiteral("Delete ") + name + QStringLiteral(" from ") + vault.Name + QStringLiteral("?");
     const std::optional<QString> detail = QStringLiteral(
         "It is only soft deleted: it stays recoverable until its purge date, nothing is purged, and you can undo "
         "straight away.");
@@ -549,7 +550,8 @@ QCoro::Task<void> VaultEditorViewModel::DeleteAsync(SecretRowViewModel *row)
     try {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
         std::vector<Vault::VaultReference> vaults{KeyVaultServices::ToReference(vault)};
-        const std::vector<Vault::SecretDeleteResult> results = co_await service->DeleteSecretAsync(std::move(vaults), name);
+        const std::vector<Vault::SecretDeleteResult> results =
+            co_await service->DeleteSecretAsync(std::move(vaults), name);
         if (!self)
             co_return;
         const Vault::SecretDeleteResult result = FirstResult(results);
@@ -560,9 +562,10 @@ QCoro::Task<void> VaultEditorViewModel::DeleteAsync(SecretRowViewModel *row)
         // A reload during the delete made new rows: the one of this name goes instead.
         SecretRowViewModel *listed = guard && guard->IsListed() ? guard.data() : nullptr;
         if (!listed) {
-            const auto found = std::find_if(self->m_all.begin(), self->m_all.end(), [&name](const SecretRowViewModel *r) {
-                return r->Name().compare(name, Qt::CaseInsensitive) == 0;
-            });
+            const auto found =
+                std::find_if(self->m_all.begin(), self->m_all.end(), [&name](const SecretRowViewModel *r) {
+                    return r->Name().compare(name, Qt::CaseInsensitive) == 0;
+                });
             listed = found == self->m_all.end() ? nullptr : *found;
         }
         if (guard)
@@ -608,7 +611,8 @@ QCoro::Task<void> VaultEditorViewModel::UndoDeleteAsync()
     try {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
         std::vector<Vault::VaultReference> vaults{KeyVaultServices::ToReference(vault)};
-        const std::vector<Vault::SecretRecoverResult> results = co_await service->RecoverSecretAsync(std::move(vaults), name);
+        const std::vector<Vault::SecretRecoverResult> results =
+            co_await service->RecoverSecretAsync(std::move(vaults), name);
         if (!self)
             co_return;
         const Vault::SecretRecoverResult result = FirstResult(results);

@@ -49,7 +49,8 @@ class VaultEditorViewModel : public Tarnwick::Desktop::ScreenViewModel
     Q_PROPERTY(QString subtitle READ Subtitle NOTIFY subtitleChanged)
     Q_PROPERTY(QString placement READ Placement CONSTANT)
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY filterChanged)
-    Q_PROPERTY(bool needsAttentionOnly READ NeedsAttentionOnly WRITE SetNeedsAttentionOnly NOTIFY needsAttentionOnlyChanged)
+    Q_PROPERTY(
+        bool needsAttentionOnly READ NeedsAttentionOnly WRITE SetNeedsAttentionOnly NOTIFY needsAttentionOnlyChanged)
     Q_PROPERTY(bool showValues READ ShowValues WRITE SetShowValues NOTIFY showValuesChanged)
     Q_PROPERTY(bool canClearClipboard READ CanClearClipboard NOTIFY canClearClipboardChanged)
     Q_PROPERTY(bool canUndoDelete READ CanUndoDelete NOTIFY canUndoDeleteChanged)

@@ -18,10 +18,8 @@ const QString CountSeparator = QStringLiteral(" \u00b7 ");
 } // namespace
 
 VaultItemViewModel::VaultItemViewModel(Vault::VaultInfo vault, QObject *parent)
-    : ViewModelBase(parent),
-      m_vault(std::move(vault)),
-      m_regionLabel(Tarnwick::Desktop::RegionNames::Label(m_vault.Location)),
-      m_description(m_regionLabel)
+    : ViewModelBase(parent), m_vault(std::move(vault)),
+      m_regionLabel(Tarnwick::Desktop::RegionNames::Label(m_vault.Location)), m_description(m_regionLabel)
 {
 }
 
@@ -95,8 +93,8 @@ QCoro::Task<void> VaultListViewModel::LoadAsync(std::stop_token stop)
     KeyVaultServices &services = m_services;
     // The counts ask the same service once the list is shown; this frame outlives the fetch.
     std::shared_ptr<Vault::IVaultService> service;
-    auto fetch = [&services, &service, stop](const Tarnwick::Desktop::LoadTicket &ticket)
-        -> QCoro::Task<std::vector<Vault::VaultInfo>> {
+    auto fetch = [&services, &service,
+                  stop](const Tarnwick::Desktop::LoadTicket &ticket) -> QCoro::Task<std::vector<Vault::VaultInfo>> {
         service = co_await services.GetVaultServiceAsync(stop);
         ticket.ThrowIfSuperseded();
         std::vector<Vault::VaultInfo> vaults = co_await service->GetVaultsAsync(services.TenantId(), stop);
@@ -125,7 +123,8 @@ QCoro::Task<void> VaultListViewModel::RecountAsync(QList<QUrl> vaultUris)
     std::vector<Vault::VaultInfo> vaults;
     for (const VaultItemViewModel *item : m_all) {
         const QUrl &uri = item->Vault().VaultUri;
-        if (std::any_of(vaultUris.begin(), vaultUris.end(), [&uri](const QUrl &u) { return VaultAddress::Same(u, uri); }))
+        if (std::any_of(vaultUris.begin(), vaultUris.end(),
+                        [&uri](const QUrl &u) { return VaultAddress::Same(u, uri); }))
             vaults.push_back(item->Vault());
     }
     if (vaults.empty())
@@ -217,9 +216,10 @@ void VaultListViewModel::ApplyFilter(bool newList)
             m_vaults->Refilter(m_all, pass, VaultItemListModel::MaxIncrementalRuns);
         VaultItemViewModel *reselected = nullptr;
         if (selectedVault) {
-            const auto found = std::find_if(shown.begin(), shown.end(), [&selectedVault](const VaultItemViewModel *item) {
-                return item->Vault().VaultUri == *selectedVault;
-            });
+            const auto found =
+                std::find_if(shown.begin(), shown.end(), [&selectedVault](const VaultItemViewModel *item) {
+                    return item->Vault().VaultUri == *selectedVault;
+                });
             if (found != shown.end())
                 reselected = *found;
         }

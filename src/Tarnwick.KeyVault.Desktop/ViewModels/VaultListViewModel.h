@@ -79,7 +79,8 @@ class VaultListViewModel : public Tarnwick::Desktop::ScreenViewModel
     Q_PROPERTY(QObject *vaults READ VaultsModel CONSTANT)
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter NOTIFY filterChanged)
     Q_PROPERTY(QString summary READ Summary NOTIFY summaryChanged)
-    Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultItemViewModel *selected READ Selected WRITE SetSelected NOTIFY selectedChanged)
+    Q_PROPERTY(Tarnwick::KeyVault::Desktop::VaultItemViewModel *selected READ Selected WRITE SetSelected NOTIFY
+                   selectedChanged)
     Q_PROPERTY(int selectedIndex READ SelectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(Tarnwick::Desktop::Command *refreshCommand READ RefreshCommand CONSTANT)
 

@@ -68,8 +68,9 @@ void MainWindowActions::showSettings(QQuickWindow *owner)
 
 void MainWindowActions::showAbout(QQuickWindow *owner)
 {
-    Core::Async::spawn(m_presenter.ShowAboutAsync(owner, QStringLiteral("Tarnwick Key Vault"), QString::fromUtf8(AboutNote)),
-                       QStringLiteral("About"));
+    Core::Async::spawn(
+        m_presenter.ShowAboutAsync(owner, QStringLiteral("Tarnwick Key Vault"), QString::fromUtf8(AboutNote)),
+        QStringLiteral("About"));
 }
 
 QString MainWindowActions::findBoxName() const

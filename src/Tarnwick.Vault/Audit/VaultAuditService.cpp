@@ -385,8 +385,10 @@ std::optional<VaultInfo> VaultAuditService::Locate(const std::vector<VaultInfo> 
     return std::nullopt;
 }
 
-QCoro::Task<VaultAuditService::VaultChangeList> VaultAuditService::GetVaultChangesAsync(
-    QString resourceId, QString vaultName, int days, std::optional<QString> tenantId, std::stop_token stop)
+QCoro::Task<VaultAuditService::VaultChangeList> VaultAuditService::GetVaultChangesAsync(QString resourceId,
+                                                                                        QString vaultName, int days,
+                                                                                        std::optional<QString> tenantId,
+                                                                                        std::stop_token stop)
 {
     const FramePtr frame = m_frame;
     if (!IsSafeName(vaultName))
@@ -407,8 +409,8 @@ QCoro::Task<VaultAuditService::VaultChangeList> VaultAuditService::GetVaultChang
             std::vector<QString> wanted;
             for (const char *column : {"TimeGenerated", "Who", "OperationName", "SecretName"})
                 wanted.push_back(QString::fromLatin1(column));
-            rows = co_await QueryRowsAsync(frame, *customerId, std::move(query), std::move(wanted),
-                                           std::move(tenantId), stop);
+            rows = co_await QueryRowsAsync(frame, *customerId, std::move(query), std::move(wanted), std::move(tenantId),
+                                           stop);
         }
     } catch (const AzureRestException &failure) {
         note = Unreadable + failure.Message();
@@ -461,8 +463,8 @@ QCoro::Task<VaultChanges> VaultAuditService::GetVaultChangesAsync(VaultReference
         co_return VaultChanges{std::move(vault), days, {}, NotLocatedNote()};
     // Copied before the call: the service object may go while it runs.
     VaultAuditService self = *this;
-    auto [changes, note] = co_await self.GetVaultChangesAsync(located->ResourceId, located->Name, days,
-                                                              std::move(tenantId), stop);
+    auto [changes, note] =
+        co_await self.GetVaultChangesAsync(located->ResourceId, located->Name, days, std::move(tenantId), stop);
     co_return VaultChanges{std::move(vault), days, std::move(changes), std::move(note)};
 }
 

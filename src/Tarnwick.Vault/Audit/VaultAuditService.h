@@ -38,9 +38,10 @@ public:
     using VaultChangeList = std::pair<std::vector<VaultChange>, std::optional<QString>>;
 
     // The endpoints are those of the cloud signed in to; tests hand their fakes' addresses.
-    explicit VaultAuditService(std::shared_ptr<Core::AzureRestClient> rest,
-                               QString resourceManagerEndpoint = QString::fromLatin1(Core::AzureCloud::PublicResourceManager),
-                               QString logAnalyticsEndpoint = QString::fromLatin1(LogAnalytics));
+    explicit VaultAuditService(
+        std::shared_ptr<Core::AzureRestClient> rest,
+        QString resourceManagerEndpoint = QString::fromLatin1(Core::AzureCloud::PublicResourceManager),
+        QString logAnalyticsEndpoint = QString::fromLatin1(LogAnalytics));
 
     // Every successful secret operation of the vault (its resource id and name as Resource Graph
     // lists them) in the last 1 to 365 days, newest first, at most 1000. A refused Resource

@@ -32,8 +32,7 @@ void AccessTokenCache::Store(const Core::TokenRequestContext &context, Core::Acc
 
 ChallengeAuthenticationPolicy::ChallengeAuthenticationPolicy(std::shared_ptr<Core::Http::IHttpTransport> inner,
                                                              std::shared_ptr<Core::TokenCredential> credential,
-                                                             std::shared_ptr<ChallengeCache> cache,
-                                                             bool verifyResource,
+                                                             std::shared_ptr<ChallengeCache> cache, bool verifyResource,
                                                              std::shared_ptr<AccessTokenCache> tokens)
     : BearerTokenPolicy(std::move(inner), std::move(credential)), m_cache(std::move(cache)),
       m_verifyResource(verifyResource), m_tokens(tokens ? std::move(tokens) : std::make_shared<AccessTokenCache>())

@@ -7,8 +7,7 @@ namespace Tarnwick::Vault {
 std::optional<KeyVaultChallenge> KeyVaultChallenge::Parse(const QByteArray &header)
 {
     const QString text = QString::fromLatin1(header).trimmed();
-    static const QRegularExpression scheme(QStringLiteral("^Bearer\\s+"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scheme(QStringLiteral("^Bearer\\s+"), QRegularExpression::CaseInsensitiveOption);
     const auto start = scheme.match(text);
     if (!start.hasMatch())
         return std::nullopt;
@@ -28,8 +27,8 @@ std::optional<KeyVaultChallenge> KeyVaultChallenge::Parse(const QByteArray &head
     }
 
     KeyVaultChallenge challenge;
-    const QString authorization = values.value(QStringLiteral("authorization"),
-                                               values.value(QStringLiteral("authorization_uri")));
+    const QString authorization =
+        values.value(QStringLiteral("authorization"), values.value(QStringLiteral("authorization_uri")));
     const QStringList segments = QUrl(authorization).path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (!segments.isEmpty())
         challenge.TenantId = segments.first();

@@ -17,8 +17,8 @@ namespace Tarnwick::Vault {
 struct KeyVaultChallenge
 {
     QStringList Scopes;
-    QString TenantId;  // empty when the authorization address names none
-    QUrl Resource;     // whose host the vault's host must end in
+    QString TenantId; // empty when the authorization address names none
+    QUrl Resource;    // whose host the vault's host must end in
 
     bool operator==(const KeyVaultChallenge &) const = default;
 

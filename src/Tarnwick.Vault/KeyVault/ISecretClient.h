@@ -19,7 +19,7 @@ namespace Tarnwick::Vault {
 struct SecretProperties
 {
     QString Name;
-    QString Version;   // empty in a listing of secrets (the listing names no version)
+    QString Version; // empty in a listing of secrets (the listing names no version)
     QUrl Id;
     std::optional<bool> Enabled;
     std::optional<QString> ContentType;

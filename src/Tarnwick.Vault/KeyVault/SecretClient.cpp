@@ -43,8 +43,8 @@ QString KeyVaultRequestException::ShortText() const
     const QLatin1String label("Client address:");
     for (const QString &line : lines) {
         if (line.startsWith(label, Qt::CaseSensitive)) {
-            return QStringLiteral("The vault's firewall blocks your address ") + line.mid(label.size()).trimmed()
-                + QStringLiteral(". Add it under the vault's Networking, or use an allowed network.");
+            return QStringLiteral("The vault's firewall blocks your address ") + line.mid(label.size()).trimmed() +
+                   QStringLiteral(". Add it under the vault's Networking, or use an allowed network.");
         }
     }
     return QStringLiteral("The vault's firewall blocks your network. Add your address under the vault's Networking, "
@@ -125,14 +125,14 @@ public:
     static KeyVaultRequestException Failure(const HttpResponse &response)
     {
         const auto error = SecretJson::Error(response.body);
-        const QString status = QString::number(response.status) + QStringLiteral(" (")
-                               + QString::fromLatin1(response.reasonPhrase.isEmpty()
-                                                         ? Core::Http::ReasonPhrase(response.status)
-                                                         : response.reasonPhrase)
-                               + QLatin1Char(')');
-        QString message = error.Message.isEmpty() ? QStringLiteral("Service request failed with status ") + status
-                                                        + QLatin1Char('.')
-                                                  : error.Message;
+        const QString status =
+            QString::number(response.status) + QStringLiteral(" (") +
+            QString::fromLatin1(response.reasonPhrase.isEmpty() ? Core::Http::ReasonPhrase(response.status)
+                                                                : response.reasonPhrase) +
+            QLatin1Char(')');
+        QString message = error.Message.isEmpty()
+                              ? QStringLiteral("Service request failed with status ") + status + QLatin1Char('.')
+                              : error.Message;
         message += QStringLiteral("\nStatus: ") + status;
         if (!error.Code.isEmpty())
             message += QStringLiteral("\nErrorCode: ") + error.Code;
@@ -186,12 +186,13 @@ QCoro::Task<std::vector<Item>> ListAsync(Pipeline pipeline, QUrl first, Item (*r
                 0, QString(), QString(),
                 QStringLiteral("The vault's listing pointed to its next page at another address (%1), so the listing "
                                "was stopped.")
-                    .arg(link.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                       | QUrl::RemoveUserInfo)));
+                    .arg(link.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                       QUrl::RemoveUserInfo)));
         if (seen.contains(link.toString(QUrl::FullyEncoded)))
             throw KeyVaultRequestException(
                 0, QString(), QString(),
-                QStringLiteral("The vault's listing pointed to a page it had already given, so the listing was stopped."));
+                QStringLiteral(
+                    "The vault's listing pointed to a page it had already given, so the listing was stopped."));
         seen.insert(link.toString(QUrl::FullyEncoded));
         const HttpResponse response = co_await pipeline->SendAsync(SecretPipeline::Request("GET", link), stop);
         SecretPipeline::ThrowIfFailed(response);
@@ -232,14 +233,15 @@ QCoro::Task<bool> WaitUntilThereAsync(Pipeline pipeline, QUrl address, QString w
         if (response.IsSuccess() || status == 403)
             co_return true;
         if (status != 404) {
-            Core::DiagnosticLog::Write(QStringLiteral("Azure"), what + QStringLiteral(": stopped waiting after status ")
-                                                                    + QString::number(status));
+            Core::DiagnosticLog::Write(QStringLiteral("Azure"), what +
+                                                                    QStringLiteral(": stopped waiting after status ") +
+                                                                    QString::number(status));
             co_return false;
         }
         if (waited + interval > bound) {
-            Core::DiagnosticLog::Write(QStringLiteral("Azure"),
-                                       what + QStringLiteral(": not complete after ")
-                                           + QString::number(waited.count() / 1000) + QStringLiteral(" s"));
+            Core::DiagnosticLog::Write(QStringLiteral("Azure"), what + QStringLiteral(": not complete after ") +
+                                                                    QString::number(waited.count() / 1000) +
+                                                                    QStringLiteral(" s"));
             co_return false;
         }
         co_await delay(interval, stop);
@@ -339,8 +341,8 @@ QCoro::Task<SecretProperties> SecretClient::RecoverDeletedSecretAndWaitAsync(QSt
     RequireName(name);
     const Pipeline pipeline = m_pipeline;
     HttpResponse response = co_await pipeline->SendAsync(
-        SecretPipeline::Request("POST", pipeline->Address(QStringLiteral("/deletedsecrets/") + Encoded(name)
-                                                          + QStringLiteral("/recover"))),
+        SecretPipeline::Request(
+            "POST", pipeline->Address(QStringLiteral("/deletedsecrets/") + Encoded(name) + QStringLiteral("/recover"))),
         stop);
     SecretPipeline::ThrowIfFailed(response);
     auto document = SecretPipeline::Parse(response);

@@ -18,8 +18,8 @@ bool IsPlainName(const QString &name)
         return false;
     for (QChar c : name) {
         const char16_t u = c.unicode();
-        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-            || u == u'_' || u == u'-';
+        const bool plain =
+            (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
         if (!plain)
             return false;
     }
@@ -58,25 +58,20 @@ LenientJsonException::LenientJsonException(const QString &description, int line,
 {
 }
 
-LenientJsonReader::LenientJsonReader(QStringView text) : m_text(text) {}
+LenientJsonReader::LenientJsonReader(QStringView text) : m_text(text)
+{
+}
 
 QString LenientJsonReader::DescribeKind(Kind kind)
 {
     switch (kind) {
-    case Kind::Object:
-        return QStringLiteral("an object");
-    case Kind::Array:
-        return QStringLiteral("an array");
-    case Kind::String:
-        return QStringLiteral("text");
-    case Kind::Number:
-        return QStringLiteral("a number");
-    case Kind::True:
-        return QStringLiteral("true");
-    case Kind::False:
-        return QStringLiteral("false");
-    case Kind::Null:
-        return QStringLiteral("null");
+    case Kind::Object: return QStringLiteral("an object");
+    case Kind::Array: return QStringLiteral("an array");
+    case Kind::String: return QStringLiteral("text");
+    case Kind::Number: return QStringLiteral("a number");
+    case Kind::True: return QStringLiteral("true");
+    case Kind::False: return QStringLiteral("false");
+    case Kind::Null: return QStringLiteral("null");
     }
     return {};
 }
@@ -95,7 +90,8 @@ QString LenientJsonReader::Path() const
                 path += QLatin1Char('.') + frame.name;
             } else {
                 QString escaped = frame.name;
-                escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+                escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                    .replace(QLatin1Char('\''), QStringLiteral("\\'"));
                 path += QStringLiteral("['") + escaped + QStringLiteral("']");
             }
         }
@@ -179,18 +175,12 @@ LenientJsonReader::Kind LenientJsonReader::Peek()
         FailAt(m_at, QStringLiteral("the text ends where a value should begin"));
     const QChar c = m_text[m_at];
     switch (c.unicode()) {
-    case u'{':
-        return Kind::Object;
-    case u'[':
-        return Kind::Array;
-    case u'"':
-        return Kind::String;
-    case u't':
-        return Kind::True;
-    case u'f':
-        return Kind::False;
-    case u'n':
-        return Kind::Null;
+    case u'{': return Kind::Object;
+    case u'[': return Kind::Array;
+    case u'"': return Kind::String;
+    case u't': return Kind::True;
+    case u'f': return Kind::False;
+    case u'n': return Kind::Null;
     default:
         if (c == u'-' || IsDigit(c))
             return Kind::Number;
@@ -254,9 +244,9 @@ std::optional<QString> LenientJsonReader::NextProperty()
     frame.name = name;
     SkipSpace();
     if (Current() != u':')
-        FailAt(m_at, m_at >= m_text.size() ? QStringLiteral("the text ends after a property name")
-                                            : QStringLiteral("expected ':' after the property name, found ")
-                                                  + DescribeChar(Current()));
+        FailAt(m_at, m_at >= m_text.size()
+                         ? QStringLiteral("the text ends after a property name")
+                         : QStringLiteral("expected ':' after the property name, found ") + DescribeChar(Current()));
     ++m_at;
     return name;
 }
@@ -333,21 +323,11 @@ void LenientJsonReader::SkipValue(int depth)
         while (NextElement())
             SkipValue(depth + 1);
         break;
-    case Kind::String:
-        ScanString();
-        break;
-    case Kind::Number:
-        ScanNumber();
-        break;
-    case Kind::True:
-        ScanLiteral(u"true");
-        break;
-    case Kind::False:
-        ScanLiteral(u"false");
-        break;
-    case Kind::Null:
-        ScanLiteral(u"null");
-        break;
+    case Kind::String: ScanString(); break;
+    case Kind::Number: ScanNumber(); break;
+    case Kind::True: ScanLiteral(u"true"); break;
+    case Kind::False: ScanLiteral(u"false"); break;
+    case Kind::Null: ScanLiteral(u"null"); break;
     }
     m_rootBegun = true;
 }
@@ -430,24 +410,12 @@ QString LenientJsonReader::ScanString()
         switch (kind.unicode()) {
         case u'"':
         case u'\\':
-        case u'/':
-            text += kind;
-            break;
-        case u'b':
-            text += QChar(u'\b');
-            break;
-        case u'f':
-            text += QChar(u'\f');
-            break;
-        case u'n':
-            text += QChar(u'\n');
-            break;
-        case u'r':
-            text += QChar(u'\r');
-            break;
-        case u't':
-            text += QChar(u'\t');
-            break;
+        case u'/': text += kind; break;
+        case u'b': text += QChar(u'\b'); break;
+        case u'f': text += QChar(u'\f'); break;
+        case u'n': text += QChar(u'\n'); break;
+        case u'r': text += QChar(u'\r'); break;
+        case u't': text += QChar(u'\t'); break;
         case u'u': {
             int value = 0;
             for (int i = 0; i < 4; ++i) {
@@ -460,8 +428,7 @@ QString LenientJsonReader::ScanString()
             text += QChar(char16_t(value));
             break;
         }
-        default:
-            FailAt(escape, QStringLiteral("a backslash in a text must begin an escape such as \\\" or \\n"));
+        default: FailAt(escape, QStringLiteral("a backslash in a text must begin an escape such as \\\" or \\n"));
         }
         runStart = m_at;
     }

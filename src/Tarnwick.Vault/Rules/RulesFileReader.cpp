@@ -163,9 +163,9 @@ VaultRules RulesFileReader::Parse(QStringView text, const QString &source)
         document = ReadDocument(text);
     } catch (const LenientJsonException &e) {
         const QString where = e.Path().isEmpty() ? QStringLiteral("the start of the file") : e.Path();
-        std::throw_with_nested(VaultRulesException(source + QStringLiteral(" line ") + QString::number(e.Line())
-                                                   + QStringLiteral(": not valid rules JSON at ") + where
-                                                   + QLatin1Char('.')));
+        std::throw_with_nested(VaultRulesException(source + QStringLiteral(" line ") + QString::number(e.Line()) +
+                                                   QStringLiteral(": not valid rules JSON at ") + where +
+                                                   QLatin1Char('.')));
     }
     // Patterns are compiled in file order up to the first null rule, which building the rules
     // refuses: whichever fault comes first in the file is the one reported.
@@ -183,8 +183,8 @@ QCoro::Task<VaultRules> RulesFileReader::LoadAsync(QString path, std::stop_token
 {
     ThrowIfStopped(stop);
     auto unreadable = [&path](const QString &reason) {
-        return RulesFileReadException(path + QStringLiteral(": the rules file cannot be read (") + reason
-                                      + QStringLiteral(")."));
+        return RulesFileReadException(path + QStringLiteral(": the rules file cannot be read (") + reason +
+                                      QStringLiteral(")."));
     };
     // Opening a folder succeeds on some systems and then reads nothing; it is no rules file.
     if (QFileInfo(path).isDir())
@@ -198,7 +198,8 @@ QCoro::Task<VaultRules> RulesFileReader::LoadAsync(QString path, std::stop_token
     if (file.error() != QFileDevice::NoError)
         throw unreadable(file.errorString());
     if (bytes.size() > MaxFileBytes)
-        throw unreadable(QStringLiteral("it is larger than %1 MiB, too large for a rules file").arg(MaxFileBytes >> 20));
+        throw unreadable(
+            QStringLiteral("it is larger than %1 MiB, too large for a rules file").arg(MaxFileBytes >> 20));
     file.close();
     ThrowIfStopped(stop);
     const QString text = Decode(bytes);

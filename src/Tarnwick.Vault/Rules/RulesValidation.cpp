@@ -81,9 +81,9 @@ std::optional<Regex> RulePatterns::Compile(const QString &key, const std::option
         try {
             throw RulePatternException(description, compiled.error.offset);
         } catch (const RulePatternException &) {
-            std::throw_with_nested(VaultRulesException(source + QStringLiteral(": the pattern for ") + key
-                                                       + QStringLiteral(" is not a valid regular expression. ")
-                                                       + description));
+            std::throw_with_nested(VaultRulesException(source + QStringLiteral(": the pattern for ") + key +
+                                                       QStringLiteral(" is not a valid regular expression. ") +
+                                                       description));
         }
     }
     Cache().Add(*compiled.regex);
@@ -104,8 +104,7 @@ std::optional<QString> ValidateValue(const VaultRules &rules, const QString &nam
     if (!pattern)
         return std::nullopt;
     switch (pattern->Match(value).Status()) {
-    case RegexStatus::Matched:
-        return std::nullopt;
+    case RegexStatus::Matched: return std::nullopt;
     case RegexStatus::NoMatch:
         return name + QStringLiteral(" does not match the pattern ") + *rule->Pattern + QLatin1Char('.');
     case RegexStatus::TooLong:
