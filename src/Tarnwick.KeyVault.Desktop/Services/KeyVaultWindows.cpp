@@ -14,7 +14,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-#include <algorithm>
 
 namespace Tarnwick::KeyVault::Desktop {
 
