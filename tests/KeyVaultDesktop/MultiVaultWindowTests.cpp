@@ -338,6 +338,12 @@ TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
         Key(window, Qt::Key_Tab);
         EXPECT_FALSE(Inside(window->activeFocusItem(), list));
         EXPECT_EQ(window->activeFocusItem(), Find(window, button));
+        // A click on a tick gives the list the keyboard: the arrows go on from the row clicked.
+        Click(list->property("currentItem").value<QQuickItem *>());
+        EXPECT_TRUE(Inside(window->activeFocusItem(), list));
+        Key(window, Qt::Key_Down);
+        Key(window, Qt::Key_Space);
+        EXPECT_EQ(ticked(model->Choices()), QStringList({"kv-28", "kv-29"}));
     };
     tickList(Keep(std::make_unique<RulesCheckViewModel>(
                  *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {})),

@@ -98,11 +98,12 @@ DialogWindow {
                     enabled: rowView.row.canWrite
                     checked: rowView.row.isChecked
                     // The list holds the keyboard, not the box: a click makes this the list's
-                    // current row.
+                    // current row and gives the list the keyboard, so the arrows go on from it.
                     focusPolicy: Qt.NoFocus
                     onToggled: {
                         rowView.row.isChecked = checked;
                         rowView.ListView.view.currentIndex = rowView.index;
+                        rowView.ListView.view.forceActiveFocus(Qt.MouseFocusReason);
                     }
                 }
                 Label {

@@ -21,11 +21,13 @@ CheckBox {
     topPadding: 2
     bottomPadding: 2
     checked: choice.isChecked
-    // The list holds the keyboard, not the box: a click makes this the list's current row.
+    // The list holds the keyboard, not the box: a click makes this the list's current row and
+    // gives the list the keyboard, so the arrows go on from the row clicked.
     focusPolicy: Qt.NoFocus
     onToggled: {
         choiceBox.choice.isChecked = checked;
         choiceBox.ListView.view.currentIndex = choiceBox.index;
+        choiceBox.ListView.view.forceActiveFocus(Qt.MouseFocusReason);
     }
 
     // Space on the list ticks or unticks its current row.
