@@ -95,6 +95,15 @@ const std::vector<ScrubCase> &Cases()
          u"Bearer *** next"_qs},
         {"header scheme word before a key", u"Authorization: Bearer password: Hunter2Secret"_qs,
          u"Authorization: *** password: ***"_qs},
+        {"scheme word before a dotted key with a colon", u"Bearer db.password: Hunter2Secret next"_qs,
+         u"Bearer ***password: *** next"_qs},
+        {"scheme word over a prefixed key with spaced =",
+         u"AUTH_SCHEME=Bearer\nspring.datasource.password = Hunter2Secret"_qs,
+         u"AUTH_SCHEME=Bearer ***password = ***"_qs},
+        {"scheme word before a dashed switch", u"scheme: Bearer --password: Hunter2Secret"_qs,
+         u"scheme: Bearer ***password: ***"_qs},
+        {"header scheme word before a dotted key", u"Authorization: Bearer db.password: Hunter2Secret"_qs,
+         u"Authorization: ***password: ***"_qs},
         {"bearer token padding before a bracket", u"(Bearer abc+/9==) next"_qs, u"(Bearer ***) next"_qs},
 
         {"PEM private key",
@@ -218,6 +227,50 @@ TEST(SecretScrubberTests, AKeysValueAfterTheSchemeWordIsMaskedWhole)
             }
         }
     }
+}
+
+TEST(SecretScrubberTests, AValueMaskedOnItsOwnStaysMaskedAfterTheSchemeWord)
+{
+    // Whatever leads up to the key word and whichever separator follows it, the scheme word
+    // before it (on the line or the one above) never lets through a value the key would hide.
+    const QStringList keys = {u"password"_qs,
+                              u"pwd"_qs,
+                              u"Db.Password"_qs,
+                              u"db-password"_qs,
+                              u"db/password"_qs,
+                              u"--password"_qs,
+                              u"spring.datasource.password"_qs,
+                              u"api key"_qs,
+                              u"x-api_key"_qs,
+                              u"client_secret"_qs,
+                              u"token"_qs,
+                              u"app.token"_qs,
+                              u"sig"_qs};
+    const QStringList separators = {u"="_qs, u":"_qs, u" = "_qs};
+    const QStringList schemes = {u"Bearer "_qs,         u"bearer\n"_qs,          u"AUTH_SCHEME=Bearer\n"_qs,
+                                 u"scheme: Bearer "_qs, u"scheme Bearer\n  "_qs, u"Authorization: Bearer "_qs};
+    int maskedAlone = 0;
+    for (const QString &key : keys) {
+        for (const QString &separator : separators) {
+            const QString pair = key + separator + u"Hunter2Secret"_qs;
+            // The generic words (token, sig) take only "=": "token: the request failed" is no
+            // credential, with or without the scheme word.
+            if (SecretScrubber::Scrub(pair).contains(u"Hunter2"_qs))
+                continue;
+            ++maskedAlone;
+            for (const QString &scheme : schemes) {
+                for (const QString &end : {QString(), u" next"_qs, u"\nX=1"_qs}) {
+                    const QString text = scheme + pair + end;
+                    SCOPED_TRACE(text.toStdString());
+                    const QString scrubbed = SecretScrubber::Scrub(text);
+                    EXPECT_FALSE(scrubbed.contains(u"Hunter2"_qs)) << scrubbed.toStdString();
+                    EXPECT_TRUE(scrubbed.endsWith(end)) << scrubbed.toStdString();
+                }
+            }
+        }
+    }
+    // Every key form with each of the three separators, but the generic words with ":".
+    EXPECT_EQ(maskedAlone, 13 * 3 - 3);
 }
 
 TEST(SecretScrubberTests, NullAndEmptyGiveTheEmptyText)

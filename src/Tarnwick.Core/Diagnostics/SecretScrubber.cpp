@@ -79,28 +79,37 @@ const QString &SecretValue()
     return value;
 }
 
+// A character of a credential or token that does not begin a key of the key=value step. The
+// credential ends before such a key (`Authorization: Bearer db.password: x`) and leaves it to that
+// step, which masks its value whole: taken into the credential, the key's name would be masked
+// and its value left behind the separator.
+const QString &NotAKey()
+{
+    static const QString notKey = QStringLiteral("(?!{START}") + SecretKey() + QStringLiteral(")");
+    return notKey;
+}
+
 // The credential may stand in quotes (`Authorization: "Bearer x"`), and the name itself too, as
-// in JSON; a quoted credential is masked up to its closing quote, spaces and all. A key of the
-// key=value step is never taken for the credential (`Authorization: Bearer password: x`): that
-// step masks its value whole.
+// in JSON; a quoted credential is masked up to its closing quote, spaces and all.
 const std::optional<Regex> &AuthorizationHeader()
 {
     static const auto regex = Prepare(
         QStringLiteral(
-            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?(?!)re") +
-            SecretKey() + QStringLiteral(R"re()[^{SPACE},;]+))re"),
+            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?(?:)re") +
+            NotAKey() + QStringLiteral(R"re([^{SPACE},;])+))re"),
         true, false);
     return regex;
 }
 
-// The scheme word may end a line (AUTH_SCHEME=Bearer) and a key and its value follow it. A key
-// that the key=value step masks is never taken for the token, so that step still sees it; any
-// other token that goes on past "=" (DB_PASSWORD=value) is masked up to where that value would
-// end. Either way the value is masked whole, whichever of the two steps runs first.
+// The scheme word may end a line (AUTH_SCHEME=Bearer) and a key and its value follow it, on that
+// line or the next. The token ends before a key that the key=value step masks, whatever leads up
+// to the key (`db.password`, `--password`, `spring.datasource.password`), so that step still
+// sees it; any other token that goes on past "=" (DB_PASSWORD=value) is masked up to where that
+// value would end. Either way the value is masked whole, whichever of the two steps runs first.
 const std::optional<Regex> &BearerToken()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}++(?!)re") + SecretKey() +
-                                          QStringLiteral(R"re()[A-Za-z0-9\-._~+/]++=*+(?:(?<==)(?![)\]}]))re") +
+    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}++(?:)re") + NotAKey() +
+                                          QStringLiteral(R"re([A-Za-z0-9\-._~+/])++=*+(?:(?<==)(?![)\]}]))re") +
                                           SecretValue() + QStringLiteral(")?"),
                                       true, false);
     return regex;
