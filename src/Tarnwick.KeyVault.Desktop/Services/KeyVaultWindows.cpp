@@ -14,7 +14,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-
 namespace Tarnwick::KeyVault::Desktop {
 
 KeyVaultWindows::KeyVaultWindows(OwnerProvider owner, WindowFactory factory)
