@@ -60,9 +60,11 @@ QByteArray AssistantImages::ReadFile(const QString &path)
     // Tested before opening: opening a pipe waits for its writer. A missing file fails to open.
     if (info.exists() && !info.isFile())
         throw AssistantException(info.fileName() + QStringLiteral(" is not a regular file."));
+    // Refused like any other image the checks turn down: a file can be gone by the time it is read
+    // (a link to a removed file, a file removed after it was picked), which is no fault of the program.
     const auto unreadable = [&](const QFile &file) {
-        return Core::Error(QStringLiteral("The image ") + info.fileName() + QStringLiteral(" could not be read: ") +
-                           file.errorString());
+        return AssistantException(QStringLiteral("The image ") + info.fileName() +
+                                  QStringLiteral(" could not be read: ") + file.errorString());
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

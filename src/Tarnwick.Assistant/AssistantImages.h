@@ -27,7 +27,7 @@ public:
     // An image file's bytes, MaxBytes + 1 of them at most: enough for the checks to refuse a
     // larger one without it being read whole. Only a regular file is read, links followed: a pipe
     // would block the caller and a device may never end. Throws AssistantException when the path
-    // is anything else, and Core::Error when the file cannot be opened or read.
+    // is anything else, or when the file cannot be opened or read.
     static QByteArray ReadFile(const QString &path);
 
     // The bytes a base64 text decodes to, from its length and padding alone.

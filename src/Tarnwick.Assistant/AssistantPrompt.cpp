@@ -44,6 +44,43 @@ QString Mark(qsizetype index)
     return QChar(MarkOpen) + QString::number(index) + QChar(MarkClose);
 }
 
+// The listed names found at the starts of lines: where each begins, and the name.
+using ListedNames = std::vector<std::pair<qsizetype, QStringView>>;
+
+// The text with every whole mark of a listed name put back as that name, in one pass: a replace
+// of the whole text per name would make a vault of thousands of secrets freeze the window before
+// each question. What is left of a mark that the scrubber cut into stays as it is.
+QString Unmarked(const QString &scrubbed, const ListedNames &names)
+{
+    qsizetype room = scrubbed.size();
+    for (const auto &[start, name] : names)
+        room += name.size();
+    QString text;
+    text.reserve(room);
+    const qsizetype size = scrubbed.size();
+    qsizetype from = 0;
+    for (qsizetype open = scrubbed.indexOf(QChar(MarkOpen)); open >= 0;
+         open = scrubbed.indexOf(QChar(MarkOpen), open + 1)) {
+        qsizetype close = open + 1;
+        while (close < size && scrubbed[close].unicode() >= u'0' && scrubbed[close].unicode() <= u'9')
+            ++close;
+        const QStringView digits = QStringView(scrubbed).sliced(open + 1, close - open - 1);
+        if (close == size || scrubbed[close] != QChar(MarkClose) || digits.isEmpty() ||
+            (digits.size() > 1 && digits.front() == u'0'))
+            continue;
+        bool number = false;
+        const qsizetype index = digits.toLongLong(&number);
+        if (!number || index >= qsizetype(names.size()))
+            continue;
+        text += QStringView(scrubbed).sliced(from, open - from);
+        text += names[index].second;
+        from = close + 1;
+        open = close;
+    }
+    text += QStringView(scrubbed).sliced(from);
+    return text;
+}
+
 } // namespace
 
 const QString &AssistantPrompt::TrimNote()
@@ -82,25 +119,31 @@ QString AssistantPrompt::ScrubNamed(const QString &text)
     static const QRegularExpression leadingNames(
         QStringLiteral("^[0-9A-Za-z][0-9A-Za-z-]*(?:, [0-9A-Za-z][0-9A-Za-z-]*)?(?=: )"),
         QRegularExpression::MultilineOption);
-    QStringList names;
-    QString marked;
-    qsizetype from = 0;
+    ListedNames names;
     for (auto it = leadingNames.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        marked += QStringView(text).mid(from, match.capturedStart() - from);
-        marked += Mark(names.size());
-        names.push_back(match.captured());
-        from = match.capturedEnd();
+        names.emplace_back(match.capturedStart(),
+                           QStringView(text).sliced(match.capturedStart(), match.capturedLength()));
     }
-    if (names.isEmpty())
+    if (names.empty())
         return Core::SecretScrubber::Scrub(text);
-    marked += QStringView(text).mid(from);
+    // Reserved whole, as a long text grown piece by piece is copied over and over.
+    qsizetype size = text.size();
+    for (size_t i = 0; i < names.size(); ++i)
+        size += Mark(qsizetype(i)).size() - names[i].second.size();
+    QString marked;
+    marked.reserve(size);
+    qsizetype from = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto &[start, name] = names[i];
+        marked += QStringView(text).sliced(from, start - from);
+        marked += Mark(qsizetype(i));
+        from = start + name.size();
+    }
+    marked += QStringView(text).sliced(from);
     // The whole text is scrubbed at once, so that an expression that spans lines still sees them
     // all; a mark that falls inside what it masks goes with it.
-    QString scrubbed = Core::SecretScrubber::Scrub(marked);
-    for (qsizetype i = 0; i < names.size(); ++i)
-        scrubbed.replace(Mark(i), names[i]);
-    return scrubbed;
+    return Unmarked(Core::SecretScrubber::Scrub(marked), names);
 }
 
 void AssistantPrompt::Line(QString &text, const QString &label, const std::optional<QString> &value)

@@ -157,6 +157,8 @@ TEST_F(AssistantImagesTest, ReadFileReadsRegularFilesOnlyAndNoMoreThanTheChecksN
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder.filePath(QStringLiteral("zero.png"))));
     ASSERT_TRUE(folder.mkdir(QStringLiteral("folder.png")));
+    ASSERT_TRUE(
+        QFile::link(folder.filePath(QStringLiteral("removed.png")), folder.filePath(QStringLiteral("gone.png"))));
 
     const std::vector<std::pair<QString, std::string>> cases{
         {QStringLiteral("shot.png"), "8 bytes"},
@@ -166,7 +168,8 @@ TEST_F(AssistantImagesTest, ReadFileReadsRegularFilesOnlyAndNoMoreThanTheChecksN
         {QStringLiteral("pipe.png"), "refused: pipe.png is not a regular file."},
         {QStringLiteral("zero.png"), "refused: zero.png is not a regular file."},
         {QStringLiteral("folder.png"), "refused: folder.png is not a regular file."},
-        {QStringLiteral("missing.png"), "failed: The image missing.png could not be read: No such file or directory"},
+        {QStringLiteral("missing.png"), "refused: The image missing.png could not be read: No such file or directory"},
+        {QStringLiteral("gone.png"), "refused: The image gone.png could not be read: No such file or directory"},
     };
     for (const auto &[name, outcome] : cases) {
         SCOPED_TRACE(name.toStdString());

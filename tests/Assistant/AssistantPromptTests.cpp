@@ -88,11 +88,34 @@ TEST(AssistantPrompt, ListedNamesAreKeptWhileValuesAreMasked)
          QStringLiteral("-----BEGIN PRIVATE KEY-----***-----END PRIVATE KEY-----")},
         {"a text that holds the marks", QStringLiteral("ApiKey: Hunter2Secret \uE0000\uE001"),
          QStringLiteral("ApiKey: *** \uE0000\uE001")},
+        {"names that begin other names", QStringLiteral("db: a\ndb-pwd: b\ndb-pwd-old: c\nkv-a, db: d"),
+         QStringLiteral("db: a\ndb-pwd: b\ndb-pwd-old: c\nkv-a, db: d")},
+        {"names that read as keys or tokens",
+         QStringLiteral("Bearer: on\nclient-secret: x\nAccountKey: y\neyJhbGciOiJIUzI1NiJ9: z\nkv-a, "
+                        "Password: Server=x;Password=Hunter2Secret"),
+         QStringLiteral("Bearer: on\nclient-secret: x\nAccountKey: y\neyJhbGciOiJIUzI1NiJ9: z\nkv-a, "
+                        "Password: Server=x;Password=***")},
+        {"a name listed again", QStringLiteral("ApiKey: kv-a A\nApiKey: kv-b B\nApiKey: token=Hunter2Secret"),
+         QStringLiteral("ApiKey: kv-a A\nApiKey: kv-b B\nApiKey: token=***")},
+        {"names of digits, and names with nothing after them", QStringLiteral("1: \n10: \r\n0: a\nPassword: "),
+         QStringLiteral("1: \n10: \r\n0: a\nPassword: ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AssistantPrompt::ScrubNamed(c.text), c.scrubbed);
     }
+
+    // A long list, whose names are told apart by numbers of several digits.
+    QString many;
+    QString manyScrubbed;
+    for (int i = 0; i < 120; ++i) {
+        const QString name = QStringLiteral("secret-%1").arg(i);
+        const QString value = i % 11 == 0 ? QStringLiteral("pwd=Hunter2Secret") : QStringLiteral("kv-a A");
+        many += name + QStringLiteral(": ") + value + QLatin1Char('\n');
+        manyScrubbed +=
+            name + QStringLiteral(": ") + (i % 11 == 0 ? QStringLiteral("pwd=***") : value) + QLatin1Char('\n');
+    }
+    EXPECT_EQ(AssistantPrompt::ScrubNamed(many), manyScrubbed);
 
     AssistantContext context = ToolOnly(QStringLiteral("Tarnwick"));
     context.Objects = QStringLiteral("ApiKey: updated 2026-01-01 10:00");

@@ -110,6 +110,18 @@ TEST(SseReaderTests, EventsAreTheSameUnderEveryChunking)
          "\xEF\xBB\xBF"
          "data: x\n\n",
          {Plain("x")}},
+        // Only the body's first line may start with the mark; on any other line it is part of
+        // the field name, which then names no field.
+        {"a byte-order mark past the first line",
+         "data: x\n\xEF\xBB\xBF"
+         "data: y\n\n\xEF\xBB\xBF"
+         "data: z\n\n",
+         {Plain("x")}},
+        {"a second byte-order mark at the start of the body",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "data: x\n\n",
+         {}},
+        {"a byte-order mark inside a value stays", "data:\xEF\xBB\xBFv\n\n", {Plain(QStringLiteral("\uFEFFv"))}},
         {"characters of several bytes", "data: \xE2\x82\xAC 5\n\n", {Plain(euro + QStringLiteral(" 5"))}},
         {"events after the end marker are events too",
          "data: [DONE]\n\ndata: later\n\n",

@@ -497,6 +497,37 @@ TEST_F(AssistantViewsTest, DroppedFilesStopAtTheFirstRefused)
     EXPECT_EQ(vm->Attached().Count(), 4);
 }
 
+// A file that is gone by the time it is read (a link to a removed file, a file removed after it was
+// picked) is refused in the panel with its reason, as any other file is, and stops the files after it.
+TEST_F(AssistantViewsTest, AnImageThatCannotBeReadIsRefusedWithItsReason)
+{
+    SetUpKey();
+    const QDir folder(DataFolder());
+    QFile png(folder.filePath(QStringLiteral("shot.png")));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write("\x89PNG\r\n\x1a\n", 8);
+    png.close();
+    const QString gone = folder.filePath(QStringLiteral("gone.png"));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("removed.png")), gone));
+    const QUrl pngUrl = QUrl::fromLocalFile(png.fileName());
+
+    const std::vector<std::pair<QString, QString>> cases{
+        {gone, QStringLiteral("The image gone.png could not be read: No such file or directory")},
+        {folder.filePath(QStringLiteral("picked.png")),
+         QStringLiteral("The image picked.png could not be read: No such file or directory")},
+    };
+    for (const auto &[path, error] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        auto dropped = Make();
+        EXPECT_NO_THROW(Desktop::AssistantAttach::attachFiles(dropped.get(), {QUrl::fromLocalFile(path), pngUrl}));
+        EXPECT_EQ(dropped->Error(), error);
+        EXPECT_FALSE(dropped->HasAttached());
+        auto picked = Make();
+        EXPECT_FALSE(Desktop::AssistantAttach::AttachFile(*picked, path));
+        EXPECT_EQ(picked->Error(), error);
+    }
+}
+
 TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
 {
     SetUpKey();

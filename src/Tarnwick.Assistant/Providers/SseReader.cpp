@@ -1,5 +1,7 @@
 #include "SseReader.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace Tarnwick::Assistant::Providers {
@@ -72,7 +74,12 @@ void SseReader::EndLine()
         if (line.startsWith("\xEF\xBB\xBF"))
             line = line.sliced(3);
     }
-    Line(QString::fromUtf8(line));
+    // QString::fromUtf8 would drop a byte-order mark at the start of every line; past the body's
+    // start the mark belongs to the line. Stateless, a character cut short at the line's end is replaced here
+    // rather than kept back for the next line.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    Line(decoder.decode(line));
     m_line.clear();
 }
 

@@ -26,10 +26,10 @@ struct SseEvent
     bool operator==(const SseEvent &) const = default;
 };
 
-// Reads server-sent events from a body as its bytes arrive. The bytes are UTF-8 (a leading
-// byte-order mark is dropped). Lines are cut on the raw bytes and each is decoded whole, so the
-// same bytes give the same events however the reads split them, bytes that are not UTF-8
-// included. Lines end at LF, CR or CR LF; "event:" names the event, "data:" adds a line to it, a line
+// Reads server-sent events from a body as its bytes arrive. The bytes are UTF-8 (a byte-order
+// mark is dropped at the body's start only). Lines are cut on the raw bytes and each is decoded
+// whole, so the same bytes give the same events however the reads split them, bytes that are not
+// UTF-8 included. Lines end at LF, CR or CR LF; "event:" names the event, "data:" adds a line to it, a line
 // beginning with ":" is a comment, every other line is passed over, and an empty line ends the
 // event. An event without data is never given. The end of the body ends the last event.
 class SseReader
