@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QQuickItem>
@@ -386,6 +387,82 @@ TEST_F(SettingsWindowTest, BrowseOpensThePicker)
         EXPECT_FALSE(host->isVisible());
     }
     SetTheme(ThemeSwitcher::Variant::Light);
+}
+
+// The picker opens with the current rules file highlighted, and Open takes the highlighted
+// file: at once, after the keyboard moved the highlight, in a folder of other files and
+// folders that the picker does not list or lists among the files, and without a current file
+// (the first row of the folder the picker opens in).
+TEST_F(SettingsWindowTest, OpenTakesTheHighlightedFile)
+{
+    QDir().mkpath(DataFolder());
+    const QDir folder(DataFolder());
+    for (const char *name : {"a.json", "b.json", "notes.txt", "tarnwick.json", "Zeta.txt"})
+        QFile(folder.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
+    folder.mkpath(QStringLiteral("Zz-old"));
+    // Without a current file the picker opens in the working folder.
+    struct WorkingFolder
+    {
+        QString was = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(was); }
+    } const working;
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    auto *window = Open();
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char *current;
+        std::vector<Qt::Key> keys;
+    };
+    for (const Case &c : {Case{"", {}}, Case{"a.json", {}}, Case{"b.json", {}}, Case{"tarnwick.json", {}},
+                          Case{"b.json", {Qt::Key_Up}}, Case{"tarnwick.json", {Qt::Key_Up}}}) {
+        SCOPED_TRACE(std::string(c.current) + " then " + std::to_string(c.keys.size()) + " keys");
+        const QString current = QString::fromLatin1(c.current);
+        viewModel->SetRulesFile(current.isEmpty() ? QString() : folder.filePath(current));
+        Click(Find(window, QStringLiteral("browseButton")));
+        QQuickWindow *host = nullptr;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (host = ShowingWindow(QStringLiteral("Choose a tarnwick.json rules file"))); }));
+        // The picker's rows and buttons are items of its window's tree only.
+        const auto seek = [&](const std::function<bool(QQuickItem *)> &wanted) {
+            QQuickItem *found = nullptr;
+            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (!found && item->isVisible() && wanted(item))
+                    found = item;
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(host->contentItem()->parentItem() ? host->contentItem()->parentItem() : host->contentItem());
+            return found;
+        };
+        const auto highlighted = [&] {
+            QQuickItem *row = seek([](QQuickItem *item) {
+                return item->objectName().startsWith(QLatin1String("fileDialogDelegate")) &&
+                       item->property("highlighted").toBool();
+            });
+            return row ? QFileInfo(row->property("file").toUrl().toLocalFile()).fileName() : QString();
+        };
+        EXPECT_TRUE(WaitUntil([&] {
+            return highlighted() == (current.isEmpty() ? QStringLiteral("a.json") : current);
+        })) << highlighted().toStdString();
+        host->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+        for (const Qt::Key key : c.keys)
+            Key(host, key);
+        const QString taken = highlighted();
+        ASSERT_FALSE(taken.isEmpty());
+        QQuickItem *open = seek([](QQuickItem *item) {
+            return item->inherits("QQuickAbstractButton") && item->property("text").toString() == QLatin1String("Open");
+        });
+        ASSERT_NE(open, nullptr);
+        Click(open);
+        EXPECT_TRUE(WaitUntil([&] { return !host->isVisible(); })) << "still open over " << taken.toStdString();
+        EXPECT_EQ(viewModel->RulesFile(), folder.filePath(taken));
+        if (host->isVisible()) {
+            QMetaObject::invokeMethod(FindObject(window, QStringLiteral("rulesPicker")), "reject");
+            ASSERT_TRUE(WaitUntil([&] { return !host->isVisible(); }));
+        }
+    }
 }
 
 TEST_F(SettingsWindowTest, EscapeDropsTheEdits)

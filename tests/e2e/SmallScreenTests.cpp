@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "support/ItemTree.h"
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
@@ -101,7 +102,8 @@ TEST_F(SmallScreenTest, TheFirstWindowFitsASmallScreenOnDesktop)
 
 // The Compare tab with six vaults in the smallest window: every heading readable and told
 // apart from its neighbours, no cell printed over the next, the columns reached by scrolling
-// sideways, and the copy card wrapped inside the tab.
+// sideways while the ticks and names stay and the scroll bar keeps below the rows, and the copy
+// card wrapped inside the tab.
 TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
 {
     Start(25);
@@ -161,6 +163,76 @@ TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
     const QRectF lastBox = last->mapRectToItem(rows, QRectF(0, 0, last->width(), last->height()));
     EXPECT_GE(lastBox.left(), 0);
     EXPECT_LE(lastBox.right(), rows->width() + 0.5);
+
+    // Scrolled sideways, every row in view keeps its name across the list, no vault's cell or
+    // heading is drawn over a name or SECRET, and the sideways bar lies over no row.
+    const auto box = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    // What an item shows: its box as far as the frames that cut their content let it.
+    const auto visiblePart = [&](const QQuickItem *item) {
+        QRectF area = box(item);
+        for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+            if (up->clip())
+                area = area.intersected(box(up));
+        }
+        return area;
+    };
+    QQuickItem *sideways = ShownIn(Window(), QStringLiteral("compareSideways"));
+    ASSERT_NE(sideways, nullptr);
+    // Still the list's own bar, at its end.
+    EXPECT_NEAR(sideways->property("position").toReal() + sideways->property("size").toReal(), 1.0, 0.01);
+    QQuickItem *secret = ShownIn(Window(), QStringLiteral("secretHeading"));
+    ASSERT_NE(secret, nullptr);
+    EXPECT_GE(box(secret).left(), box(rows).left());
+    for (const QString &vault : vaults) {
+        QQuickItem *heading = ShownIn(Window(), QStringLiteral("heading:") + vault);
+        EXPECT_FALSE(visiblePart(heading).intersects(box(secret))) << vault.toStdString();
+    }
+    int named = 0;
+    for (const auto *row : compare.Rows()) {
+        QQuickItem *line = ShownIn(Window(), QStringLiteral("compareRow:") + row->Name());
+        if (!line || visiblePart(line).isEmpty())
+            continue;
+        SCOPED_TRACE(row->Name().toStdString());
+        ++named;
+        EXPECT_FALSE(visiblePart(line).intersects(box(sideways)));
+        QQuickItem *name = Under(line, QStringLiteral("nameText"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->property("text").toString(), row->Name());
+        EXPECT_GE(box(name).left(), box(rows).left());
+        EXPECT_LE(box(name).right(), box(rows).right());
+        for (QQuickItem *cell : AllNamed(line, QStringLiteral("cell")))
+            EXPECT_FALSE(visiblePart(cell).intersects(box(name))) << cell->property("text").toString().toStdString();
+    }
+    EXPECT_GE(named, 2);
+    SaveScreenshots(QStringLiteral("compare-smallest-sideways"));
+
+    // The keyboard walks the ticks where they stay: Tab from the filter reaches a row's tick
+    // inside the list, and Space ticks that row.
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    ShownIn(Window(), QStringLiteral("compareFilter"))->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem *tick = nullptr;
+    for (int i = 0; i < 10 && !tick; ++i) {
+        Key(Qt::Key_Tab);
+        if (Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == QLatin1String("rowTick"))
+            tick = Window()->activeFocusItem();
+    }
+    ASSERT_NE(tick, nullptr);
+    EXPECT_GE(box(tick).left(), box(rows).left());
+    QQuickItem *line = tick;
+    while (line && !line->objectName().startsWith(QLatin1String("compareRow:")))
+        line = line->parentItem();
+    ASSERT_NE(line, nullptr);
+    Key(Qt::Key_Space);
+    QStringList ticked;
+    for (const auto *row : compare.Rows()) {
+        if (row->IsTicked())
+            ticked << QStringLiteral("compareRow:") + row->Name();
+    }
+    EXPECT_EQ(ticked, QStringList{line->objectName()});
+    compare.ClearTicks();
     rows->setProperty("contentX", 0);
 
     // The copy card that a tick brings wraps inside the tab.

@@ -30,11 +30,67 @@ TarnwickWindow {
     minimumWidth: Math.min(480, width)
     minimumHeight: Math.min(360, height)
 
+    // Qt's picker places its highlight by its own listing of the folder, which counts the files
+    // its filter hides, so the highlight can land on another row than the file it opens with;
+    // and a highlight it did not make itself (the first row of a folder) is not what Open takes.
+    // The file to open with is highlighted here once the folder is listed, and Open always takes
+    // the highlighted row.
+    property string placing
+    property Item fileList: null
+
     function pick(owner) {
         host.transientParent = owner;
+        host.placing = String(picker.selectedFile);
         host.show();
         picker.open();
         Launcher.fillWithPopups(host, Theme.inputBackground);
+        host.fileList = host.findList(host.contentItem.parent);
+        host.follow();
+    }
+
+    function findList(item) {
+        if (!item)
+            return null;
+        if (item.objectName === "fileDialogListView")
+            return item;
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = host.findList(item.children[i]);
+            if (found)
+                return found;
+        }
+        return null;
+    }
+    function follow() {
+        const list = host.fileList as ListView;
+        if (!list || !picker.visible)
+            return;
+        if (host.placing !== "") {
+            const index = list.model.indexOf(host.placing);
+            if (index >= 0) {
+                host.placing = "";
+                // Set here, the move counts as the user's: the picker takes the row's file.
+                list.currentIndex = index;
+                list.positionViewAtIndex(index, ListView.Center);
+            }
+        }
+        const row = list.currentItem;
+        if (row && row.dialog && row.dialog.selectedFile !== row.file)
+            row.dialog.selectedFile = row.file;
+    }
+    // After the picker's own handling of the same change.
+    Timer {
+        id: following
+        interval: 0
+        onTriggered: host.follow()
+    }
+    Connections {
+        target: host.fileList as ListView
+        function onCountChanged() {
+            following.restart();
+        }
+        function onCurrentItemChanged() {
+            following.restart();
+        }
     }
 
     Component.onCompleted: Launcher.prepareDialog(host)

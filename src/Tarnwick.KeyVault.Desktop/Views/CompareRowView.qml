@@ -16,6 +16,10 @@ Item {
     required property CompareRowViewModel row
     // The compared vaults; at least 1.
     required property int columnCount
+    // The vaults' cells side by side, and how far the list has scrolled them sideways: the
+    // tick and the name stay where they are.
+    required property real cellsWidth
+    required property real cellsShift
     // Each read of a row's cells makes the list anew: read once per row, into a plain array
     // (the list itself would read the row again on every index).
     readonly property var cells: line.row?.cells.slice() ?? []
@@ -46,7 +50,7 @@ Item {
         x: 12
         y: 6
         width: line.width - 24
-        height: Math.max(rowTick.implicitHeight, nameText.implicitHeight, tagPart.height, cellRow.implicitHeight)
+        height: Math.max(rowTick.implicitHeight, nameText.implicitHeight, tagPart.height)
 
         CheckBox {
             id: rowTick
@@ -74,6 +78,7 @@ Item {
         Text {
             id: nameText
 
+            objectName: "nameText"
             x: 32
             y: (rowContent.height - height) / 2
             // At most 200, and what the tag leaves of the name column.
@@ -106,12 +111,16 @@ Item {
             // From its own file: a component written inline here could not be made by a loader.
             source: active ? "CompareExpectedTag.qml" : ""
         }
-        Row {
-            id: cellRow
+        // The vaults' cells, cut at the name column so that a sideways scroll never draws one
+        // over the name. The texts are placed by hand: one item fewer per row than a Row in a
+        // clipping frame.
+        Item {
+            id: cellArea
 
             x: 332
-            y: (rowContent.height - height) / 2
             width: rowContent.width - x
+            height: rowContent.height
+            clip: true
 
             // One text per compared vault, kept while the row is reused.
             Repeater {
@@ -121,7 +130,9 @@ Item {
                     required property int index
 
                     objectName: "cell"
-                    width: cellRow.width / line.columnCount
+                    x: index * width - line.cellsShift
+                    y: (cellArea.height - height) / 2
+                    width: line.cellsWidth / line.columnCount
                     horizontalAlignment: Text.AlignHCenter
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.fontSize

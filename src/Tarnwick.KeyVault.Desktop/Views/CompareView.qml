@@ -182,60 +182,68 @@ Item {
                 }
             }
 
-            // Column headings over the rows' columns: the tick, the name, one share per vault. They
-            // follow the rows when those scroll sideways.
+            // Column headings over the rows' columns: the tick, the name, one share per vault. The
+            // vaults' headings follow the rows when those scroll sideways; SECRET stays.
             Item {
                 objectName: "compareHeader"
                 Layout.fillWidth: true
                 Layout.fillHeight: false
                 Layout.bottomMargin: 6
-                implicitHeight: headerRow.implicitHeight
-                clip: true
+                implicitHeight: secretHeading.implicitHeight
 
-                Row {
-                    id: headerRow
+                ColumnLabel {
+                    id: secretHeading
 
-                    x: view.inset - rowList.contentX
+                    objectName: "secretHeading"
+                    x: view.inset + 32
+                    width: 300
+                    text: "SECRET"
+                }
+                Item {
+                    x: view.inset + view.namesWidth
+                    width: rowList.width - 2 * view.inset - view.namesWidth
+                    height: parent.height
+                    clip: true
 
-                    Item {
-                        width: 32
-                        height: 1
-                    }
-                    ColumnLabel {
-                        width: 300
-                        text: "SECRET"
-                    }
-                    Repeater {
-                        model: view.viewModel.columns
+                    Row {
+                        x: -rowList.contentX
 
-                        ColumnLabel {
-                            id: heading
+                        Repeater {
+                            model: view.viewModel.columns
 
-                            required property string modelData
+                            ColumnLabel {
+                                id: heading
 
-                            objectName: "heading:" + modelData
-                            width: view.cellWidth
-                            // A gap between neighbours; names that differ only at their end
-                            // (kv-payments-dev, -prod) stay told apart.
-                            leftPadding: 4
-                            rightPadding: 4
-                            horizontalAlignment: Text.AlignHCenter
-                            elide: Text.ElideMiddle
-                            text: modelData
-                            ToolTip.visible: headingHover.hovered
-                            ToolTip.text: modelData
-                            ToolTip.delay: 600
+                                required property string modelData
 
-                            HoverHandler {
-                                id: headingHover
+                                objectName: "heading:" + modelData
+                                width: view.cellWidth
+                                // A gap between neighbours; names that differ only at their end
+                                // (kv-payments-dev, -prod) stay told apart.
+                                leftPadding: 4
+                                rightPadding: 4
+                                horizontalAlignment: Text.AlignHCenter
+                                elide: Text.ElideMiddle
+                                text: modelData
+                                ToolTip.visible: headingHover.hovered
+                                ToolTip.text: modelData
+                                ToolTip.delay: 600
+
+                                HoverHandler {
+                                    id: headingHover
+                                }
                             }
                         }
                     }
                 }
             }
 
-            // The rows, or the busy note while a comparison or a copy runs.
+            // The rows, or the busy note while a comparison or a copy runs. The list scrolls
+            // sideways through the vaults' columns while each row keeps its tick and name in
+            // place; the sideways bar sits in a strip of its own under the rows.
             Item {
+                id: rowsArea
+
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
@@ -254,6 +262,7 @@ Item {
 
                     objectName: "compareRows"
                     anchors.fill: parent
+                    anchors.bottomMargin: sideways.visible ? sideways.height : 0
                     visible: !view.viewModel.isBusy
                     clip: true
                     model: view.viewModel.rows
@@ -265,12 +274,23 @@ Item {
                     // filter keystroke makes or reuses only the rows of its frame.
                     cacheBuffer: 0
                     ScrollBar.vertical: ScrollBar {}
-                    ScrollBar.horizontal: ScrollBar {
+                    ScrollBar.horizontal: ListScrollBar {
+                        id: sideways
+
                         objectName: "compareSideways"
+                        parent: rowsArea
+                        y: rowsArea.height - height
+                        width: rowsArea.width
+                        visible: rowList.visible && rowList.contentWidth > rowList.width
                     }
 
                     delegate: CompareRowView {
-                        width: view.tableWidth
+                        // Against the content's sideways shift: the row stays over the list,
+                        // and only its cells follow the scroll.
+                        x: rowList.contentX
+                        width: rowList.width
+                        cellsWidth: view.tableWidth - 2 * view.inset - view.namesWidth
+                        cellsShift: rowList.contentX
                         columnCount: view.columnCount
                     }
                 }
