@@ -6,7 +6,7 @@ find_package(Qt6 REQUIRED COMPONENTS Qml Quick QuickControls2 DBus)
 file(GLOB tarnwick_desktop_qml CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
   "${CMAKE_CURRENT_SOURCE_DIR}/Styles/*.qml" "${CMAKE_CURRENT_SOURCE_DIR}/Views/*.qml")
 list(SORT tarnwick_desktop_qml)
-set_source_files_properties(Styles/Theme.qml Styles/Icons.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(Styles/Theme.qml Styles/Icons.qml Styles/FocusChain.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 
 set(TARNWICK_QML_IMPORT_PATH "${PROJECT_BINARY_DIR}/qml" CACHE INTERNAL "Where the build's QML modules are")
 

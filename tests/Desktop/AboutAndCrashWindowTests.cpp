@@ -88,6 +88,34 @@ TEST_F(AboutAndCrashWindowTest, TheCrashWindowCopiesMailsAndCloses)
     EXPECT_FALSE(window->isVisible());
 }
 
+// The keyboard gets out of the details box: Tab on to "Copy details", Shift+Tab back.
+TEST_F(AboutAndCrashWindowTest, TabAndShiftTabLeaveTheCrashDetails)
+{
+    auto *viewModel = new CrashViewModel(AppName, Report, false);
+    auto *window = ShowWindow(QStringLiteral("Views/CrashWindow.qml"),
+                              {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
+    ASSERT_NE(window, nullptr);
+    viewModel->setParent(window);
+    QQuickItem *details = Find(window, QStringLiteral("detailsBox"));
+    details->forceActiveFocus();
+    const std::vector<std::pair<Qt::Key, QString>> steps{
+        {Qt::Key_Tab, QStringLiteral("copyButton")},
+        {Qt::Key_Backtab, QStringLiteral("detailsBox")},
+        {Qt::Key_Backtab, QString()},
+    };
+    for (const auto &[key, focused] : steps) {
+        QTest::keyClick(window, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        Tarnwick::Testing::Pump();
+        QQuickItem *now = window->activeFocusItem();
+        ASSERT_NE(now, nullptr);
+        if (focused.isEmpty())
+            EXPECT_NE(now, details) << "Shift+Tab stays in the details box";
+        else
+            EXPECT_EQ(now->objectName(), focused);
+        EXPECT_EQ(Text(window, "detailsBox"), QString(Report).remove(QLatin1Char('\r')));
+    }
+}
+
 // The crash handling shows its report through the presenter, modal over the owner, and waits.
 TEST_F(AboutAndCrashWindowTest, ThePresenterShowsTheLastCrash)
 {

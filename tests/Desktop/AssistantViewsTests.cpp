@@ -8,7 +8,6 @@
 #include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
 #include "Tarnwick.Desktop/Views/AssistantAttach.h"
 #include "Tarnwick.Desktop/Views/AssistantDockWidth.h"
-#include "Tarnwick.Desktop/Views/OwnedWindow.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -649,41 +648,6 @@ TEST_F(AssistantViewsTest, PastedAndDroppedImagesAttachThroughThePanel)
     QTest::keyClick(picker, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return vm->Attached().Count() == 4; }));
     EXPECT_EQ(vm->Error(), std::nullopt);
-}
-
-TEST(OwnedWindow, PlacedOverItsOwnerAndWholeOnTheScreen)
-{
-    const QMargins frame(1, 22, 1, 1);
-    const QRect wide(0, 0, 1920, 1200);
-    const QRect small(0, 0, 1024, 700);
-    struct Case
-    {
-        const char *what;
-        QSize size;
-        QRect owner;
-        QRect screen;
-        bool shrink;
-        QRect expected;
-    };
-    for (const Case &c : std::vector<Case>{
-             {"centred on its owner", {520, 720}, {200, 100, 1280, 900}, wide, true, {580, 200, 520, 720}},
-             {"shorter on a 700 high screen", {520, 720}, {0, 0, 1024, 700}, small, true, {252, 22, 520, 677}},
-             {"an owner at the screen's corner",
-              {520, 400},
-              {1700, 1000, 400, 300},
-              wide,
-              false,
-              {1399, 799, 520, 400}},
-             {"an owner partly off the screen", {600, 400}, {-300, -50, 700, 500}, wide, false, {1, 22, 600, 400}},
-             {"too large, kept whole but its title bar on the screen",
-              {1100, 720},
-              {0, 0, 1024, 700},
-              small,
-              false,
-              {1, 22, 1100, 720}},
-         }) {
-        EXPECT_EQ(Desktop::OwnedWindow::Placed(c.size, c.owner, frame, c.screen, c.shrink), c.expected) << c.what;
-    }
 }
 
 TEST_F(AssistantViewsTest, PoppingOutAndDockingBack)

@@ -35,4 +35,54 @@ TEST(WindowPlacementTest, TheFirstGeometryKeepsTheFrameInsideTheAvailableArea)
     }
 }
 
+// A window that belongs to another opens over its owner's centre, whole on the screen: at its own
+// size where that fits, else as large as the screen's available area but never below its
+// minimum, its title bar on the screen.
+TEST(WindowPlacementTest, AnOwnedWindowKeepsItsSizeWhereItFitsAndOtherwiseTakesTheArea)
+{
+    const QMargins frame(1, 22, 1, 1);
+    const QRect wide(0, 0, 1920, 1200);
+    const QRect small(0, 0, 1024, 700);
+    const QSize popOut(520, 720), popOutMinimum(320, 400);
+    const QSize history(1100, 600), historyMinimum(760, 360);
+    struct Case
+    {
+        const char *what;
+        QSize size;
+        QSize minimum;
+        QRect owner;
+        QRect area;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"centred on its owner", popOut, popOutMinimum, {200, 100, 1280, 900}, wide, {580, 200, 520, 720}},
+        {"shorter on a 700 high screen", popOut, popOutMinimum, {0, 0, 1024, 700}, small, {252, 22, 520, 677}},
+        {"an owner at the screen's corner",
+         {520, 400},
+         popOutMinimum,
+         {1700, 1000, 400, 300},
+         wide,
+         {1399, 799, 520, 400}},
+        {"an owner partly off the screen", {600, 400}, popOutMinimum, {-300, -50, 700, 500}, wide, {1, 22, 600, 400}},
+        {"too wide: as wide as the screen, its own height",
+         history,
+         historyMinimum,
+         {0, 0, 1024, 700},
+         small,
+         {1, 60, 1022, 600}},
+        {"a screen narrower than its minimum: the minimum, the title bar on the screen",
+         history,
+         historyMinimum,
+         {0, 0, 700, 400},
+         QRect(0, 0, 700, 400),
+         {1, 22, 760, 377}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = WindowPlacement::Placed(c.size, c.minimum, c.owner, frame, c.area);
+        EXPECT_EQ(placed, c.expected) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                      << placed.height();
+    }
+}
+
 } // namespace

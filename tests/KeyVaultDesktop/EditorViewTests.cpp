@@ -166,6 +166,35 @@ TEST_F(EditorViewTest, EditFocusesTheMultiLineBoxWhereReturnIsANewLineCtrlEnterS
     EXPECT_EQ(vault->Count("set"), 1);
 }
 
+// A value has no use for a tab: Tab leaves the box for Save and Shift+Tab comes back, and
+// neither types into the value.
+TEST_F(EditorViewTest, TabAndShiftTabLeaveTheMultiLineBoxWithoutTypingATab)
+{
+    QQuickWindow *window = ShowEditor();
+    ASSERT_NE(window, nullptr);
+    SecretRowViewModel *db = RowOf(*editor, "db-password");
+    Click(InRow(window, "db-password", "editButton"));
+    ASSERT_TRUE(WaitUntil([&] { return db->IsEditing(); }));
+    auto *box = InRow(window, "db-password", "editBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return box->hasActiveFocus(); }));
+
+    const std::vector<std::pair<Qt::Key, QString>> steps{
+        {Qt::Key_Tab, QStringLiteral("saveButton")},
+        {Qt::Key_Backtab, QStringLiteral("editBox")},
+        {Qt::Key_Backtab, QString()},
+    };
+    for (const auto &[key, focused] : steps) {
+        KeyWith(window, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_NE(Focused(window), nullptr);
+        if (focused.isEmpty())
+            EXPECT_NE(Focused(window), box) << "Shift+Tab stays in the box";
+        else
+            EXPECT_EQ(Focused(window)->objectName(), focused);
+        EXPECT_EQ(db->EditText(), "line one");
+    }
+}
+
 TEST_F(EditorViewTest, ReplaceFromTheFlyoutFocusesTheEmptyMaskedBoxWhereEnterSaves)
 {
     QQuickWindow *window = ShowEditor();

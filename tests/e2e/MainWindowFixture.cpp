@@ -201,7 +201,7 @@ QString MainWindowTest::ScreenshotFolder()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../screenshots"));
 }
 
-void MainWindowTest::SaveScreenshots(const QString &name, const std::function<void()> &prepare)
+void MainWindowTest::SaveScreenshots(const QString &name, const std::function<void()> &prepare, QQuickWindow *window)
 {
     QDir().mkpath(ScreenshotFolder());
     auto &settings = app->Settings();
@@ -217,7 +217,7 @@ void MainWindowTest::SaveScreenshots(const QString &name, const std::function<vo
         WaitSettled();
         if (prepare)
             prepare();
-        const QImage picture = Window()->grabWindow();
+        const QImage picture = (window ? window : Window())->grabWindow();
         ASSERT_FALSE(picture.isNull());
         const QString file =
             name + (theme == Desktop::ThemeChoice::Dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));

@@ -61,9 +61,10 @@ protected:
     // The vault lines as the list shows them, "name | description".
     QStringList Lines() const;
 
-    // <name>-light.png and <name>-dark.png of the main window, themed through the settings;
-    // `prepare` runs before each picture, once the reload set off by the theme has ended.
-    void SaveScreenshots(const QString &name, const std::function<void()> &prepare = {});
+    // <name>-light.png and <name>-dark.png of the main window (or of `window`), themed through the
+    // settings; `prepare` runs before each picture, once the reload set off by the theme has ended.
+    void SaveScreenshots(const QString &name, const std::function<void()> &prepare = {},
+                         QQuickWindow *window = nullptr);
     // Waits until a reload set off by a saved setting has ended.
     void WaitSettled();
     // Writes the rules file into the data folder and names it in the settings; answers its path.

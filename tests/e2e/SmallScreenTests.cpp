@@ -5,6 +5,7 @@
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/SecretRowViewModel.h"
 
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
@@ -19,6 +20,8 @@
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
+
+#include <functional>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
@@ -73,6 +76,48 @@ private:
     QRasterWindow m_panel;
     bool m_set = false;
 };
+
+// Buttons on show that a user does not see whole: past the window's edges, or cut by a part
+// that clips them (a list shows its rows only inside itself). Rows below a list's fold are
+// reached by scrolling, so there only the width counts.
+void CollectCutButtons(const QQuickItem *item, QStringList &cut)
+{
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return;
+    if (item->inherits("QQuickAbstractButton")) {
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QRectF room(0, 0, item->window()->width(), item->window()->height());
+        bool scrolled = false;
+        for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+            scrolled = scrolled || up->inherits("QQuickFlickable");
+            if (up->clip())
+                room &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+        }
+        const bool across = box.left() < room.left() - 0.5 || box.right() > room.right() + 0.5;
+        const bool down = !scrolled && (box.top() < room.top() - 0.5 || box.bottom() > room.bottom() + 0.5);
+        if (across || down) {
+            cut << QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 in %7,%8 %9x%10")
+                       .arg(item->objectName(), item->property("text").toString())
+                       .arg(box.left())
+                       .arg(box.top())
+                       .arg(box.width())
+                       .arg(box.height())
+                       .arg(room.left())
+                       .arg(room.top())
+                       .arg(room.width())
+                       .arg(room.height());
+        }
+    }
+    for (const QQuickItem *child : item->childItems())
+        CollectCutButtons(child, cut);
+}
+
+QStringList CutButtons(QQuickWindow *window)
+{
+    QStringList cut;
+    CollectCutButtons(window->contentItem(), cut);
+    return cut;
+}
 
 class SmallScreenTest : public MainWindowTest
 {
@@ -340,6 +385,71 @@ TEST_F(SmallScreenTest, TheEditorInTheSmallestWindowKeepsAShownValueReadableOnDe
     QQuickItem *name = InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("rowNameCell"));
     EXPECT_GE(shown->mapToScene(QPointF(0, 0)).y(), name->mapToScene(QPointF(0, name->height())).y());
     SaveScreenshots(QStringLiteral("editor-smallest"));
+}
+
+// On a screen whose available area is 1024 by 700 the windows that the editor opens fit inside
+// it, frame and all, their own size where it fits and the screen's otherwise, with every button
+// whole; the history window keeps "Roll back" whole at its smallest width too.
+TEST_F(SmallScreenTest, TheEditorsWindowsFitASmallScreenOnDesktop)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "the available area is the window manager's";
+    ReservedEdges edges(QSize(1024, 700));
+    ASSERT_TRUE(edges.IsSet());
+    Start();
+    azure->vaults[0]->AddSecret("secret-3", "a newer value");
+    azure->vaults[0]->Delete("secret-12");
+    SignInThroughThePanel();
+    Click(Find(QStringLiteral("vault:kv-payments-prod")));
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
+    const QRect available = Window()->screen()->availableGeometry();
+
+    struct Opening
+    {
+        QString title;
+        std::function<void()> open;
+        // The window's content is in once this holds.
+        QString shown;
+    };
+    const std::vector<Opening> openings{
+        {QStringLiteral("History: secret-3"),
+         [&] { EditorRow(QStringLiteral("secret-3"))->ShowHistoryCommand()->Execute(); },
+         QStringLiteral("rollBackButton")},
+        {QStringLiteral("Deleted secrets: kv-payments-prod"), [&] { app->Main().ShowDeletedCommand()->Execute(); },
+         QStringLiteral("recoverButton")},
+        {QStringLiteral("Recent changes: kv-payments-prod"), [&] { app->Main().ShowChangesCommand()->Execute(); },
+         QStringLiteral("historyLink")},
+        {QStringLiteral("Copy to other vaults"),
+         [&] { EditorRow(QStringLiteral("secret-3"))->CopyToVaultsCommand()->Execute(); },
+         QStringLiteral("targetCheck")},
+    };
+    for (const Opening &opening : openings) {
+        SCOPED_TRACE(opening.title.toStdString());
+        opening.open();
+        QQuickWindow *window = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (window = Showing(opening.title)) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(WaitUntil([&] { return ShownIn(window, opening.shown) != nullptr; }));
+        EXPECT_TRUE(WaitUntil([&] {
+            return window->frameGeometry() != window->geometry() && available.contains(window->frameGeometry());
+        })) << window->frameGeometry().x()
+            << "," << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
+            << window->frameGeometry().height();
+        EXPECT_TRUE(WaitUntil([&] { return CutButtons(window).isEmpty(); }))
+            << CutButtons(window).join(QStringLiteral("\n")).toStdString();
+        QString name = opening.title.section(QLatin1Char(':'), 0, 0).toLower();
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        SaveScreenshots(QStringLiteral("small-screen-") + name, {}, window);
+        if (opening.title.startsWith(QLatin1String("History"))) {
+            window->resize(window->minimumWidth(), window->height());
+            ASSERT_TRUE(WaitUntil([&] { return window->contentItem()->width() == window->minimumWidth(); }));
+            EXPECT_TRUE(WaitUntil([&] { return CutButtons(window).isEmpty(); }))
+                << CutButtons(window).join(QStringLiteral("\n")).toStdString();
+            SaveScreenshots(QStringLiteral("small-screen-history-760"), {}, window);
+        }
+        window->close();
+        ASSERT_TRUE(WaitUntil([&] { return Showing(opening.title) == nullptr; }));
+    }
 }
 
 // "Check for updates..." asks the address the application was given: the harness's loopback fake.

@@ -44,7 +44,7 @@ Item {
         frame.visible = false;
         dock.implicitWidth = 0;
         // Kept above the main window, as its other windows are, and whole on a small screen.
-        OwnedWindow.own(window, host, true);
+        OwnedWindow.own(window, host);
         window.show();
     }
 

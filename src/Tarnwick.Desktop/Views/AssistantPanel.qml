@@ -282,15 +282,11 @@ Pane {
                             visible: question.length === 0 && question.preeditText.length === 0
                         }
                         Keys.onPressed: event => {
-                            const command = (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0;
                             // Tab moves on, as in every other box, so Ask is in reach of the keyboard.
-                            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-                                const back = event.key === Qt.Key_Backtab;
-                                const next = question.nextItemInFocusChain(!back);
-                                if (next)
-                                    next.forceActiveFocus(back ? Qt.BacktabFocusReason : Qt.TabFocusReason);
-                                event.accepted = true;
-                            } else if (command && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+                            if (FocusChain.moveOnTab(question, event))
+                                return;
+                            const command = (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0;
+                            if (command && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
                                 event.accepted = true;
                                 if (panel.assistant && panel.assistant.sendCommand.canExecute)
                                     panel.assistant.sendCommand.execute();

@@ -1,6 +1,7 @@
 #include "WindowPresenter.h"
 
 #include "QmlModule.h"
+#include "WindowPlacement.h"
 
 #include "Tarnwick.Desktop/ViewModels/CrashViewModel.h"
 #include "Tarnwick.Desktop/ViewModels/SettingsViewModel.h"
@@ -39,6 +40,8 @@ QCoro::Task<QVariant> WindowPresenter::ShowModalAsync(QQuickWindow *window, QWin
 {
     QPointer<QQuickWindow> shown(window);
     shown->setTransientParent(owner);
+    if (owner)
+        WindowPlacement::PlaceOver(*shown, *owner);
     shown->setModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     shown->show();
     // The dialog takes the keyboard, so its Enter and Escape work at once.

@@ -7,6 +7,7 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RecentChangesViewModel.h"
 
 #include "Tarnwick.Desktop/Views/OwnedWindow.h"
+#include "Tarnwick.Desktop/Views/WindowPlacement.h"
 
 #include "Tarnwick.Core/Async/Spawn.h"
 
@@ -67,6 +68,7 @@ QCoro::Task<void> KeyVaultWindows::ShowModalAsync(QString file, QObject *viewMod
         co_return;
     QPointer<QQuickWindow> window(m_factory(file, viewModel));
     window->setTransientParent(owner);
+    Tarnwick::Desktop::WindowPlacement::PlaceOver(*window, *owner);
     window->setModality(Qt::WindowModal);
     window->show();
     while (window && window->isVisible())

@@ -11,8 +11,11 @@ TarnwickWindow {
 
     required property HistoryViewModel viewModel
 
-    // The row layout's columns, shared by the header and every row.
-    readonly property var columnWidths: [320, 130, 72, -1, 220, 140]
+    // The row layout's columns, shared by the header and every row. Below the full width the
+    // version and who columns give way down to their least widths, so that the buttons stay
+    // whole in the smallest window.
+    readonly property var columnWidths: [320, 130, 72, -1, 220, 150]
+    readonly property var leastWidths: [120, 130, 72, 80, 80, 150]
 
     title: viewModel.title
     width: 1100
@@ -78,6 +81,9 @@ TarnwickWindow {
 
         columns: [
             ColumnLabel {
+                Layout.fillWidth: true
+                Layout.minimumWidth: window.leastWidths[0]
+                Layout.maximumWidth: window.columnWidths[0]
                 Layout.preferredWidth: window.columnWidths[0]
                 text: "VERSION"
             },
@@ -91,9 +97,14 @@ TarnwickWindow {
             },
             ColumnLabel {
                 Layout.fillWidth: true
+                Layout.minimumWidth: window.leastWidths[3]
+                Layout.preferredWidth: window.leastWidths[3]
                 text: "VALUE"
             },
             ColumnLabel {
+                Layout.fillWidth: true
+                Layout.minimumWidth: window.leastWidths[4]
+                Layout.maximumWidth: window.columnWidths[4]
                 Layout.preferredWidth: window.columnWidths[4]
                 text: "WHO"
             },
@@ -141,13 +152,18 @@ TarnwickWindow {
                     spacing: 12
 
                     Row {
+                        id: versionCell
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 120
+                        Layout.maximumWidth: 320
                         Layout.preferredWidth: 320
                         Layout.alignment: Qt.AlignTop
                         Layout.topMargin: 4
                         spacing: 8
                         ValueLabel {
                             id: versionText
-                            width: Math.min(implicitWidth, 250)
+                            width: Math.min(implicitWidth, 250,
+                                            versionCell.width - (currentTag.visible ? currentTag.width + versionCell.spacing : 0))
                             font.pixelSize: 12
                             elide: Text.ElideRight
                             text: rowView.row.version
@@ -158,6 +174,7 @@ TarnwickWindow {
                             }
                         }
                         Tag {
+                            id: currentTag
                             objectName: "currentTag"
                             visible: rowView.row.isCurrent
                             text: "current"
@@ -178,6 +195,8 @@ TarnwickWindow {
                     }
                     RowLayout {
                         Layout.fillWidth: true
+                        Layout.minimumWidth: 80
+                        Layout.preferredWidth: 80
                         Layout.alignment: Qt.AlignTop
                         Layout.topMargin: 4
                         spacing: 10
@@ -214,6 +233,9 @@ TarnwickWindow {
                     }
                     Label {
                         textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 80
+                        Layout.maximumWidth: 220
                         Layout.preferredWidth: 220
                         Layout.alignment: Qt.AlignTop
                         Layout.topMargin: 4
@@ -226,7 +248,7 @@ TarnwickWindow {
                         }
                     }
                     Row {
-                        Layout.preferredWidth: 140
+                        Layout.preferredWidth: 150
                         Layout.alignment: Qt.AlignTop
                         spacing: 6
                         SmallButton {

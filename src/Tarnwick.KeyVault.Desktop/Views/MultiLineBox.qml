@@ -3,9 +3,10 @@ import QtQuick.Controls
 import Tarnwick.Desktop
 import Tarnwick.KeyVault.Desktop
 
-// The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels. It scrolls
-// past its greatest height and keeps the caret in view, so a long value (a PEM block) can be
-// read and edited whole.
+// The multi-line box: Return is a new line, Ctrl+Enter saves, Escape cancels, and Tab and
+// Shift+Tab move the focus on and back instead of typing a tab into the value. It scrolls past
+// its greatest height and keeps the caret in view, so a long value (a PEM block) can be read and
+// edited whole.
 ScrollView {
     id: scroller
     property SecretRowViewModel row: null
@@ -42,6 +43,8 @@ ScrollView {
             }
         }
         Keys.onPressed: function (event) {
+            if (FocusChain.moveOnTab(area, event))
+                return;
             const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
             if (enter && (event.modifiers & Qt.ControlModifier)) {
                 areaSave.restart();
