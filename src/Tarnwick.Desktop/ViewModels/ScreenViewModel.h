@@ -14,12 +14,14 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace Tarnwick::Desktop {
 
+class AccountViewModel;
 class ScreenViewModel;
 
 // What a load's fetch may ask between its steps: whether the load still matters. A fetch of more
@@ -90,6 +92,15 @@ protected:
     // Voids every load under way, which then applies nothing and leaves busy alone: the caller
     // sets it. Answers the new generation.
     int SupersedeLoads() { return m_generation.Next(); }
+
+    // Another account may sign in next: every load under way applies nothing, work of the screen
+    // started before (a copy, a roll back) shows nothing of its end, and the error, the status and
+    // the busy flag go. The screen forgets its own rows and texts besides.
+    void ClearScreen();
+    // Moves on at every clear: work that finds it moved since it started belongs to what is gone.
+    int ClearCount() const { return m_clears; }
+    // Runs `clear` whenever the account signs out, for as long as this screen lives.
+    void ClearWhenSignedOut(const AccountViewModel &account, std::function<void()> clear);
     // The generation of the newest load (or clear).
     int LoadGenerationValue() const { return m_generation.Value(); }
 
@@ -145,6 +156,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_status;
     LoadGeneration m_generation;
+    int m_clears = 0;
 };
 
 } // namespace Tarnwick::Desktop

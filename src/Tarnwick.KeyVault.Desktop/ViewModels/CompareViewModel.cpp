@@ -345,12 +345,9 @@ void CompareViewModel::ClearTicks()
 
 void CompareViewModel::Clear()
 {
-    SupersedeLoads();
+    ClearScreen();
     ApplyResult(Result{}, {});
     SetSummary(std::nullopt);
-    SetStatus(std::nullopt);
-    SetError(std::nullopt);
-    SetIsBusy(false);
 }
 
 void CompareViewModel::OnCompareValuesChanged(bool)

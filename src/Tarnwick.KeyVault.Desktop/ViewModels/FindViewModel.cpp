@@ -192,15 +192,12 @@ void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, 
 
 void FindViewModel::Clear()
 {
-    SupersedeLoads();
+    ClearScreen();
     m_retiredRows.Retire(m_results->Rows());
     m_results->Reset({});
     SetProperty(m_summary, std::optional<QString>(), &FindViewModel::summaryChanged);
     SetProperty(m_problems, std::optional<QString>(), &FindViewModel::problemsChanged);
     SetProperty(m_problemsDetail, std::optional<QString>(), &FindViewModel::problemsDetailChanged);
-    SetStatus(std::nullopt);
-    SetError(std::nullopt);
-    SetIsBusy(false);
 }
 
 void FindViewModel::Open(FindRowViewModel *row)
@@ -217,10 +214,18 @@ QCoro::Task<void> FindViewModel::CopyValueAsync(FindRowViewModel *row)
     const QString name = row->SecretName();
     const Vault::VaultInfo vault = row->Vault();
     SetError(std::nullopt);
+    // Cleared meanwhile (signed out): the value is the last account's, and the copy's end is no
+    // longer anybody's to see.
+    const int clears = ClearCount();
+    const auto cleared = [&self, clears] { return self && self->ClearCount() != clears; };
     KeyVaultServices &services = m_services;
     try {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
         Vault::RevealedSecret revealed = co_await service->GetSecretValueAsync(vault.VaultUri, name);
+        if (cleared()) {
+            Vault::WipeText(revealed.Value);
+            co_return;
+        }
         bool keptOut = false;
         try {
             keptOut = services.Clipboard()(revealed.Value);
@@ -234,9 +239,9 @@ QCoro::Task<void> FindViewModel::CopyValueAsync(FindRowViewModel *row)
                             (keptOut ? QStringLiteral(". It is kept out of clipboard history.")
                                      : QStringLiteral(". Clear the clipboard when you are done.")));
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self)
-            self->SetError(QStringLiteral("Could not copy ") + name + QStringLiteral(": ") + ErrorText::Short(failure));
+        const QString text = ErrorText::Short(std::current_exception());
+        if (self && !cleared())
+            self->SetError(QStringLiteral("Could not copy ") + name + QStringLiteral(": ") + text);
     }
 }
 

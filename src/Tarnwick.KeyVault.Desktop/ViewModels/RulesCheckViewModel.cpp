@@ -103,12 +103,10 @@ QCoro::Task<void> RulesCheckViewModel::CheckAsync()
 
 void RulesCheckViewModel::Clear()
 {
-    SupersedeLoads();
+    ClearScreen();
     m_retiredRows.Retire(m_problems->Rows());
     m_problems->Reset({});
     SetProperty(m_summary, std::optional<QString>(), &RulesCheckViewModel::summaryChanged);
-    SetError(std::nullopt);
-    SetIsBusy(false);
 }
 
 void RulesCheckViewModel::Apply(const Vault::RuleCheckReport &report, const std::vector<Vault::VaultInfo> &ticked)
