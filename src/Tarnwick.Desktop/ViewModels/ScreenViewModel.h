@@ -110,6 +110,10 @@ protected:
     // `apply`, a failure (of the fetch or of `apply`) to `error`, and busy ends. A cancellation
     // ends silently. Never fails; answers whether `apply` ran to its end.
     //
+    // `apply` takes the result, or the result and the load's ticket. An `apply` that answers a
+    // task is awaited: one that makes its rows over several turns asks the ticket between them,
+    // and ends a load superseded meanwhile with `ThrowIfSuperseded`, as a fetch does.
+    //
     // The fetch runs inside this load, after this screen may have gone: it keeps what it needs
     // by value (the services hub outlives every screen). `apply` runs only while the screen lives.
     template<typename Fetch, typename Apply>
@@ -124,16 +128,12 @@ protected:
         try {
             if constexpr (std::is_invocable_v<Fetch &, const LoadTicket &>) {
                 auto result = co_await fetch(ticket);
-                if (ticket.IsCurrent()) {
-                    apply(std::move(result));
-                    applied = true;
-                }
+                QCoro::Task<bool> applying = ApplyIfCurrent(apply, std::move(result), ticket);
+                applied = co_await std::move(applying);
             } else {
                 auto result = co_await fetch();
-                if (ticket.IsCurrent()) {
-                    apply(std::move(result));
-                    applied = true;
-                }
+                QCoro::Task<bool> applying = ApplyIfCurrent(apply, std::move(result), ticket);
+                applied = co_await std::move(applying);
             }
         } catch (const Core::OperationCanceled &) {
         } catch (...) {
@@ -149,6 +149,27 @@ protected:
     }
 
 private:
+    // Hands a load's result to `apply` while the load is current; answers whether it did. `apply`
+    // lives in the load's frame, which awaits this.
+    template<typename Apply, typename Result>
+    static QCoro::Task<bool> ApplyIfCurrent(Apply &apply, Result result, LoadTicket ticket)
+    {
+        if (!ticket.IsCurrent())
+            co_return false;
+        if constexpr (std::is_invocable_v<Apply &, Result &&, const LoadTicket &>) {
+            using Answer = std::invoke_result_t<Apply &, Result &&, const LoadTicket &>;
+            if constexpr (std::is_void_v<Answer>) {
+                apply(std::move(result), ticket);
+            } else {
+                Answer applying = apply(std::move(result), ticket);
+                co_await std::move(applying);
+            }
+        } else {
+            apply(std::move(result));
+        }
+        co_return true;
+    }
+
     QVariant ErrorValue() const { return NullableText(m_error); }
     QVariant StatusValue() const { return NullableText(m_status); }
 
