@@ -140,6 +140,39 @@ TEST(ScreenLoadTest, AFetchOfTwoStepsStopsAfterTheFirstOnceSuperseded)
     EXPECT_EQ(screen.Error(), std::nullopt);
 }
 
+// An apply may take the load's ticket and make its rows over several turns: superseded meanwhile,
+// it ends silently and leaves the screen to the newer load.
+TEST(ScreenLoadTest, AnApplyThatAwaitsEndsSilentlyOnceSuperseded)
+{
+    NumberScreen screen;
+    auto gate = std::make_shared<CompletionEvent>();
+    std::optional<LoadTicket> given;
+    auto fetch = []() -> QCoro::Task<int> { co_return 1; };
+    auto apply = [&screen, &given, gate](int value, const LoadTicket &ticket) -> QCoro::Task<void> {
+        given = ticket;
+        co_await gate->WaitAsync({});
+        ticket.ThrowIfSuperseded();
+        screen.applied.push_back(value);
+    };
+    QCoro::Task<bool> first = screen.Load(fetch, apply);
+    ASSERT_TRUE(given && given->IsCurrent());
+    EXPECT_TRUE(screen.IsBusy());
+    QCoro::Task<bool> second = screen.LoadAsync([] { return 2; });
+    EXPECT_FALSE(given->IsCurrent());
+    gate->Set();
+    EXPECT_FALSE(Await(std::move(first)));
+    EXPECT_TRUE(Await(std::move(second)));
+    EXPECT_EQ(screen.applied, std::vector<int>{2});
+    EXPECT_EQ(screen.Error(), std::nullopt);
+    EXPECT_FALSE(screen.IsBusy());
+
+    // Left alone, it lands and ends busy.
+    QCoro::Task<bool> third = screen.Load(fetch, apply);
+    EXPECT_TRUE(Await(std::move(third)));
+    EXPECT_EQ(screen.applied, std::vector<int>({2, 1}));
+    EXPECT_FALSE(screen.IsBusy());
+}
+
 } // namespace
 
 } // namespace Tarnwick::Testing

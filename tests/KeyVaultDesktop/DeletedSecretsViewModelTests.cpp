@@ -7,6 +7,7 @@
 #include "Tarnwick.Core/Errors.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 
 namespace Tarnwick::Testing {
 
@@ -185,6 +186,51 @@ TEST_F(DeletedSecretsTest, RecoverAsksThenRemovesTheRowAndTellsTheEditor)
             EXPECT_EQ(vault->calls.back().operation, "recover");
             EXPECT_EQ(vault->calls.back().name, "beta");
         }
+    }
+}
+
+// Another account may sign in: the window forgets the rows and the count, and a load or a
+// recovery under way shows nothing of its end, be it an answer or a failure.
+TEST_F(DeletedSecretsTest, SigningOutForgetsTheRowsAndWorkUnderWay)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the recovery fails" : "the recovery succeeds");
+        signIn.account = Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+        Await(account->RefreshAsync());
+        callbacks = 0;
+        auto model = Make();
+        List({Deleted("alpha"), Deleted("beta")});
+        Await(model->LoadAsync());
+        ASSERT_TRUE(model->Status());
+
+        const int held = vault->HeldCount();
+        vault->hold = true;
+        List({Deleted("alpha"), Deleted("beta"), Deleted("gamma")});
+        Core::Async::spawn(model->RefreshAsync());
+        if (fails)
+            vault->recovers.push_back(
+                []() -> std::vector<SecretRecoverResult> { throw Core::Error(QStringLiteral("Forbidden.")); });
+        else
+            Recover(SecretRecoverOutcome::Recovered);
+        dialogs.answers = {true};
+        QPointer<DeletedSecretRowViewModel> beta(model->Secrets()[1]);
+        beta->RecoverCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 2; }));
+
+        Await(account->SignOutAsync());
+        EXPECT_TRUE(model->Secrets().empty());
+        EXPECT_EQ(model->Status(), std::nullopt);
+        EXPECT_FALSE(model->IsLoading());
+
+        vault->hold = false;
+        vault->ReleaseAll();
+        ASSERT_TRUE(WaitUntil([&] { return !model->IsLoading() && !beta->RecoverCommand()->IsRunning(); }));
+        Pump();
+        EXPECT_TRUE(model->Secrets().empty());
+        EXPECT_EQ(model->Status(), std::nullopt);
+        EXPECT_EQ(model->Error(), std::nullopt);
+        EXPECT_FALSE(model->IsLoading());
+        EXPECT_EQ(callbacks, 0);
     }
 }
 

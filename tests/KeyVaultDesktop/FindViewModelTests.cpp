@@ -8,6 +8,7 @@
 #include "Tarnwick.Core/Errors.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace Tarnwick::Testing {
@@ -336,6 +337,41 @@ TEST_F(FindTest, ClearForgetsTheMatchesAndASearchUnderWayAppliesNothing)
     EXPECT_EQ(model->Text(), "Api");
     EXPECT_EQ(model->findChildren<FindRowViewModel *>().size(), 1)
         << "only the cleared row, which the list may still lay out";
+}
+
+// Signed out while a copy reads the value: the copy ends without a word and leaves the
+// clipboard alone, whether the read succeeds or fails.
+TEST_F(FindTest, ACopyThatEndsAfterAClearShowsNothingAndCopiesNothing)
+{
+    Answer({Match("kv-a", "Api")});
+    Await(model->SearchAsync());
+    for (const bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails ? "read fails" : "read succeeds");
+        if (model->Results().empty()) {
+            Answer({Match("kv-a", "Api")});
+            Await(model->SearchAsync());
+        }
+        QPointer<FindRowViewModel> row(model->Results()[0]);
+        if (readFails)
+            vault->values.push_back(
+                []() -> Vault::RevealedSecret { throw Core::Error(QStringLiteral("Api is disabled.")); });
+        else
+            vault->values.push_back([] {
+                return Vault::RevealedSecret{QStringLiteral("Api"), QStringLiteral("s3cret"), {}, {}};
+            });
+        const int held = vault->HeldCount();
+        vault->hold = true;
+        row->CopyValueCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 1; }));
+        model->Clear();
+        vault->hold = false;
+        vault->ReleaseAll();
+        ASSERT_TRUE(WaitUntil([&] { return !row || !row->IsCopying(); }));
+        Pump();
+        EXPECT_EQ(model->Status(), std::nullopt);
+        EXPECT_EQ(model->Error(), std::nullopt);
+        EXPECT_TRUE(clipboard.empty());
+    }
 }
 
 TEST_F(FindTest, OpenAndHistoryGoToThatVaultAndSecret)

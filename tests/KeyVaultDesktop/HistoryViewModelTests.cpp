@@ -7,6 +7,7 @@
 #include "Tarnwick.Core/Errors.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 
 namespace Tarnwick::Testing {
 
@@ -262,6 +263,69 @@ TEST_F(HistoryTest, ShownValuesAreForgottenOnHidingReloadAndClose)
     Await(model->Versions()[0]->ToggleValueCommand()->ExecuteAsync());
     services->HideValues();
     EXPECT_TRUE(model->Versions()[0]->IsShown());
+}
+
+// Another account may sign in: the window forgets the versions and the value on show, and a
+// load, a read or a roll back under way shows nothing of its end, be it an answer or a failure.
+TEST_F(HistoryTest, SigningOutForgetsTheVersionsAndWorkUnderWay)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the work under way fails" : "the work under way succeeds");
+        signIn.account = Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+        Await(account->RefreshAsync());
+        callbacks = 0;
+        auto model = Make();
+        History({}, QStringLiteral("Who comes from the audit logs."));
+        model->SetShowWho(true);
+        ASSERT_TRUE(WaitUntil([&] { return !model->IsLoading(); }));
+        VersionValue(ValueState::Present, QStringLiteral("one"));
+        Await(model->Versions()[0]->ToggleValueCommand()->ExecuteAsync());
+        QPointer<VersionRowViewModel> shown(model->Versions()[0]);
+        ASSERT_TRUE(shown->IsShown());
+
+        const int held = vault->HeldCount();
+        vault->hold = true;
+        History();
+        Core::Async::spawn(model->RefreshAsync());
+        if (fails) {
+            vault->versionValues.push_back(
+                []() -> std::vector<SecretVersionValue> { throw Core::Error(QStringLiteral("Forbidden.")); });
+            vault->rollbacks.push_back(
+                []() -> Vault::SecretWriteResult { throw Core::Error(QStringLiteral("Forbidden.")); });
+        } else {
+            VersionValue(ValueState::Present, QStringLiteral("two"));
+            Rollback(SecretWriteOutcome::Written);
+        }
+        QPointer<VersionRowViewModel> older(model->Versions()[2]);
+        older->ToggleValueCommand()->Execute();
+        dialogs.answers = {true};
+        older->RollBackCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 3; }));
+
+        Await(account->SignOutAsync());
+        EXPECT_TRUE(model->Versions().empty());
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown->Value(), std::nullopt);
+        EXPECT_TRUE(shown->IsHidden());
+        EXPECT_EQ(model->Note(), std::nullopt);
+        EXPECT_FALSE(model->IsLoading());
+
+        vault->hold = false;
+        vault->ReleaseAll();
+        ASSERT_TRUE(WaitUntil([&] {
+            return !model->IsLoading() && !older->ToggleValueCommand()->IsRunning() &&
+                   !older->RollBackCommand()->IsRunning();
+        }));
+        Pump();
+        EXPECT_TRUE(model->Versions().empty());
+        EXPECT_EQ(model->Note(), std::nullopt);
+        EXPECT_EQ(model->Status(), std::nullopt);
+        EXPECT_EQ(model->Error(), std::nullopt);
+        EXPECT_FALSE(model->IsLoading());
+        EXPECT_EQ(callbacks, 0);
+        for (const VersionRowViewModel *row : model->findChildren<VersionRowViewModel *>())
+            EXPECT_EQ(row->Value(), std::nullopt);
+    }
 }
 
 TEST_F(HistoryTest, RollBackAsksWritesReloadsAndTellsTheCaller)

@@ -218,6 +218,50 @@ TEST_F(ActionsTest, HistorySelectAndFailures)
     EXPECT_TRUE(main->Editor()->Filter().isEmpty());
 }
 
+// Signed out, the vault list is empty; the model must not be told that the vaults it names do not
+// exist. Asking stays possible, as the assistant's key is not the account's.
+TEST_F(ActionsTest, SignedOutEveryActionAsksForASignInAndReadsNothing)
+{
+    List({Listed("kv-a"), Listed("kv-b")});
+    UseRulesFile(R"({})");
+    main->Compare()->Choices()[0]->SetIsChecked(true);
+    main->Compare()->Choices()[1]->SetIsChecked(true);
+    Await(account->SignOutAsync());
+    ASSERT_TRUE(main->Vaults()->AllVaults().empty());
+    vault->calls.clear();
+
+    const QString signedOut =
+        QStringLiteral("The user is signed out and must sign in to Tarnwick before the vaults can be read.");
+    const std::vector<std::pair<const char *, const char *>> calls = {
+        {"list_secrets", R"({"vault":"kv-a"})"},
+        {"list_secrets", "{}"},
+        {"compare_vaults", R"({"vaults":["kv-a","kv-b"]})"},
+        {"compare_vaults", "{}"},
+        {"show_history", R"({"vault":"kv-a","secret":"Api"})"},
+        {"check_rules", "{}"},
+        {"check_rules", R"({"vaults":["kv-a"]})"},
+        {"select_secret", R"({"vault":"kv-a","secret":"Api"})"},
+    };
+    for (const auto &[name, arguments] : calls) {
+        SCOPED_TRACE(std::string(name) + " " + arguments);
+        EXPECT_EQ(Run(name, arguments), signedOut);
+    }
+    EXPECT_TRUE(vault->calls.empty());
+    EXPECT_FALSE(main->Editor());
+    EXPECT_EQ(Run("list_vaults", "{}"), QStringLiteral("There is no action called list_vaults."));
+    main->Assistant()->SetInput(QStringLiteral("What is in kv-a?"));
+    EXPECT_TRUE(main->Assistant()->AskCommand()->CanExecute());
+
+    // Signed in again, the same call reads the vault.
+    vault->vaultLists.push_back([] { return std::vector<Vault::VaultInfo>{Listed("kv-a")}; });
+    vault->finds.push_back([] { return Vault::SecretSearchResult{}; });
+    signIn.account = Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+    Await(account->RefreshAsync());
+    ASSERT_TRUE(WaitUntil([&] { return main->Vaults()->AllVaults().size() == 1 && !main->Vaults()->IsLoading(); }));
+    vault->secretLists.push_back([] { return std::vector<Vault::SecretSummary>{}; });
+    EXPECT_EQ(Run("list_secrets", R"({"vault":"kv-a"})"), QStringLiteral("kv-a has no secrets."));
+}
+
 TEST_F(ActionsTest, RulesTextIsCutAtFourThousandCharacters)
 {
     EXPECT_FALSE(KeyVaultActions::RulesText(*services));

@@ -1,5 +1,8 @@
 #include "ScreenViewModel.h"
 
+#include "AccountViewModel.h"
+#include "UiBoundary.h"
+
 namespace Tarnwick::Desktop {
 
 bool LoadTicket::IsCurrent() const
@@ -12,6 +15,25 @@ void LoadTicket::ThrowIfSuperseded() const
     // Taken for a cancellation: nothing is shown, and a superseded load may touch nothing anyway.
     if (!IsCurrent())
         throw Core::OperationCanceled();
+}
+
+void ScreenViewModel::ClearScreen()
+{
+    SupersedeLoads();
+    ++m_clears;
+    SetError(std::nullopt);
+    SetStatus(std::nullopt);
+    SetIsBusy(false);
+}
+
+void ScreenViewModel::ClearWhenSignedOut(const AccountViewModel &account, std::function<void()> clear)
+{
+    const QPointer<const AccountViewModel> source(&account);
+    GuardedConnect(&account, &ViewModelBase::propertyChanged, this,
+                   [source, clear = std::move(clear)](const QString &name) {
+                       if (name == QLatin1String("isSignedIn") && source && !source->IsSignedIn())
+                           clear();
+                   });
 }
 
 } // namespace Tarnwick::Desktop

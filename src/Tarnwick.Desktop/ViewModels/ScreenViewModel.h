@@ -14,12 +14,14 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace Tarnwick::Desktop {
 
+class AccountViewModel;
 class ScreenViewModel;
 
 // What a load's fetch may ask between its steps: whether the load still matters. A fetch of more
@@ -90,6 +92,15 @@ protected:
     // Voids every load under way, which then applies nothing and leaves busy alone: the caller
     // sets it. Answers the new generation.
     int SupersedeLoads() { return m_generation.Next(); }
+
+    // Another account may sign in next: every load under way applies nothing, work of the screen
+    // started before (a copy, a roll back) shows nothing of its end, and the error, the status and
+    // the busy flag go. The screen forgets its own rows and texts besides.
+    void ClearScreen();
+    // Moves on at every clear: work that finds it moved since it started belongs to what is gone.
+    int ClearCount() const { return m_clears; }
+    // Runs `clear` whenever the account signs out, for as long as this screen lives.
+    void ClearWhenSignedOut(const AccountViewModel &account, std::function<void()> clear);
     // The generation of the newest load (or clear).
     int LoadGenerationValue() const { return m_generation.Value(); }
 
@@ -98,6 +109,10 @@ protected:
     // lives and no newer load or clear has come since does anything land: the result goes to
     // `apply`, a failure (of the fetch or of `apply`) to `error`, and busy ends. A cancellation
     // ends silently. Never fails; answers whether `apply` ran to its end.
+    //
+    // `apply` takes the result, or the result and the load's ticket. An `apply` that answers a
+    // task is awaited: one that makes its rows over several turns asks the ticket between them,
+    // and ends a load superseded meanwhile with `ThrowIfSuperseded`, as a fetch does.
     //
     // The fetch runs inside this load, after this screen may have gone: it keeps what it needs
     // by value (the services hub outlives every screen). `apply` runs only while the screen lives.
@@ -113,16 +128,12 @@ protected:
         try {
             if constexpr (std::is_invocable_v<Fetch &, const LoadTicket &>) {
                 auto result = co_await fetch(ticket);
-                if (ticket.IsCurrent()) {
-                    apply(std::move(result));
-                    applied = true;
-                }
+                QCoro::Task<bool> applying = ApplyIfCurrent(apply, std::move(result), ticket);
+                applied = co_await std::move(applying);
             } else {
                 auto result = co_await fetch();
-                if (ticket.IsCurrent()) {
-                    apply(std::move(result));
-                    applied = true;
-                }
+                QCoro::Task<bool> applying = ApplyIfCurrent(apply, std::move(result), ticket);
+                applied = co_await std::move(applying);
             }
         } catch (const Core::OperationCanceled &) {
         } catch (...) {
@@ -138,6 +149,27 @@ protected:
     }
 
 private:
+    // Hands a load's result to `apply` while the load is current; answers whether it did. `apply`
+    // lives in the load's frame, which awaits this.
+    template<typename Apply, typename Result>
+    static QCoro::Task<bool> ApplyIfCurrent(Apply &apply, Result result, LoadTicket ticket)
+    {
+        if (!ticket.IsCurrent())
+            co_return false;
+        if constexpr (std::is_invocable_v<Apply &, Result &&, const LoadTicket &>) {
+            using Answer = std::invoke_result_t<Apply &, Result &&, const LoadTicket &>;
+            if constexpr (std::is_void_v<Answer>) {
+                apply(std::move(result), ticket);
+            } else {
+                Answer applying = apply(std::move(result), ticket);
+                co_await std::move(applying);
+            }
+        } else {
+            apply(std::move(result));
+        }
+        co_return true;
+    }
+
     QVariant ErrorValue() const { return NullableText(m_error); }
     QVariant StatusValue() const { return NullableText(m_status); }
 
@@ -145,6 +177,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_status;
     LoadGeneration m_generation;
+    int m_clears = 0;
 };
 
 } // namespace Tarnwick::Desktop

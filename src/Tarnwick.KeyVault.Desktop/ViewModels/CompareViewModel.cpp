@@ -169,41 +169,32 @@ void CompareViewModel::SyncChoices()
 
 QCoro::Task<void> CompareViewModel::CompareAsync()
 {
-    QPointer<CompareViewModel> self(this);
     std::vector<Vault::VaultInfo> vaults = m_choices->CheckedVaults();
     SetError(std::nullopt);
     if (vaults.size() < 2) {
         SetError(QStringLiteral("Tick two or more vaults to compare."));
         co_return;
     }
-    const int generation = SupersedeLoads();
     SetBusyText(QStringLiteral("Comparing..."));
-    SetIsBusy(true);
     KeyVaultServices *services = &m_services;
     const bool byValue = m_compareValues;
-    const auto current = [&self, generation] { return self && self->IsCurrentLoad(generation); };
+    auto fetch = [services, vaults, byValue]() -> QCoro::Task<VaultChecks::Comparison> {
+        VaultChecks::Comparison comparison = co_await VaultChecks::CompareAsync(*services, vaults, byValue);
+        co_return comparison;
+    };
     // The rows are built aside and shown only when the whole comparison succeeded, so a failure
     // leaves the previous result as the user saw it.
-    VaultChecks::Comparison comparison;
-    Result result;
-    try {
-        comparison = co_await VaultChecks::CompareAsync(*services, vaults, byValue);
-        if (!current())
-            co_return;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current()) {
-            self->SetError(ErrorText::Short(failure));
-            self->SetIsBusy(false);
-        } else {
-            // Overtaken: the newer comparison speaks for the screen; this failure is only logged.
-            ErrorText::Short(failure);
-        }
-        co_return;
-    }
+    auto apply = [this, vaults](VaultChecks::Comparison comparison, const Tarnwick::Desktop::LoadTicket &ticket) {
+        return ApplyAsync(std::move(comparison), vaults, ticket);
+    };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    co_await std::move(load);
+}
 
-    // The rows are made a batch per turn of the event loop; a comparison overtaken meanwhile
-    // throws its rows away.
+QCoro::Task<void> CompareViewModel::ApplyAsync(VaultChecks::Comparison comparison, std::vector<Vault::VaultInfo> vaults,
+                                               Tarnwick::Desktop::LoadTicket ticket)
+{
+    QPointer<CompareViewModel> self(this);
     const std::optional<Vault::ValueDriftReport> &valueReport = comparison.ByValue;
     const std::optional<Vault::NameDriftReport> &nameReport = comparison.ByName;
     const std::size_t count = valueReport ? valueReport->Rows().size() : nameReport->Rows().size();
@@ -224,10 +215,13 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
             texts.push_back(present ? QStringLiteral("yes") : QStringLiteral("-"));
         return new CompareRowViewModel(row.SecretName, texts, row.HasDrift(), false, self, self);
     };
+    const auto current = [&ticket] { return ticket.IsCurrent(); };
     std::optional<std::vector<CompareRowViewModel *>> rows =
         co_await MakeRowsAsync<CompareRowViewModel>(self, count, RowsPerTurn, current, make);
+    // Superseded while the rows were made: they went, and nothing is shown.
     if (!rows)
-        co_return;
+        throw Core::OperationCanceled();
+    Result result;
     result.Rows = std::move(*rows);
     const QString of = QStringLiteral(" of ") + QString::number(count);
     result.Summary = valueReport ? QString::number(drifting) + of +
@@ -236,7 +230,6 @@ QCoro::Task<void> CompareViewModel::CompareAsync()
                                  : QString::number(nameReport->DriftCount()) + of +
                                        QStringLiteral(" secret names are not in every vault.");
     self->ApplyResult(std::move(result), std::move(vaults));
-    self->SetIsBusy(false);
 }
 
 void CompareViewModel::ApplyResult(Result result, std::vector<Vault::VaultInfo> vaults)
@@ -345,12 +338,9 @@ void CompareViewModel::ClearTicks()
 
 void CompareViewModel::Clear()
 {
-    SupersedeLoads();
+    ClearScreen();
     ApplyResult(Result{}, {});
     SetSummary(std::nullopt);
-    SetStatus(std::nullopt);
-    SetError(std::nullopt);
-    SetIsBusy(false);
 }
 
 void CompareViewModel::OnCompareValuesChanged(bool)

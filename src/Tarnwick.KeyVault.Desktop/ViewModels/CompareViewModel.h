@@ -3,6 +3,8 @@
 #include "RetiredRows.h"
 #include "VaultChoiceViewModel.h"
 
+#include "Tarnwick.KeyVault.Desktop/Services/VaultChecks.h"
+
 #include "Tarnwick.Desktop/ViewModels/ObjectListModel.h"
 #include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 #include "Tarnwick.Desktop/ViewModels/ScreenViewModel.h"
@@ -186,6 +188,10 @@ private:
     void ApplyFilter();
     void UpdateSourceNote();
     void OnCompareValuesChanged(bool compareValues);
+    // Makes the rows of a comparison a batch per turn, then shows them; a comparison superseded
+    // meanwhile ends as a cancellation.
+    QCoro::Task<void> ApplyAsync(VaultChecks::Comparison comparison, std::vector<Vault::VaultInfo> vaults,
+                                 Tarnwick::Desktop::LoadTicket ticket);
     void ApplyResult(Result result, std::vector<Vault::VaultInfo> vaults);
     int MarkersAt(std::size_t column) const;
 

@@ -44,6 +44,15 @@ DeletedSecretsViewModel::DeletedSecretsViewModel(Vault::VaultInfo vault, KeyVaul
                                {"row", [](DeletedSecretRowViewModel *const &row) { return QVariant::fromValue(row); }}},
                               this))
 {
+    // Another account may sign in: this window's rows are no longer that user's to see.
+    ClearWhenSignedOut(m_services.Account(), [this] { Clear(); });
+}
+
+void DeletedSecretsViewModel::Clear()
+{
+    ClearScreen();
+    // The old rows stay children, as after a load: the view may still lay out their removal.
+    m_secrets->Reset({});
 }
 
 Tarnwick::Desktop::AsyncRelayCommand *DeletedSecretsViewModel::RefreshCommand()
@@ -98,6 +107,9 @@ QCoro::Task<void> DeletedSecretsViewModel::RecoverAsync(DeletedSecretRowViewMode
     if (!row)
         co_return;
     SetError(std::nullopt);
+    // Cleared meanwhile (signed out): what the recovery ends in is no longer anybody's to see.
+    const int clears = ClearCount();
+    const auto cleared = [&self, clears] { return self && self->ClearCount() != clears; };
     KeyVaultServices *services = &m_services;
     const Vault::VaultInfo vault = m_vault;
     const QString name = row->Name();
@@ -109,7 +121,7 @@ QCoro::Task<void> DeletedSecretsViewModel::RecoverAsync(DeletedSecretRowViewMode
     // condition twice.
     const QString detail = QStringLiteral("It comes back with all its versions, as it was before it was deleted.");
     const bool yes = co_await services->Dialogs().ConfirmAsync(question, detail);
-    if (!yes)
+    if (!yes || cleared())
         co_return;
 
     std::optional<Vault::SecretRecoverResult> result;
@@ -122,10 +134,12 @@ QCoro::Task<void> DeletedSecretsViewModel::RecoverAsync(DeletedSecretRowViewMode
         result = results.front();
     } catch (...) {
         const QString text = ErrorText::Short(std::current_exception());
-        if (self)
+        if (self && !cleared())
             self->SetError(QStringLiteral("Not recovered: ") + text);
         co_return;
     }
+    if (cleared())
+        co_return;
 
     if (result->Outcome == Vault::SecretRecoverOutcome::Failed) {
         if (self)

@@ -62,7 +62,8 @@ class DeletedSecretsViewModel : public Tarnwick::Desktop::ScreenViewModel
 public:
     using RowsModel = Tarnwick::Desktop::VectorListModel<DeletedSecretRowViewModel *>;
 
-    // `recovered` runs after every recovery that did not fail.
+    // `recovered` runs after every recovery that did not fail. Forgets its rows when the account
+    // signs out.
     DeletedSecretsViewModel(Vault::VaultInfo vault, KeyVaultServices &services, std::function<void()> recovered,
                             QObject *parent = nullptr);
 
@@ -77,6 +78,9 @@ public:
     QCoro::Task<void> LoadAsync(std::stop_token stop = {});
     QCoro::Task<void> RefreshAsync() { return LoadAsync(); }
     QCoro::Task<void> RecoverAsync(DeletedSecretRowViewModel *row);
+    // Forgets the rows and the texts about them; a load under way applies nothing, and a recovery
+    // under way shows nothing of its end.
+    void Clear();
 
 private:
     void ReplaceRows(std::vector<Vault::DeletedSecretInfo> secrets);

@@ -99,7 +99,6 @@ AsyncRelayCommand *FindViewModel::SearchCommand()
 
 QCoro::Task<void> FindViewModel::SearchAsync()
 {
-    QPointer<FindViewModel> self(this);
     // One snapshot for the whole search: a match of a vault no longer in it is dropped.
     const std::vector<Vault::VaultInfo> vaults = m_vaults ? m_vaults() : std::vector<Vault::VaultInfo>{};
     SetError(std::nullopt);
@@ -107,54 +106,52 @@ QCoro::Task<void> FindViewModel::SearchAsync()
         SetError(QStringLiteral("There are no vaults to search yet. Sign in, or refresh the vault list."));
         co_return;
     }
-    const int generation = SupersedeLoads();
-    const auto current = [&self, generation] { return self && self->IsCurrentLoad(generation); };
-    SetIsBusy(true);
     KeyVaultServices &services = m_services;
     const QString text = m_text.trimmed();
-    try {
+    auto fetch = [&services, vaults, text]() -> QCoro::Task<Vault::SecretSearchResult> {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
-        const Vault::SecretSearchResult result = co_await service->FindSecretsAsync(vaults, text, false);
-        if (!current())
-            co_return;
+        Vault::SecretSearchResult result = co_await service->FindSecretsAsync(vaults, text, false);
+        co_return result;
+    };
+    auto apply = [this, vaults](Vault::SecretSearchResult result, const Tarnwick::Desktop::LoadTicket &ticket) {
+        return ApplyAsync(std::move(result), vaults, ticket);
+    };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    co_await std::move(load);
+}
 
-        // The listed vaults by address, once: a search of every name matches each vault many
-        // times. Backwards, so that the first of two listed vaults at one address wins.
-        QHash<QString, const Vault::VaultInfo *> byAddress;
-        for (auto vault = vaults.rbegin(); vault != vaults.rend(); ++vault)
-            byAddress.insert(VaultAddress::Key(vault->VaultUri), &*vault);
-        // Each match's own address only once more: matches in name order take turns between
-        // the vaults, so the same few addresses come back on every other row.
-        QHash<QUrl, const Vault::VaultInfo *> listedAt;
-        QSet<const Vault::VaultInfo *> matchedVaults;
-        const auto make = [&](std::size_t i) -> FindRowViewModel * {
-            const Vault::SecretMatch &match = result.Matches[i];
-            auto at = listedAt.constFind(match.VaultUri);
-            if (at == listedAt.cend())
-                at = listedAt.insert(match.VaultUri, byAddress.value(VaultAddress::Key(match.VaultUri)));
-            const Vault::VaultInfo *vault = *at;
-            if (!vault)
-                return nullptr;
-            matchedVaults.insert(vault);
-            return new FindRowViewModel(self, match.SecretName, *vault, self);
-        };
-        const std::size_t count = result.Matches.size();
-        std::optional<std::vector<FindRowViewModel *>> rows =
-            co_await MakeRowsAsync<FindRowViewModel>(self, count, RowsPerTurn, current, make);
-        if (!rows)
-            co_return;
-        self->Apply(std::move(*rows), static_cast<int>(matchedVaults.size()), result.Problems);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current()) {
-            self->SetError(ErrorText::Short(failure));
-        } else {
-            // Overtaken: the newer search speaks for the screen; this failure is only logged.
-            ErrorText::Short(failure);
-        }
-    }
-    if (current())
-        self->SetIsBusy(false);
+QCoro::Task<void> FindViewModel::ApplyAsync(Vault::SecretSearchResult result, std::vector<Vault::VaultInfo> vaults,
+                                            Tarnwick::Desktop::LoadTicket ticket)
+{
+    QPointer<FindViewModel> self(this);
+    // The listed vaults by address, once: a search of every name matches each vault many
+    // times. Backwards, so that the first of two listed vaults at one address wins.
+    QHash<QString, const Vault::VaultInfo *> byAddress;
+    for (auto vault = vaults.rbegin(); vault != vaults.rend(); ++vault)
+        byAddress.insert(VaultAddress::Key(vault->VaultUri), &*vault);
+    // Each match's own address only once more: matches in name order take turns between
+    // the vaults, so the same few addresses come back on every other row.
+    QHash<QUrl, const Vault::VaultInfo *> listedAt;
+    QSet<const Vault::VaultInfo *> matchedVaults;
+    const auto make = [&](std::size_t i) -> FindRowViewModel * {
+        const Vault::SecretMatch &match = result.Matches[i];
+        auto at = listedAt.constFind(match.VaultUri);
+        if (at == listedAt.cend())
+            at = listedAt.insert(match.VaultUri, byAddress.value(VaultAddress::Key(match.VaultUri)));
+        const Vault::VaultInfo *vault = *at;
+        if (!vault)
+            return nullptr;
+        matchedVaults.insert(vault);
+        return new FindRowViewModel(self, match.SecretName, *vault, self);
+    };
+    const auto current = [&ticket] { return ticket.IsCurrent(); };
+    const std::size_t count = result.Matches.size();
+    std::optional<std::vector<FindRowViewModel *>> rows =
+        co_await MakeRowsAsync<FindRowViewModel>(self, count, RowsPerTurn, current, make);
+    // Superseded while the rows were made: they went, and nothing is shown.
+    if (!rows)
+        throw Core::OperationCanceled();
+    self->Apply(std::move(*rows), static_cast<int>(matchedVaults.size()), result.Problems);
 }
 
 void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems)
@@ -192,15 +189,12 @@ void FindViewModel::Apply(std::vector<FindRowViewModel *> rows, int vaultCount, 
 
 void FindViewModel::Clear()
 {
-    SupersedeLoads();
+    ClearScreen();
     m_retiredRows.Retire(m_results->Rows());
     m_results->Reset({});
     SetProperty(m_summary, std::optional<QString>(), &FindViewModel::summaryChanged);
     SetProperty(m_problems, std::optional<QString>(), &FindViewModel::problemsChanged);
     SetProperty(m_problemsDetail, std::optional<QString>(), &FindViewModel::problemsDetailChanged);
-    SetStatus(std::nullopt);
-    SetError(std::nullopt);
-    SetIsBusy(false);
 }
 
 void FindViewModel::Open(FindRowViewModel *row)
@@ -217,10 +211,18 @@ QCoro::Task<void> FindViewModel::CopyValueAsync(FindRowViewModel *row)
     const QString name = row->SecretName();
     const Vault::VaultInfo vault = row->Vault();
     SetError(std::nullopt);
+    // Cleared meanwhile (signed out): the value is the last account's, and the copy's end is no
+    // longer anybody's to see.
+    const int clears = ClearCount();
+    const auto cleared = [&self, clears] { return self && self->ClearCount() != clears; };
     KeyVaultServices &services = m_services;
     try {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
         Vault::RevealedSecret revealed = co_await service->GetSecretValueAsync(vault.VaultUri, name);
+        if (cleared()) {
+            Vault::WipeText(revealed.Value);
+            co_return;
+        }
         bool keptOut = false;
         try {
             keptOut = services.Clipboard()(revealed.Value);
@@ -234,9 +236,9 @@ QCoro::Task<void> FindViewModel::CopyValueAsync(FindRowViewModel *row)
                             (keptOut ? QStringLiteral(". It is kept out of clipboard history.")
                                      : QStringLiteral(". Clear the clipboard when you are done.")));
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self)
-            self->SetError(QStringLiteral("Could not copy ") + name + QStringLiteral(": ") + ErrorText::Short(failure));
+        const QString text = ErrorText::Short(std::current_exception());
+        if (self && !cleared())
+            self->SetError(QStringLiteral("Could not copy ") + name + QStringLiteral(": ") + text);
     }
 }
 

@@ -113,6 +113,10 @@ private:
     QVariant SummaryValue() const { return Tarnwick::Desktop::NullableText(m_summary); }
     QVariant ProblemsValue() const { return Tarnwick::Desktop::NullableText(m_problems); }
     QVariant ProblemsDetailValue() const { return Tarnwick::Desktop::NullableText(m_problemsDetail); }
+    // Makes the rows of a search a batch per turn, then shows them; a search superseded meanwhile
+    // ends as a cancellation.
+    QCoro::Task<void> ApplyAsync(Vault::SecretSearchResult result, std::vector<Vault::VaultInfo> vaults,
+                                 Tarnwick::Desktop::LoadTicket ticket);
     void Apply(std::vector<FindRowViewModel *> rows, int vaultCount, const std::vector<QString> &problems);
 
     KeyVaultServices &m_services;

@@ -102,6 +102,8 @@ HistoryViewModel::HistoryViewModel(Vault::VaultInfo vault, QString secretName, K
 {
     m_valuesHidden = Tarnwick::Desktop::GuardedConnect(&m_services, &KeyVaultServices::valuesHidden, this,
                                                        [this] { ForgetValues(); });
+    // Another account may sign in: this window's versions are no longer that user's to see.
+    ClearWhenSignedOut(m_services.Account(), [this] { Clear(); });
 }
 
 HistoryViewModel::~HistoryViewModel()
@@ -119,6 +121,15 @@ void HistoryViewModel::ForgetValues()
 {
     for (VersionRowViewModel *row : m_versions->Rows())
         row->Forget();
+}
+
+void HistoryViewModel::Clear()
+{
+    ClearScreen();
+    ForgetValues();
+    // The old rows stay children, as after a load: the view may still lay out their removal.
+    m_versions->Reset({});
+    SetNote(std::nullopt);
 }
 
 void HistoryViewModel::SetShowWho(bool showWho)
@@ -184,6 +195,7 @@ QCoro::Task<void> HistoryViewModel::ToggleValueAsync(VersionRowViewModel *row)
     QPointer<HistoryViewModel> self(this);
     QPointer<VersionRowViewModel> target(row);
     row->SetView(VersionRowViewModel::ValueView::Reading);
+    const int clears = ClearCount();
     KeyVaultServices &services = m_services;
     const QUrl vaultUri = m_vault.VaultUri;
     const QString name = m_secretName;
@@ -212,7 +224,7 @@ QCoro::Task<void> HistoryViewModel::ToggleValueAsync(VersionRowViewModel *row)
         const QString text = ErrorText::Short(std::current_exception());
         if (target)
             target->Forget();
-        if (self)
+        if (self && self->ClearCount() == clears)
             self->SetError(text);
     }
 }
@@ -223,6 +235,9 @@ QCoro::Task<void> HistoryViewModel::RollBackAsync(VersionRowViewModel *row)
         co_return;
     QPointer<HistoryViewModel> self(this);
     SetError(std::nullopt);
+    // Cleared meanwhile (signed out): what the roll back ends in is no longer anybody's to see.
+    const int clears = ClearCount();
+    const auto cleared = [&self, clears] { return self && self->ClearCount() != clears; };
     KeyVaultServices &services = m_services;
     const Vault::VaultReference vault = KeyVaultServices::ToReference(m_vault);
     const QString name = m_secretName;
@@ -237,12 +252,14 @@ QCoro::Task<void> HistoryViewModel::RollBackAsync(VersionRowViewModel *row)
     // The answer goes to a local first: g++ 12 destroys the temporaries of a co_await inside a
     // condition twice.
     const bool yes = co_await services.Dialogs().ConfirmAsync(question, detail);
-    if (!yes)
+    if (!yes || cleared())
         co_return;
 
     try {
         std::shared_ptr<Vault::IVaultService> service = co_await services.GetVaultServiceAsync();
         const Vault::SecretWriteResult result = co_await service->RollbackSecretAsync(vault, name, version);
+        if (cleared())
+            co_return;
         if (result.Outcome == Vault::SecretWriteOutcome::Failed) {
             if (self)
                 self->SetError(QStringLiteral("Not rolled back: ") + result.Error.value_or(QString()));
@@ -258,7 +275,7 @@ QCoro::Task<void> HistoryViewModel::RollBackAsync(VersionRowViewModel *row)
         }
     } catch (...) {
         const QString text = ErrorText::Short(std::current_exception());
-        if (self)
+        if (self && !cleared())
             self->SetError(QStringLiteral("Not rolled back: ") + text);
         co_return;
     }

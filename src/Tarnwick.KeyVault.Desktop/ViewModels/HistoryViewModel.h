@@ -133,7 +133,7 @@ public:
     using RowsModel = Tarnwick::Desktop::VectorListModel<VersionRowViewModel *>;
 
     // `rolledBack` runs after every roll back that did not fail. Follows the hub's hiding of
-    // values until Close.
+    // values until Close. Forgets its rows when the account signs out.
     HistoryViewModel(Vault::VaultInfo vault, QString secretName, KeyVaultServices &services,
                      std::function<void()> rolledBack, QObject *parent = nullptr);
     ~HistoryViewModel() override;
@@ -160,6 +160,9 @@ public:
     Q_INVOKABLE void close();
     void Close() { close(); }
     void ForgetValues();
+    // Forgets the rows, their values and the texts about them; a load under way applies nothing,
+    // and a read or a roll back under way shows nothing of its end.
+    void Clear();
 
 signals:
     void showWhoChanged();

@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace Tarnwick::KeyVault::Desktop {
 
 using Assistant::AssistantAction;
@@ -292,6 +294,13 @@ QString Select(MainViewModel &main, const json &arguments)
 QCoro::Task<QString> Dispatch(MainViewModel &main, KeyVaultServices &services, QString name, json arguments,
                               std::stop_token stop)
 {
+    // Signed out, the vault list is empty: without this the model would hear that the vault it
+    // named does not exist, and tell the user so.
+    const std::vector<AssistantAction> &offered = KeyVaultActions::Offered();
+    const bool offeredName = std::any_of(offered.begin(), offered.end(),
+                                         [&name](const AssistantAction &action) { return action.Name == name; });
+    if (offeredName && !main.Account().IsSignedIn())
+        co_return QStringLiteral("The user is signed out and must sign in to Tarnwick before the vaults can be read.");
     if (name == QLatin1String("list_secrets"))
         co_return co_await ListSecretsAsync(main, services, std::move(arguments), stop);
     if (name == QLatin1String("compare_vaults"))

@@ -3,9 +3,6 @@
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/Services/Labels.h"
 
-#include "Tarnwick.Desktop/ViewModels/AccountViewModel.h"
-#include "Tarnwick.Desktop/ViewModels/UiBoundary.h"
-
 #include "Tarnwick.Vault/IVaultService.h"
 
 #include "Tarnwick.Core/Async/Spawn.h"
@@ -50,11 +47,7 @@ RecentChangesViewModel::RecentChangesViewModel(Vault::VaultInfo vault, KeyVaultS
       m_work(new RunningWork(this))
 {
     // Another account may sign in: what this window showed is no longer that user's to see.
-    Tarnwick::Desktop::GuardedConnect(&m_services.Account(), &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
-                                      [this](const QString &name) {
-                                          if (name == QLatin1String("isSignedIn") && !m_services.Account().IsSignedIn())
-                                              Clear();
-                                      });
+    ClearWhenSignedOut(m_services.Account(), [this] { Clear(); });
 }
 
 QStringList RecentChangesViewModel::DayNames()
@@ -160,15 +153,13 @@ void RecentChangesViewModel::ApplyFilter()
 
 void RecentChangesViewModel::Clear()
 {
-    SupersedeLoads();
+    ClearScreen();
     m_retiredRows.Retire(m_all);
     m_all.clear();
     m_applied = false;
     SetProperty(m_note, std::optional<QString>(), &RecentChangesViewModel::noteChanged);
     SetProperty(m_summary, std::optional<QString>(), &RecentChangesViewModel::summaryChanged);
-    SetError(std::nullopt);
     ApplyFilter();
-    SetIsBusy(false);
 }
 
 void RecentChangesViewModel::ShowHistory(ChangeRowViewModel *row)

@@ -3,7 +3,6 @@
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/Services/VaultChecks.h"
 
-#include "Tarnwick.Desktop/Services/ErrorText.h"
 #include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 namespace Tarnwick::KeyVault::Desktop {
 
 using Tarnwick::Desktop::AsyncRelayCommand;
-using Tarnwick::Desktop::ErrorText;
 using Tarnwick::Desktop::RelayCommand;
 
 RuleProblemViewModel::RuleProblemViewModel(RulesCheckViewModel *owner, const Vault::RuleProblem &problem,
@@ -66,7 +64,6 @@ void RulesCheckViewModel::SyncChoices()
 
 QCoro::Task<void> RulesCheckViewModel::CheckAsync()
 {
-    QPointer<RulesCheckViewModel> self(this);
     const std::optional<QString> path = m_services.Settings().Current().RulesFile;
     // Fixed for the whole run: ticks changed meanwhile, or a reloaded list, do not change it.
     const std::vector<Vault::VaultInfo> ticked = m_choices->CheckedVaults();
@@ -81,34 +78,22 @@ QCoro::Task<void> RulesCheckViewModel::CheckAsync()
         co_return;
     }
 
-    // Only a clear moves it while a check runs, as the command runs one check at a time.
-    const int generation = SupersedeLoads();
-    const auto current = [&self, generation] { return self && self->IsCurrentLoad(generation); };
-    SetIsBusy(true);
     KeyVaultServices &services = m_services;
-    try {
-        const Vault::RuleCheckReport report = co_await VaultChecks::CheckRulesAsync(services, ticked);
-        if (current())
-            self->Apply(report, ticked);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current())
-            self->SetError(ErrorText::Short(failure));
-        else
-            ErrorText::Short(failure); // cleared meanwhile: only logged
-    }
-    if (current())
-        self->SetIsBusy(false);
+    auto fetch = [&services, ticked]() -> QCoro::Task<Vault::RuleCheckReport> {
+        Vault::RuleCheckReport report = co_await VaultChecks::CheckRulesAsync(services, ticked);
+        co_return report;
+    };
+    auto apply = [this, ticked](const Vault::RuleCheckReport &report) { Apply(report, ticked); };
+    QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
+    co_await std::move(load);
 }
 
 void RulesCheckViewModel::Clear()
 {
-    SupersedeLoads();
+    ClearScreen();
     m_retiredRows.Retire(m_problems->Rows());
     m_problems->Reset({});
     SetProperty(m_summary, std::optional<QString>(), &RulesCheckViewModel::summaryChanged);
-    SetError(std::nullopt);
-    SetIsBusy(false);
 }
 
 void RulesCheckViewModel::Apply(const Vault::RuleCheckReport &report, const std::vector<Vault::VaultInfo> &ticked)

@@ -100,26 +100,25 @@ QCoro::Task<void> VaultListViewModel::LoadAsync(std::stop_token stop)
         std::vector<Vault::VaultInfo> vaults = co_await service->GetVaultsAsync(services.TenantId(), stop);
         co_return vaults;
     };
-    // The counts belong to the load whose list they count.
-    int generation = 0;
-    auto apply = [this, &generation](std::vector<Vault::VaultInfo> vaults) {
-        generation = LoadGenerationValue();
+    auto apply = [this](std::vector<Vault::VaultInfo> vaults, const Tarnwick::Desktop::LoadTicket &ticket) {
         ReplaceList(std::move(vaults));
+        m_listedBy = ticket;
     };
     QCoro::Task<bool> load = Load(std::move(fetch), std::move(apply));
     const bool shown = co_await std::move(load);
     if (!shown || !self)
         co_return;
     emit self->loaded();
-    if (!self || !self->IsCurrentLoad(generation))
+    if (!self || !self->m_listedBy || !self->m_listedBy->IsCurrent())
         co_return;
-    co_await self->LoadCountsAsync(service, self->AllVaults(), generation, stop);
+    const Tarnwick::Desktop::LoadTicket listedBy = *self->m_listedBy;
+    co_await self->LoadCountsAsync(service, self->AllVaults(), listedBy, stop);
 }
 
 QCoro::Task<void> VaultListViewModel::RecountAsync(QList<QUrl> vaultUris)
 {
     QPointer<VaultListViewModel> self(this);
-    const int generation = LoadGenerationValue();
+    const Tarnwick::Desktop::LoadTicket ticket(this, LoadGenerationValue());
     std::vector<Vault::VaultInfo> vaults;
     for (const VaultItemViewModel *item : m_all) {
         const QUrl &uri = item->Vault().VaultUri;
@@ -137,13 +136,13 @@ QCoro::Task<void> VaultListViewModel::RecountAsync(QList<QUrl> vaultUris)
         // As for a load's counts: the lines keep what they show.
         co_return;
     }
-    if (self && self->IsCurrentLoad(generation))
-        co_await self->LoadCountsAsync(service, std::move(vaults), generation, {});
+    if (ticket.IsCurrent())
+        co_await self->LoadCountsAsync(service, std::move(vaults), ticket, {});
 }
 
 QCoro::Task<void> VaultListViewModel::LoadCountsAsync(std::shared_ptr<Vault::IVaultService> service,
-                                                      std::vector<Vault::VaultInfo> vaults, int generation,
-                                                      std::stop_token stop)
+                                                      std::vector<Vault::VaultInfo> vaults,
+                                                      Tarnwick::Desktop::LoadTicket ticket, std::stop_token stop)
 {
     QPointer<VaultListViewModel> self(this);
     QSet<QUrl> counted;
@@ -157,7 +156,7 @@ QCoro::Task<void> VaultListViewModel::LoadCountsAsync(std::shared_ptr<Vault::IVa
         // Without counts the lines keep their region alone; no error is shown for that.
         co_return;
     }
-    if (self && self->IsCurrentLoad(generation))
+    if (ticket.IsCurrent())
         self->ApplyCounts(result, counted);
 }
 

@@ -129,8 +129,10 @@ private:
     void SetSummary(const QString &summary);
     void ReplaceList(std::vector<Vault::VaultInfo> vaults);
     void ApplyFilter(bool newList);
+    // The counts land only while `ticket`'s load is still the newest.
     QCoro::Task<void> LoadCountsAsync(std::shared_ptr<Vault::IVaultService> service,
-                                      std::vector<Vault::VaultInfo> vaults, int generation, std::stop_token stop);
+                                      std::vector<Vault::VaultInfo> vaults, Tarnwick::Desktop::LoadTicket ticket,
+                                      std::stop_token stop);
     // Only the lines of the counted vaults change.
     void ApplyCounts(const Vault::SecretSearchResult &result, const QSet<QUrl> &counted);
 
@@ -138,6 +140,8 @@ private:
     std::vector<VaultItemViewModel *> m_all;
     VaultItemListModel *m_vaults;
     QString m_filter;
+    // The load whose list is shown: the counts belong to it.
+    std::optional<Tarnwick::Desktop::LoadTicket> m_listedBy;
     QString m_summary;
     QPointer<VaultItemViewModel> m_selected;
     Tarnwick::Desktop::AsyncRelayCommand *m_refreshCommand = nullptr;
