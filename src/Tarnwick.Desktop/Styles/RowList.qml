@@ -71,12 +71,17 @@ ListView {
     function followFocus() {
         if (!rowList.activeFocus)
             return;
-        const row = rowList.rowOf(rowList.Window.activeFocusItem);
+        const focused = rowList.Window.activeFocusItem;
+        const row = rowList.rowOf(focused);
         if (!row || row === rowList.currentItem)
             return;
         const at = rowList.indexAt(row.x + row.width / 2, row.y + row.height / 2);
-        if (at >= 0)
-            rowList.currentIndex = at;
+        if (at < 0)
+            return;
+        rowList.currentIndex = at;
+        // The list hands the keyboard to its new current row as a whole; it stays where it was.
+        if (!focused.activeFocus)
+            focused.forceActiveFocus();
     }
     // The window tells once the keyboard has settled, also when it came from outside the list.
     Connections {
