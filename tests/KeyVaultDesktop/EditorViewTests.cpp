@@ -286,6 +286,16 @@ TEST_F(EditorViewTest, TheKeyboardReachesEverySecretAndAnOpenEditorKeepsItsArrow
     EXPECT_LE(box->property("cursorPosition").toInt(), end);
     KeyWith(window, Qt::Key_Escape);
     EXPECT_TRUE(edited->IsHidden());
+    // The masked box keeps the keyboard too.
+    editor->Replace(edited);
+    ASSERT_TRUE(WaitUntil([&] { return Focused(window) && Focused(window)->objectName() == "replaceBox"; }));
+    box = Focused(window);
+    KeyWith(window, Qt::Key_Down);
+    KeyWith(window, Qt::Key_Up);
+    EXPECT_EQ(Focused(window), box);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 28);
+    KeyWith(window, Qt::Key_Escape);
+    EXPECT_TRUE(edited->IsHidden());
 
     // A click on another row's button makes that row the current one, and the arrows go on from it.
     Click(InRow(window, "zz-22", "copyButton"));

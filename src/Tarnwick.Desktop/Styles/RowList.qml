@@ -91,22 +91,14 @@ ListView {
         }
     }
 
-    // Up and Down from a row's button move on from that row and give the keyboard back to the
-    // list, so that Tab goes on into the new current row. A box that is typed in keeps them: in a
-    // multi-line box they move the caret.
+    // Up and Down move on from the current row, also from one of its buttons (the list then hands
+    // the keyboard to the new current row). A box that is typed in keeps them: in a multi-line box
+    // they move the caret, and a one-line box keeps the keyboard.
     function step(event: KeyEvent, by: int) {
         const focused = rowList.Window.activeFocusItem;
         if ((focused as TextInput) !== null || (focused as TextEdit) !== null) {
             event.accepted = false;
             return;
-        }
-        // The list hands the keyboard to its current row as a whole; a button in it is taken
-        // back before the row moves on, so that it leaves the Tab order without the keyboard.
-        if (focused !== rowList && rowList.rowOf(focused) !== focused) {
-            // The list is a focus scope: it would hand the keyboard back to the button.
-            for (let at = focused; at && at !== rowList; at = at.parent)
-                at.focus = false;
-            rowList.forceActiveFocus(Qt.TabFocusReason);
         }
         rowList.moveTo(rowList.currentIndex + by);
     }
