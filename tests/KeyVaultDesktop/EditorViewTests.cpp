@@ -253,6 +253,13 @@ TEST_F(EditorViewTest, TheKeyboardReachesEverySecretAndAnOpenEditorKeepsItsArrow
     ASSERT_NE(list, nullptr);
     list->forceActiveFocus(Qt::TabFocusReason);
     WalkEveryRow(window, list, 30);
+    // The status line takes room from the list: the current row stays whole in view.
+    const double height = list->height();
+    editor->CopyName(RowOf(*editor, "zz-25"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return list->height() < height && CurrentRowBox(list).bottom() <= list->height() + 0.5;
+    })) << CurrentRowBox(list).bottom()
+        << " " << list->height();
     TabThroughTheCurrentRow(window, list, {"eyeButton", "copyButton", "editButton", "moreButton"});
 
     // Up from a row's button moves on and gives the list the keyboard; Tab then reaches the new

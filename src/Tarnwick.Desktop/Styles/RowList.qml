@@ -58,6 +58,11 @@ ListView {
         }
     }
     onMovementStarted: followsCurrent = false
+    // A band that grows beside the list (a status line) takes its room from the list's bottom.
+    onHeightChanged: {
+        if (followsCurrent)
+            showCurrent();
+    }
 
     // The row under the item: the list's delegate that holds it, or null.
     function rowOf(item: Item): Item {
