@@ -3,6 +3,7 @@
 #include "KeyVaultViewTest.h"
 
 #include "support/ItemTree.h"
+#include "support/RowWalk.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/AppsViewModel.h"
 
@@ -136,6 +137,24 @@ TEST_F(AppsViewTest, EntriesShowTheirButtonsAndTheRestartsOutcomes)
     EXPECT_EQ(model->Filter(), "stag");
     EXPECT_EQ(Find(window, QStringLiteral("appList"))->property("count").toInt(), 1);
     EXPECT_EQ(Find(window, QStringLiteral("appsSummary"))->property("text").toString(), "1 of 4 apps");
+}
+
+// More entries than the tab shows: the keyboard reaches each through the list, and the current
+// one's restart buttons with Tab.
+TEST_F(AppsViewTest, EveryEntryIsReachedFromTheKeyboard)
+{
+    std::vector<Site> sites;
+    for (int i = 1; i <= 24; ++i)
+        sites.push_back({QStringLiteral("app-%1").arg(i, 2, 10, QLatin1Char('0'))});
+    sites.push_back({QStringLiteral("app-24"), QStringLiteral("staging")});
+    SetSites(sites);
+    Await(model->LoadAsync());
+    QQuickWindow *window = ShowApps(QSize(1000, 500));
+    ASSERT_NE(window, nullptr);
+    auto *list = Find(window, QStringLiteral("appList"));
+    list->forceActiveFocus(Qt::TabFocusReason);
+    WalkEveryRow(window, list, 24);
+    TabThroughTheCurrentRow(window, list, {QStringLiteral("restart:Production"), QStringLiteral("restart:staging")});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "KeyVaultViewTest.h"
 
 #include "support/ItemTree.h"
+#include "support/RowWalk.h"
 
 #include <QDir>
 #include <QQuickTextDocument>
@@ -263,6 +264,82 @@ TEST_F(EditorViewTest, DoubleClickEditsOnlyFromTheRowItself)
     auto *updated = InRow(window, "cert-thumb", "rowUpdated");
     DoubleClick(updated, QPointF(updated->width() / 2, updated->height() + 3));
     ASSERT_TRUE(WaitUntil([&] { return RowOf(*editor, "cert-thumb")->IsEditing(); }));
+}
+
+// Thirty secrets, more than the editor shows: the keyboard reaches every row through the list and
+// the current row's buttons with Tab; a click on a row's button makes that row the current one;
+// and an open editor keeps the arrows, which move its caret.
+TEST_F(EditorViewTest, TheKeyboardReachesEverySecretAndAnOpenEditorKeepsItsArrows)
+{
+    for (int i = 1; i <= 25; ++i)
+        vault->Add(QStringLiteral("zz-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("line one\nline two"));
+    Await(editor->LoadAsync());
+    ASSERT_EQ(editor->Secrets().size(), 30u);
+    QQuickItem *view = ShowView(QStringLiteral("Views/VaultEditorView.qml"), editor.get(), QSize(1076, 480));
+    ASSERT_NE(view, nullptr);
+    QQuickWindow *window = view->window();
+    auto *list = Find(window, "Rows");
+    ASSERT_NE(list, nullptr);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    WalkEveryRow(window, list, 30);
+    // The status line takes room from the list: the current row stays whole in view.
+    const double height = list->height();
+    editor->CopyName(RowOf(*editor, "zz-25"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return list->height() < height && CurrentRowBox(list).bottom() <= list->height() + 0.5;
+    })) << CurrentRowBox(list).bottom()
+        << " " << list->height();
+    TabThroughTheCurrentRow(window, list, {"eyeButton", "copyButton", "editButton", "moreButton"});
+
+    // Up from a row's button moves on and gives the list the keyboard; Tab then reaches the new
+    // current row's buttons, and Edit there opens its editor with the keyboard in the box.
+    KeyWith(window, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(Focused(window)->objectName(), "moreButton");
+    KeyWith(window, Qt::Key_Up);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 28);
+    EXPECT_TRUE(ListHoldsTheKeyboard(window, list));
+    for (int i = 0; i < 3; ++i)
+        KeyWith(window, Qt::Key_Tab);
+    ASSERT_EQ(Focused(window)->objectName(), "editButton");
+    auto *row = list->property("currentItem").value<QQuickItem *>();
+    EXPECT_TRUE(Inside(Focused(window), row));
+    KeyWith(window, Qt::Key_Space);
+    SecretRowViewModel *edited = RowOf(*editor, "zz-24");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return edited->IsEditing() && Focused(window) && Focused(window)->objectName() == "editBox"; }));
+    auto *box = Focused(window);
+    EXPECT_TRUE(Inside(box, row));
+    const int end = box->property("cursorPosition").toInt();
+    KeyWith(window, Qt::Key_Up);
+    KeyWith(window, Qt::Key_Up);
+    EXPECT_LT(box->property("cursorPosition").toInt(), QString("line one").size() + 1);
+    KeyWith(window, Qt::Key_Down);
+    KeyWith(window, Qt::Key_Down);
+    EXPECT_GT(box->property("cursorPosition").toInt(), QString("line one").size());
+    EXPECT_EQ(list->property("currentIndex").toInt(), 28);
+    EXPECT_EQ(Focused(window), box);
+    EXPECT_TRUE(edited->IsEditing());
+    EXPECT_LE(box->property("cursorPosition").toInt(), end);
+    KeyWith(window, Qt::Key_Escape);
+    EXPECT_TRUE(edited->IsHidden());
+    // The masked box keeps the keyboard too.
+    editor->Replace(edited);
+    ASSERT_TRUE(WaitUntil([&] { return Focused(window) && Focused(window)->objectName() == "replaceBox"; }));
+    box = Focused(window);
+    KeyWith(window, Qt::Key_Down);
+    KeyWith(window, Qt::Key_Up);
+    EXPECT_EQ(Focused(window), box);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 28);
+    KeyWith(window, Qt::Key_Escape);
+    EXPECT_TRUE(edited->IsHidden());
+
+    // A click on another row's button makes that row the current one, and the arrows go on from it.
+    Click(InRow(window, "zz-22", "copyButton"));
+    ASSERT_TRUE(WaitUntil([&] { return list->property("currentIndex").toInt() == 26; }));
+    EXPECT_EQ(Focused(window), InRow(window, "zz-22", "copyButton"));
+    KeyWith(window, Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 27);
+    EXPECT_TRUE(ListHoldsTheKeyboard(window, list));
 }
 
 // Hidden, reading, shown, unavailable, editing and replacing rows put their value, date and

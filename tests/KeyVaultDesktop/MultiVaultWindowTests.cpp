@@ -398,6 +398,46 @@ TEST_F(MultiVaultWindowTest, EveryRowOfALongListIsReachedFromTheKeyboard)
         Key(window, Qt::Key_Tab);
         EXPECT_FALSE(Inside(window->activeFocusItem(), list));
     }
+    {
+        SCOPED_TRACE("Rules check problems");
+        auto *model = Keep(std::make_unique<RulesCheckViewModel>(
+            *services, [&vaults] { return vaults; }, [](const Vault::VaultInfo &, const QString &) {}));
+        model->SyncChoices();
+        QQuickWindow *window = ShowTab(QStringLiteral("Views/RulesCheckView.qml"), model, QSize(1100, 500));
+        ASSERT_NE(window, nullptr);
+        UseRulesFile(R"({"vault": {"secrets": {"ApiKey": {"required": true}}}})");
+        for (auto *choice : model->Choices())
+            choice->SetIsChecked(true);
+        vault->ruleChecks.push_back([&vaults] {
+            Vault::RuleCheckReport report;
+            for (const Vault::VaultInfo &listed : vaults)
+                report.Problems.push_back(
+                    {listed.Name, QStringLiteral("ApiKey"), QStringLiteral("ApiKey is required but missing.")});
+            return report;
+        });
+        model->CheckCommand()->execute();
+        ASSERT_TRUE(WaitUntil([&] { return model->Problems().size() == 30 && !model->IsChecking(); }));
+        Pump();
+        auto *list = Find(window, QStringLiteral("problemList"));
+        list->forceActiveFocus(Qt::TabFocusReason);
+        WalkEveryRow(window, list, 30);
+        TabThroughTheCurrentRow(window, list, {QStringLiteral("openButton")});
+        // A click on another problem's Open, from outside the list, makes that problem the current
+        // one: the ring follows the keyboard.
+        QQuickItem *other = nullptr;
+        for (QQuickItem *open : FindAll(window, QStringLiteral("openButton"))) {
+            const QRectF box = open->mapRectToItem(list, QRectF(0, 0, open->width(), open->height()));
+            if (open->isVisible() && box.top() >= 0 && box.bottom() <= list->height() &&
+                !Inside(open, list->property("currentItem").value<QQuickItem *>()))
+                other = open;
+        }
+        ASSERT_NE(other, nullptr);
+        Click(other);
+        EXPECT_EQ(window->activeFocusItem(), other);
+        EXPECT_TRUE(Inside(other, list->property("currentItem").value<QQuickItem *>()));
+        EXPECT_TRUE(list->findChild<QQuickItem *>(QStringLiteral("rowFocus"))->isVisible());
+        EXPECT_LT(list->property("currentIndex").toInt(), 29);
+    }
 }
 
 TEST_F(MultiVaultWindowTest, TheRulesCheckViewTicksChecksAndListsProblemsThenUncheckedValues)

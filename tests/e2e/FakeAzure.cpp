@@ -157,19 +157,8 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
         vaults.push_back(std::move(vault));
     }
     resourceManager.SetRows(std::move(rows));
-    for (const AppSeed &app : StandardApps()) {
-        const QString name = app.slot ? app.name + QLatin1Char('/') + *app.slot : app.name;
-        resourceManager.AddSite({{"id", AppId(app)},
-                                 {"name", name.toStdString()},
-                                 {"type", app.slot ? "Microsoft.Web/sites/slots" : "Microsoft.Web/sites"},
-                                 {"kind", app.kind.toStdString()},
-                                 {"location", app.location.toStdString()},
-                                 {"resourceGroup", "rg-" + app.name.toStdString()},
-                                 {"subscriptionName", "Contoso Production"},
-                                 {"defaultHostName", webApp.HostName().toStdString()},
-                                 {"state", "Running"}},
-                                app.healthPath);
-    }
+    for (const AppSeed &app : StandardApps())
+        AddApp(app);
 
     // The first vault sends its audit logs to a workspace; the others send none.
     if (!seeds.empty()) {
@@ -190,6 +179,21 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
 }
 
 FakeAzure::~FakeAzure() = default;
+
+void FakeAzure::AddApp(const AppSeed &app)
+{
+    const QString name = app.slot ? app.name + QLatin1Char('/') + *app.slot : app.name;
+    resourceManager.AddSite({{"id", AppId(app)},
+                             {"name", name.toStdString()},
+                             {"type", app.slot ? "Microsoft.Web/sites/slots" : "Microsoft.Web/sites"},
+                             {"kind", app.kind.toStdString()},
+                             {"location", app.location.toStdString()},
+                             {"resourceGroup", "rg-" + app.name.toStdString()},
+                             {"subscriptionName", "Contoso Production"},
+                             {"defaultHostName", webApp.HostName().toStdString()},
+                             {"state", "Running"}},
+                            app.healthPath);
+}
 
 KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
 {

@@ -76,6 +76,9 @@ public:
     explicit FakeAzure(std::vector<VaultSeed> seeds = StandardVaults(), int extraVaults = 0);
     ~FakeAzure();
 
+    // Lists one more app (or slot) in Resource Graph, answering its health path on `webApp`.
+    void AddApp(const AppSeed &app);
+
     // The application pointed at this world: the only things that differ from the product.
     KeyVault::Desktop::KeyVaultEnvironment Environment();
 

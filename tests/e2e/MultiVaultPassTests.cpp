@@ -190,16 +190,6 @@ TEST_F(MultiVaultPassTest, TheDockedAssistantLeavesEveryTabWholeOnDesktop)
     }
 }
 
-// Tab from wherever the keyboard is until it reaches the list; false when it never does.
-bool TabTo(QQuickWindow *window, const QQuickItem *list)
-{
-    for (int i = 0; i < 80 && !list->hasActiveFocus(); ++i) {
-        QTest::keyClick(window, Qt::Key_Tab);
-        Pump(2);
-    }
-    return list->hasActiveFocus();
-}
-
 // A keyboard user reaches every row of the long lists over thirty vaults: Tab reaches the list,
 // Down brings each row into view with its ring, Space ticks the row under the keyboard (and no
 // other), and Tab leaves the list.

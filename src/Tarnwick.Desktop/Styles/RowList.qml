@@ -6,6 +6,13 @@ import Tarnwick.Desktop
 // in the Tab order, Up and Down move its current row, which scrolls into view and carries the
 // focus ring, and Tab leaves it. Rows past the fold do not exist, so they could never be in the
 // Tab chain themselves.
+//
+// A row with buttons puts them in the Tab order only while it is the current row, or while one
+// holds the keyboard (`activeFocusOnTab: ListView.isCurrentItem || activeFocus`; an item cannot
+// leave the Tab order while it holds the keyboard): Tab from the list goes through the current
+// row's buttons and then on out of the list. The row that takes the keyboard otherwise (a click
+// on one of its buttons, a box it opens) becomes the current one, so the ring follows the
+// keyboard and the list keeps that row while it is scrolled away.
 ListView {
     id: rowList
 
@@ -51,8 +58,61 @@ ListView {
         }
     }
     onMovementStarted: followsCurrent = false
-    Keys.onUpPressed: rowList.moveTo(currentIndex - 1)
-    Keys.onDownPressed: rowList.moveTo(currentIndex + 1)
+    // A band that grows beside the list (a status line) takes its room from the list's bottom.
+    onHeightChanged: {
+        if (followsCurrent)
+            showCurrent();
+    }
+
+    // The row under the item: the list's delegate that holds it, or null.
+    function rowOf(item: Item): Item {
+        for (let at = item; at; at = at.parent) {
+            if (at.parent === rowList.contentItem)
+                return at;
+        }
+        return null;
+    }
+    // The row that holds the keyboard is the current one.
+    function followFocus() {
+        if (!rowList.activeFocus)
+            return;
+        const focused = rowList.Window.activeFocusItem;
+        const row = rowList.rowOf(focused);
+        if (!row || row === rowList.currentItem)
+            return;
+        const at = rowList.indexAt(row.x + row.width / 2, row.y + row.height / 2);
+        if (at < 0)
+            return;
+        rowList.currentIndex = at;
+        // The list hands the keyboard to its new current row as a whole; it stays where it was.
+        if (!focused.activeFocus)
+            focused.forceActiveFocus();
+    }
+    // The window tells once the keyboard has settled, also when it came from outside the list.
+    Connections {
+        target: rowList.Window.window
+        function onActiveFocusItemChanged() {
+            rowList.followFocus();
+        }
+    }
+
+    // Up and Down move on from the current row, also from one of its buttons (the list then hands
+    // the keyboard to the new current row). A box that is typed in keeps them: in a multi-line box
+    // they move the caret, and a one-line box keeps the keyboard.
+    function step(event: KeyEvent, by: int) {
+        const focused = rowList.Window.activeFocusItem;
+        if ((focused as TextInput) !== null || (focused as TextEdit) !== null) {
+            event.accepted = false;
+            return;
+        }
+        rowList.moveTo(rowList.currentIndex + by);
+    }
+    Keys.onUpPressed: function (event) {
+        rowList.step(event, -1);
+    }
+    Keys.onDownPressed: function (event) {
+        rowList.step(event, 1);
+    }
     // Rows that came after the list was made leave it without a current row.
     onActiveFocusChanged: {
         if (activeFocus && currentIndex < 0 && count > 0)

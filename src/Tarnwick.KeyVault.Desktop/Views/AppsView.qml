@@ -64,15 +64,12 @@ Item {
             }
         }
 
-        ListView {
+        // Up and Down move between the apps; Tab goes on to the current one's restart buttons.
+        RowList {
             objectName: "appList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
             model: view.viewModel.apps
-            ScrollBar.vertical: ScrollBar {}
 
             // A hidden list lets go of replaced entries only when it is next shown, after their
             // objects are gone: their bindings read null meanwhile.
@@ -146,6 +143,7 @@ Item {
                                 required property RestartTargetViewModel target
 
                                 objectName: "restart:" + (target?.label ?? "")
+                                activeFocusOnTab: entry.ListView.isCurrentItem || activeFocus
                                 text: target?.buttonText ?? ""
                                 enabled: target?.restartCommand.canExecute ?? false
                                 onClicked: target?.restartCommand.execute()

@@ -118,15 +118,12 @@ Item {
                 }
             ]
 
-            ListView {
+            // Up and Down move between the problems; Tab goes on to the current one's Open.
+            RowList {
                 id: problemList
                 objectName: "problemList"
                 anchors.fill: parent
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
                 model: view.viewModel.problems
-                ScrollBar.vertical: ScrollBar {}
 
                 delegate: ListRow {
                     id: rowView
@@ -190,6 +187,7 @@ Item {
                             Layout.rowSpan: rowView.stacked ? 2 : 1
                             Layout.preferredWidth: 80
                             Layout.alignment: Qt.AlignVCenter
+                            activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             text: "Open"
                             enabled: rowView.row.openCommand.canExecute
                             onClicked: rowView.row.openCommand.execute()

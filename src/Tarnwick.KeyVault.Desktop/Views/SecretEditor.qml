@@ -9,7 +9,24 @@ import Tarnwick.KeyVault.Desktop
 Column {
     id: part
     property SecretRowViewModel row: null
+    // Whether the row is its list's current one: only then are the editor's box and buttons in
+    // the Tab order, as the row's own buttons are.
+    property bool current: true
     spacing: 6
+
+    // The box that takes the keys: the masked box, or the text area of the multi-line one.
+    readonly property Item box: {
+        const scroller = editorBox.item as ScrollView;
+        if (scroller)
+            return scroller.contentChildren.length > 0 ? scroller.contentChildren[0] : null;
+        return editorBox.item;
+    }
+    Binding {
+        when: part.box !== null
+        target: part.box
+        property: "activeFocusOnTab"
+        value: part.current || (part.box?.activeFocus ?? false)
+    }
 
     // Which box is decided once per opening: a save keeps the box it started from.
     Loader {
@@ -31,6 +48,7 @@ Column {
         AccentButton {
             id: saveButton
             objectName: "saveButton"
+            activeFocusOnTab: part.current || activeFocus
             text: "Save"
             leftPadding: 12
             rightPadding: 12
@@ -41,6 +59,7 @@ Column {
         }
         Button {
             objectName: "cancelButton"
+            activeFocusOnTab: part.current || activeFocus
             text: "Cancel"
             leftPadding: 12
             rightPadding: 12
@@ -50,6 +69,7 @@ Column {
         }
         CommandLink {
             objectName: "editorReplace"
+            activeFocusOnTab: part.current || activeFocus
             height: saveButton.height
             text: "Replace without reading"
             visible: part.row?.isEditing ?? false
@@ -57,6 +77,7 @@ Column {
         }
         CommandLink {
             objectName: "editorEdit"
+            activeFocusOnTab: part.current || activeFocus
             height: saveButton.height
             text: "Edit the current value instead"
             visible: part.row?.isReplacing ?? false

@@ -186,6 +186,17 @@ Item {
                     property: "row"
                     value: line.row
                 }
+                // The parts with buttons take Tab only in the current row.
+                Binding {
+                    target: statePart.item as ReadingPart
+                    property: "current"
+                    value: line.ListView.isCurrentItem
+                }
+                Binding {
+                    target: statePart.item as SecretEditor
+                    property: "current"
+                    value: line.ListView.isCurrentItem
+                }
             }
             Loader {
                 id: errorPart
@@ -225,6 +236,7 @@ Item {
 
             SmallButton {
                 objectName: "eyeButton"
+                activeFocusOnTab: line.ListView.isCurrentItem || activeFocus
                 visible: !(line.columns?.folded ?? false)
                 text: line.row?.eyeText ?? ""
                 enabled: line.row?.toggleValueCommand.canExecute ?? false
@@ -233,6 +245,7 @@ Item {
             }
             SmallButton {
                 objectName: "copyButton"
+                activeFocusOnTab: line.ListView.isCurrentItem || activeFocus
                 visible: !(line.columns?.folded ?? false)
                 text: "Copy"
                 enabled: line.row?.copyValueCommand.canExecute ?? false
@@ -241,6 +254,7 @@ Item {
             }
             SmallButton {
                 objectName: "editButton"
+                activeFocusOnTab: line.ListView.isCurrentItem || activeFocus
                 visible: !(line.columns?.folded ?? false)
                 text: "Edit"
                 enabled: line.row?.editCommand.canExecute ?? false
@@ -250,6 +264,7 @@ Item {
             SmallButton {
                 id: moreButton
                 objectName: "moreButton"
+                activeFocusOnTab: line.ListView.isCurrentItem || activeFocus
                 text: "..."
                 implicitWidth: 40
                 onClicked: line.moreRequested(line.row, moreButton)
@@ -304,12 +319,15 @@ Item {
     component ReadingPart: RowLayout {
         id: reading
         property SecretRowViewModel row: null
+        // Whether the row is its list's current one: only then is the link in the Tab order.
+        property bool current: true
         spacing: 10
         MutedLabel {
             text: "Reading..."
         }
         CommandLink {
             objectName: "readingReplace"
+            activeFocusOnTab: reading.current || activeFocus
             text: "Replace without reading"
             visible: reading.row?.editPending ?? false
             command: reading.row?.replaceCommand ?? null

@@ -194,22 +194,20 @@ Item {
                 }
             }
 
-            ListView {
+            // Up and Down move between the secrets; Tab goes on to the current one's buttons
+            // (and its open editor), then on out of the list.
+            RowList {
                 id: rows
                 objectName: "Rows"
                 anchors.fill: parent
                 visible: !view.viewModel.isLoading
-                clip: true
                 model: view.viewModel.secrets
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
                 // A row's whole state lives in its view model, so a pooled delegate can take
                 // another row; scrolling and filtering then make few new delegates.
                 reuseItems: true
                 // Rows are made for what shows, not for a band around it: a filter keystroke that
                 // brings new rows into view makes only those within its frame.
                 cacheBuffer: 0
-                ScrollBar.vertical: ScrollBar {}
 
                 delegate: SecretRowView {
                     width: ListView.view.width
