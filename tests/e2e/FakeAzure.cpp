@@ -191,6 +191,11 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
 
 FakeAzure::~FakeAzure() = default;
 
+void FakeAzure::SetAuditRows(const nlohmann::json &rows)
+{
+    logs.SetTable(AuditCustomerId, {"TimeGenerated", "Who", "OperationName", "SecretName"}, rows);
+}
+
 KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
 {
     KeyVault::Desktop::KeyVaultEnvironment environment;

@@ -78,14 +78,11 @@ TarnwickWindow {
             text: window.viewModel.status ?? ""
         }
 
-        ListView {
+        // Up and Down move between the deleted secrets; Tab goes on to the current one's Recover.
+        RowList {
             objectName: "secretList"
             anchors.fill: parent
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
             model: window.viewModel.secrets
-            ScrollBar.vertical: ScrollBar {}
 
             delegate: ListRow {
                 id: rowView
@@ -116,6 +113,12 @@ TarnwickWindow {
                     SmallButton {
                         objectName: "recoverButton"
                         Layout.preferredWidth: 96
+                        activeFocusOnTab: rowView.ListView.isCurrentItem
+                        // Shift+Tab goes back to the list: the focus chain would pass over it to the item before.
+                        Keys.onBacktabPressed: {
+                            rowView.focus = false;
+                            rowView.ListView.view.forceActiveFocus(Qt.BacktabFocusReason);
+                        }
                         text: "Recover"
                         enabled: rowView.row.recoverCommand.canExecute
                         onClicked: rowView.row.recoverCommand.execute()

@@ -120,15 +120,12 @@ TarnwickWindow {
             }
         ]
 
-        ListView {
+        // Up and Down move between the versions; Tab goes on to the current one's buttons.
+        RowList {
             id: list
             objectName: "versionList"
             anchors.fill: parent
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
             model: window.viewModel.versions
-            ScrollBar.vertical: ScrollBar {}
 
             delegate: ListRow {
                 id: rowView
@@ -231,12 +228,19 @@ TarnwickWindow {
                         spacing: 6
                         SmallButton {
                             objectName: "eyeButton"
+                            activeFocusOnTab: rowView.ListView.isCurrentItem
+                            // Shift+Tab goes back to the list: the focus chain would pass over it to the item before.
+                            Keys.onBacktabPressed: {
+                                rowView.focus = false;
+                                rowView.ListView.view.forceActiveFocus(Qt.BacktabFocusReason);
+                            }
                             text: rowView.row.eyeText
                             enabled: rowView.row.toggleValueCommand.canExecute
                             onClicked: rowView.row.toggleValueCommand.execute()
                         }
                         SmallButton {
                             objectName: "rollBackButton"
+                            activeFocusOnTab: rowView.ListView.isCurrentItem
                             visible: rowView.row.canRollBack
                             text: "Roll back"
                             enabled: rowView.row.rollBackCommand.canExecute

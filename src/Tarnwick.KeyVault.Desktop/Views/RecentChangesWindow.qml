@@ -107,14 +107,11 @@ TarnwickWindow {
             text: window.viewModel.summary ?? ""
         }
 
-        ListView {
+        // Up and Down move between the changes; Tab goes on to the current one's History.
+        RowList {
             objectName: "changeList"
             anchors.fill: parent
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
             model: window.viewModel.changes
-            ScrollBar.vertical: ScrollBar {}
 
             delegate: ListRow {
                 id: rowView
@@ -167,6 +164,12 @@ TarnwickWindow {
                         CommandLink {
                             id: historyLink
                             objectName: "historyLink"
+                            activeFocusOnTab: rowView.ListView.isCurrentItem
+                            // Shift+Tab goes back to the list: the focus chain would pass over it to the item before.
+                            Keys.onBacktabPressed: {
+                                rowView.focus = false;
+                                rowView.ListView.view.forceActiveFocus(Qt.BacktabFocusReason);
+                            }
                             anchors.verticalCenter: parent.verticalCenter
                             text: "History"
                             command: rowView.row.showHistoryCommand
