@@ -87,6 +87,12 @@ protected:
             Press(window, Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_EQ(window->activeFocusItem(), list);
         EXPECT_EQ(list->property("currentIndex").toInt(), rows - 1);
+        // Back on the row left through Shift+Tab, the list keeps the keyboard.
+        Press(window, Qt::Key_Up);
+        Press(window, Qt::Key_Down);
+        EXPECT_EQ(list->property("currentIndex").toInt(), rows - 1);
+        EXPECT_TRUE(Inside(window->activeFocusItem(), list));
+        EXPECT_FALSE(buttons.contains(window->activeFocusItem()->objectName()));
     }
 
     // <name>-light.png and <name>-dark.png of the owned window, the list's current row ringed.

@@ -115,7 +115,10 @@ TarnwickWindow {
                         Layout.preferredWidth: 96
                         activeFocusOnTab: rowView.ListView.isCurrentItem
                         // Shift+Tab goes back to the list: the focus chain would pass over it to the item before.
+                        // Neither the button nor its row (a focus scope) keeps the focus, or the row would hand
+                        // it to the button again when it next becomes the current one.
                         Keys.onBacktabPressed: {
+                            focus = false;
                             rowView.focus = false;
                             rowView.ListView.view.forceActiveFocus(Qt.BacktabFocusReason);
                         }
