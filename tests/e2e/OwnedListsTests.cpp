@@ -93,6 +93,19 @@ protected:
         EXPECT_EQ(list->property("currentIndex").toInt(), rows - 1);
         EXPECT_TRUE(Inside(window->activeFocusItem(), list));
         EXPECT_FALSE(buttons.contains(window->activeFocusItem()->objectName()));
+        // Up from a row's button goes on with the list; coming back by Tab after leaving from a
+        // button, the list itself has the keyboard.
+        Press(window, Qt::Key_Tab);
+        ASSERT_EQ(window->activeFocusItem()->objectName(), buttons.front());
+        Press(window, Qt::Key_Up);
+        EXPECT_TRUE(Inside(window->activeFocusItem(), list));
+        EXPECT_FALSE(buttons.contains(window->activeFocusItem()->objectName()));
+        EXPECT_EQ(list->property("currentIndex").toInt(), rows - 2);
+        for (int i = 0; i <= buttons.size(); ++i)
+            Press(window, Qt::Key_Tab);
+        ASSERT_FALSE(Inside(window->activeFocusItem(), list));
+        ASSERT_TRUE(TabTo(window, list));
+        EXPECT_EQ(window->activeFocusItem(), list);
     }
 
     // <name>-light.png and <name>-dark.png of the owned window, the list's current row ringed.
@@ -175,7 +188,8 @@ TEST_F(OwnedListsTest, EveryChangeOfALongListIsReachedFromTheKeyboardOnDesktop)
     Press(window, Qt::Key_Tab);
     ASSERT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("historyLink"));
     Press(window, Qt::Key_Space);
-    QQuickWindow *history = Opened(QStringLiteral("History: secret-40"));
+    const int current = In(window, QStringLiteral("changeList"))->property("currentIndex").toInt();
+    QQuickWindow *history = Opened(QStringLiteral("History: ") + model->Changes()[current]->SecretName());
     ASSERT_NE(history, nullptr);
     history->close();
     window->close();
