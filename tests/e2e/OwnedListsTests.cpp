@@ -159,6 +159,25 @@ TEST_F(OwnedListsTest, EveryDeletedSecretOfALongListIsReachedFromTheKeyboardOnDe
 
     WalkFromTheKeyboard(window, QStringLiteral("secretList"), 30, {QStringLiteral("recoverButton")});
     SaveWindowScreenshots(window, QStringLiteral("keyboard-list-deleted"));
+
+    // Recovered from the keyboard: the row goes and the list keeps the keyboard.
+    QQuickItem *list = In(window, QStringLiteral("secretList"));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const int current = list->property("currentIndex").toInt();
+    const std::string name = model->Secrets()[current]->Name().toStdString();
+    Press(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("recoverButton"));
+    Press(window, Qt::Key_Space);
+    Confirm(true);
+    ASSERT_TRUE(WaitUntil([&] { return model->Secrets().size() == 29; }));
+    EXPECT_TRUE(dev.Exists(name));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(window->activeFocusItem(), list);
+    EXPECT_EQ(list->property("currentIndex").toInt(), current);
+    Press(window, Qt::Key_Up);
+    EXPECT_EQ(list->property("currentIndex").toInt(), current - 1);
     window->close();
 }
 
