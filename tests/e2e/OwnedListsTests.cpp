@@ -138,6 +138,23 @@ TEST_F(OwnedListsTest, EveryVersionOfALongHistoryIsReachedFromTheKeyboardOnDeskt
     WalkFromTheKeyboard(window, QStringLiteral("versionList"), 30,
                         {QStringLiteral("eyeButton"), QStringLiteral("rollBackButton")});
     SaveWindowScreenshots(window, QStringLiteral("keyboard-list-history"));
+
+    // Rolled back from the keyboard: the history reloads and the list keeps the keyboard.
+    QQuickItem *list = In(window, QStringLiteral("versionList"));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Press(window, Qt::Key_Up);
+    Press(window, Qt::Key_Tab);
+    Press(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("rollBackButton"));
+    Press(window, Qt::Key_Space);
+    Confirm(true);
+    ASSERT_TRUE(WaitUntil([&] { return !model->IsLoading() && model->Versions().size() == 31; }));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Frame(window);
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_GE(list->property("currentIndex").toInt(), 0);
     window->close();
 }
 
