@@ -195,6 +195,11 @@ void FakeAzure::AddApp(const AppSeed &app)
                             app.healthPath);
 }
 
+void FakeAzure::SetAuditRows(const nlohmann::json &rows)
+{
+    logs.SetTable(AuditCustomerId, {"TimeGenerated", "Who", "OperationName", "SecretName"}, rows);
+}
+
 KeyVault::Desktop::KeyVaultEnvironment FakeAzure::Environment()
 {
     KeyVault::Desktop::KeyVaultEnvironment environment;

@@ -82,6 +82,9 @@ public:
     // The application pointed at this world: the only things that differ from the product.
     KeyVault::Desktop::KeyVaultEnvironment Environment();
 
+    // Replaces the changes the first vault's audit logs hold (rows shaped as AuditRows gives them).
+    void SetAuditRows(const nlohmann::json &rows);
+
     QString DataFolder() const { return m_data.path(); }
     QStringList Clipboard() const;
 

@@ -78,19 +78,38 @@ TarnwickWindow {
             text: window.viewModel.status ?? ""
         }
 
-        ListView {
+        // Up and Down move between the deleted secrets; Tab goes on to the current one's Recover.
+        RowList {
             objectName: "secretList"
             anchors.fill: parent
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
             model: window.viewModel.secrets
-            ScrollBar.vertical: ScrollBar {}
 
             delegate: ListRow {
                 id: rowView
 
                 required property DeletedSecretRowViewModel row
+
+                // The row is a focus scope: a button that kept the focus in it would take the
+                // keyboard again whenever the list makes the row current or Tab comes back to the
+                // list. So the keyboard leaves no focus behind in a row, and Up and Down from a
+                // row's button go on with the list.
+                function giveBackKeyboard() {
+                    const held = Window.activeFocusItem;
+                    if (held && held !== rowView)
+                        held.focus = false;
+                    focus = false;
+                    rowView.ListView.view.forceActiveFocus(Qt.OtherFocusReason);
+                }
+                onActiveFocusChanged: {
+                    if (!activeFocus && Window.active)
+                        focus = false;
+                }
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                        giveBackKeyboard();
+                        event.accepted = false;
+                    }
+                }
 
                 width: ListView.view.width
                 RowLayout {
@@ -115,7 +134,14 @@ TarnwickWindow {
                     }
                     SmallButton {
                         objectName: "recoverButton"
+                        onActiveFocusChanged: {
+                            if (!activeFocus && Window.active)
+                                focus = false;
+                        }
                         Layout.preferredWidth: 96
+                        activeFocusOnTab: rowView.ListView.isCurrentItem
+                        // Shift+Tab goes back to the list: the focus chain would pass over it to the item before.
+                        Keys.onBacktabPressed: rowView.giveBackKeyboard()
                         text: "Recover"
                         enabled: rowView.row.recoverCommand.canExecute
                         onClicked: rowView.row.recoverCommand.execute()
