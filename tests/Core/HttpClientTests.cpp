@@ -486,11 +486,13 @@ TEST_F(DiagnosticHttpTests, LogsFailuresButNotTheCallersCancellation)
     HttpClient hasty(Trusting(300ms));
     EXPECT_THROW(Await(DiagnosticHttp::SendAsync(hasty, Request(m_fake.Url("/slow?x=1")), {})), HttpTimeoutException);
 
-    // The caller's cancellation: passed on silently.
+    // The caller's cancellation: passed on silently. On a busy machine the time-out above can end
+    // the first request before it reaches the server, so what is counted is this one's arrival.
+    const int hungBefore = m_fake.HungCount();
     HttpClient patient(Trusting(30s));
     std::stop_source source;
     auto task = DiagnosticHttp::SendAsync(patient, Request(m_fake.Url("/hung")), source.get_token());
-    ASSERT_TRUE(WaitUntil([&] { return m_fake.HungCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_fake.HungCount() == hungBefore + 1; }));
     source.request_stop();
     EXPECT_THROW(Await(std::move(task)), OperationCanceled);
 
