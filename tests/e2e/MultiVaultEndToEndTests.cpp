@@ -202,7 +202,7 @@ TEST_F(MultiVaultEndToEndTest, CopiesASecretToTwoOtherVaultsFromTheEditorAndTheL
     EXPECT_TRUE(WaitUntil([&] {
         return Description(QStringLiteral("kv-analytics")).endsWith(QStringLiteral(" 9 secrets"));
     })) << Description(QStringLiteral("kv-analytics")).toStdString();
-    EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 6 secrets")));
+    EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 7 secrets")));
     EXPECT_TRUE(Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 1 secret")));
 
     // The question had the focus; back in the dialog, Escape closes it.
@@ -217,10 +217,8 @@ TEST_F(MultiVaultEndToEndTest, CopiesASecretToTwoOtherVaultsFromTheEditorAndTheL
 TEST_F(MultiVaultEndToEndTest, TheCopyDialogNeverWritesOverACertificatesSecret)
 {
     Start();
+    // The harness's own: tls-cert is a certificate's in kv-payments-prod, a plain secret in kv-payments-dev.
     FakeKeyVault &prod = *azure->vaults[0];
-    FakeKeyVault &dev = *azure->vaults[1];
-    prod.AddManagedSecret("tls-cert", "private-key");
-    dev.AddSecret("tls-cert", "plain-value");
     SignInThroughThePanel();
     SecretRowViewModel *row = OpenRow(QStringLiteral("kv-payments-dev"), QStringLiteral("tls-cert"));
     ASSERT_NE(row, nullptr);
