@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
@@ -75,6 +76,11 @@ public:
         auto *model = qvariant_cast<CopyToVaultsViewModel *>(dialog->property("viewModel"));
         EXPECT_NE(model, nullptr);
         EXPECT_TRUE(model && WaitUntil([&] { return !model->IsBusy(); }));
+        // The list makes a row for each target once the dialog has shown and laid out.
+        EXPECT_TRUE(model && WaitForLayout(*dialog, [&] {
+                        return AllIn(dialog, QStringLiteral("targetCheck")).size() ==
+                               qsizetype(model->Targets().size());
+                    }));
         return model;
     }
 };
@@ -225,7 +231,6 @@ TEST_F(MultiVaultEndToEndTest, TheCopyDialogNeverWritesOverACertificatesSecret)
     QQuickWindow *dialog = nullptr;
     CopyToVaultsViewModel *model = OpenCopy(row, dialog);
     ASSERT_NE(model, nullptr);
-    Frame(dialog);
 
     QStringList letters;
     for (const auto *target : model->Targets())
