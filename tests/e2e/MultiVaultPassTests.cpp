@@ -207,6 +207,10 @@ TEST_F(MultiVaultPassTest, TheDockedAssistantLeavesEveryTabWholeOnDesktop)
 bool TabTo(QQuickWindow *window, const QQuickItem *list)
 {
     for (int i = 0; i < 80 && !list->hasActiveFocus(); ++i) {
+        // Keys reach only the window that has the focus. An owned window counts as active while
+        // its owner has the focus, and on a busy machine the window manager hands it over later.
+        if (!WaitUntil([&] { return QGuiApplication::focusWindow() == window; }))
+            return false;
         QTest::keyClick(window, Qt::Key_Tab);
         Pump(2);
     }
