@@ -4,6 +4,7 @@
 
 #include "support/ItemTree.h"
 #include "support/RowWalk.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/AppsViewModel.h"
 
@@ -117,11 +118,13 @@ TEST_F(AppsViewTest, EntriesShowTheirButtonsAndTheRestartsOutcomes)
     SaveScreenshots(window, QStringLiteral("apps-view"));
     // A narrow window cuts long names instead of pushing the buttons out.
     window->resize(720, 600);
-    Pump();
     QQuickItem *longButton =
         InEntry(window, QStringLiteral("orders-service-with-a-name-long-enough-to-need-cutting-in-a-narrow-window"),
                 QStringLiteral("restart:Production"));
-    EXPECT_LE(longButton->mapToScene(QPointF(longButton->width(), 0)).x(), window->width());
+    ASSERT_NE(longButton, nullptr);
+    const auto buttonEnd = [&] { return longButton->mapToScene(QPointF(longButton->width(), 0)).x(); };
+    EXPECT_TRUE(WaitForLayout(*window, [&] { return window->width() == 720 && buttonEnd() <= window->width(); }));
+    EXPECT_LE(buttonEnd(), window->width());
     SaveScreenshots(window, QStringLiteral("apps-view-narrow"));
 
     world.clock->hold = false;

@@ -4,6 +4,7 @@
 
 #include "support/ItemTree.h"
 #include "support/RowWalk.h"
+#include "support/ViewHost.h"
 
 #include <QDir>
 #include <QQuickTextDocument>
@@ -358,19 +359,30 @@ TEST_F(EditorViewTest, EveryRowStateSharesTheHeadingsColumnsOnDesktop)
         editor->Replace(RowOf(*editor, "cert-thumb"));
         vault->hold = true;
         auto reading = editor->EditAsync(RowOf(*editor, "api-key"));
-        Pump(10);
 
         auto left = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).x(); };
         auto right = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
         auto *valueHeading = Find(window, "valueHeading");
         auto *updatedHeading = Find(window, "updatedHeading");
         const bool dates = windowWidth >= 1024;
+        const QStringList rowNames{"api-key", "storage-connection", "disabled-one", "db-password", "cert-thumb"};
+        // The rows take their new states' layouts in their own time.
+        EXPECT_TRUE(WaitForLayout(*window, [&] {
+            return std::all_of(rowNames.begin(), rowNames.end(), [&](const QString &name) {
+                QQuickItem *value = InRow(window, name, "rowValueCell");
+                QQuickItem *strip = InRow(window, name, "rowStrip");
+                QQuickItem *column = windowWidth > 720 ? valueHeading : InRow(window, name, "rowNameCell");
+                return value && strip && column && qAbs(left(value) - left(column)) < 0.01 &&
+                       right(strip) <= window->width() &&
+                       qAbs(left(strip) - left(InRow(window, rowNames.front(), "rowStrip"))) < 0.01;
+            });
+        }));
         EXPECT_EQ(updatedHeading->isVisible(), dates);
         if (dates) {
             EXPECT_LE(right(valueHeading), left(updatedHeading) - 12); // no overprint
         }
         std::optional<double> stripAt;
-        for (const QString name : {"api-key", "storage-connection", "disabled-one", "db-password", "cert-thumb"}) {
+        for (const QString &name : rowNames) {
             SCOPED_TRACE(name.toStdString());
             auto *strip = InRow(window, name, "rowStrip");
             auto *value = InRow(window, name, "rowValueCell");
@@ -431,17 +443,22 @@ TEST_F(EditorViewTest, ALongValueScrollsInItsBoxOnDesktop)
     QQuickWindow *window = ShowEditor();
     ASSERT_NE(window, nullptr);
     Await(editor->EditAsync(RowOf(*editor, "pem")));
-    Pump(5);
     auto *box = InRow(window, "pem", "editBox");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(Focused(window), box);
     QQuickItem *frame = InRow(window, "pem", "rowEditorBox");
+    ASSERT_NE(frame, nullptr);
+    // The caret at the end is inside the box as it is shown, once the box has scrolled to it.
+    const auto caretInFrame = [&] {
+        return frame->mapFromItem(box, box->property("cursorRectangle").toRectF().bottomLeft());
+    };
+    EXPECT_TRUE(WaitForLayout(*window, [&] {
+        return Focused(window) == box && frame->height() <= 160 && caretInFrame().y() >= 0 &&
+               caretInFrame().y() <= frame->height();
+    }));
+    EXPECT_EQ(Focused(window), box);
     EXPECT_LE(frame->height(), 160);
-    // The caret at the end is inside the box as it is shown.
-    const QRectF caret = box->property("cursorRectangle").toRectF();
-    const QPointF caretInFrame = frame->mapFromItem(box, caret.bottomLeft());
-    EXPECT_GE(caretInFrame.y(), 0);
-    EXPECT_LE(caretInFrame.y(), frame->height());
+    EXPECT_GE(caretInFrame().y(), 0);
+    EXPECT_LE(caretInFrame().y(), frame->height());
     EXPECT_EQ(box->property("cursorPosition").toInt(), pem.size());
 }
 

@@ -189,9 +189,10 @@ TEST_F(WindowsTest, OwnedWindowsAreTransientCentredAndKeptAboveOnDesktop)
     EXPECT_EQ(window->transientParent(), &owner);
     EXPECT_EQ(window->flags() & Qt::WindowType_Mask, Qt::Dialog);
     EXPECT_TRUE(window->flags() & Qt::WindowMinMaxButtonsHint);
-    const QPoint centre = window->geometry().center();
-    const QPoint ownerCentre = owner.geometry().center();
-    EXPECT_LE((centre - ownerCentre).manhattanLength(), 120) << "window at " << centre.x() << "," << centre.y();
+    // The window manager places the window in its own time after showing it.
+    const auto offCentre = [&] { return (window->geometry().center() - owner.geometry().center()).manhattanLength(); };
+    EXPECT_TRUE(WaitUntil([&] { return offCentre() <= 120; }))
+        << "window at " << window->geometry().center().x() << "," << window->geometry().center().y();
 
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
         EXPECT_TRUE(XProperty(window->winId(), "WM_TRANSIENT_FOR").contains(QString::number(owner.winId(), 16)))

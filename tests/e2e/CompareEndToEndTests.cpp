@@ -96,8 +96,8 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
     Start();
     const QString logs = azure->DataFolder() + QStringLiteral("/logs");
     ASSERT_TRUE(Core::DiagnosticLog::TurnOn(logs).has_value());
-    FakeKeyVault &prod = *azure->vaults[0];     // kv-payments-prod: secret-1 to secret-12
-    FakeKeyVault &dev = *azure->vaults[1];      // kv-payments-dev: secret-1 to secret-5
+    FakeKeyVault &prod = *azure->vaults[0];     // kv-payments-prod: secret-1 to secret-12, tls-cert
+    FakeKeyVault &dev = *azure->vaults[1];      // kv-payments-dev: secret-1 to secret-5, tls-cert
     FakeKeyVault &identity = *azure->vaults[2]; // KV-Identity: secret-1
     prod.AddSecret("canary", Canary.toStdString());
     dev.AddSecret("canary", "an older value");
@@ -117,7 +117,7 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
     EXPECT_FALSE(Compare().Error()) << Compare().Error()->toStdString();
     // Columns in the vault list's order.
     EXPECT_EQ(Compare().Columns(), QStringList({"KV-Identity", "kv-payments-dev", "kv-payments-prod"}));
-    EXPECT_EQ(Compare().Summary(), std::optional<QString>("12 of 13 secret names are not in every vault."));
+    EXPECT_EQ(Compare().Summary(), std::optional<QString>("13 of 14 secret names are not in every vault."));
     EXPECT_EQ(Texts("canary"), QStringList({"-", "yes", "yes"}));
     EXPECT_EQ(Row("secret-1"), Compare().AllRows()[1]);
     EXPECT_TRUE(InWindow(QStringLiteral("compareRow:canary")) != nullptr);
@@ -166,7 +166,7 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
     EXPECT_TRUE(WaitUntil([&] {
         return Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 3 secrets"));
     })) << Description(QStringLiteral("KV-Identity")).toStdString();
-    EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 6 secrets")));
+    EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 7 secrets")));
 
     // The log saw the requests, never the value; nor did any other file.
     EXPECT_FALSE(QDir(logs).entryList(QDir::Files).isEmpty());
@@ -178,11 +178,9 @@ TEST_F(CompareEndToEndTest, TickCompareByNameAndValueCopyAndTheRowsAgree)
 TEST_F(CompareEndToEndTest, ASyncOfACertificatesSecretOrIntoOneWritesNothingAndSaysWhy)
 {
     Start();
-    FakeKeyVault &prod = *azure->vaults[0];     // kv-payments-prod
-    FakeKeyVault &dev = *azure->vaults[1];      // kv-payments-dev
+    FakeKeyVault &prod = *azure->vaults[0];     // kv-payments-prod: tls-cert is a certificate's
+    FakeKeyVault &dev = *azure->vaults[1];      // kv-payments-dev: a plain tls-cert
     FakeKeyVault &identity = *azure->vaults[2]; // KV-Identity
-    prod.AddManagedSecret("tls-cert", "private-key");
-    dev.AddSecret("tls-cert", "plain-value");
     SignInThroughThePanel();
     ASSERT_TRUE(WaitUntil([&] { return Compare().Choices().size() == 5; }));
     Click(Find("tab:Compare"));

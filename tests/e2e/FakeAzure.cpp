@@ -103,13 +103,18 @@ std::string FakeAzure::AppId(const AppSeed &app)
 
 std::vector<FakeAzure::VaultSeed> FakeAzure::StandardVaults()
 {
-    return {
+    std::vector<VaultSeed> seeds{
         {QStringLiteral("kv-payments-prod"), QStringLiteral("westeurope"), 12, false},
         {QStringLiteral("kv-payments-dev"), QStringLiteral("westeurope"), 5, false},
         {QStringLiteral("KV-Identity"), QStringLiteral("northeurope"), 1, false},
         {QStringLiteral("kv-analytics"), QStringLiteral("eastus"), 8, false},
         {QStringLiteral("kv-legacy"), QStringLiteral("westus2"), 3, true},
     };
+    // The copy dialog and Compare's sync meet the certificate's secret from both sides: as the
+    // vault it belongs to, and as a plain secret of the same name elsewhere.
+    seeds[0].named = {{CertificateName, "private-key", true}};
+    seeds[1].named = {{CertificateName, "plain-value", false}};
+    return seeds;
 }
 
 nlohmann::json FakeAzure::AuditRows()
@@ -132,6 +137,12 @@ FakeAzure::FakeAzure(std::vector<VaultSeed> seeds, int extraVaults)
         auto vault = std::make_unique<FakeKeyVault>(seed.name.toStdString(), identity.user.homeTenant);
         for (int i = 0; i < seed.secrets; ++i)
             vault->AddSecret("secret-" + std::to_string(i + 1), "value-" + std::to_string(i + 1));
+        for (const NamedSecret &secret : seed.named) {
+            if (secret.certificate)
+                vault->AddManagedSecret(secret.name, secret.value);
+            else
+                vault->AddSecret(secret.name, secret.value);
+        }
         if (seed.denyList)
             vault->Deny("list");
         rows.push_back(VaultRow(seed.name, seed.location, vault->VaultUri()));

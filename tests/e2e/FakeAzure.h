@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Tarnwick::Testing {
@@ -43,16 +44,27 @@ private:
 class FakeAzure
 {
 public:
+    // A secret by name, besides secret-1 to secret-n; a certificate's is the one Key Vault keeps for
+    // a certificate (managed, PKCS #12).
+    struct NamedSecret
+    {
+        std::string name;
+        std::string value;
+        bool certificate = false;
+    };
     struct VaultSeed
     {
         QString name;
         QString location;
         int secrets = 0;
         bool denyList = false; // the signed-in user may not list its secrets
+        std::vector<NamedSecret> named = {};
     };
 
-    // Five vaults in three regions, one that refuses the listing.
+    // Five vaults in four regions, one that refuses the listing; `CertificateName` is a
+    // certificate's secret in the first and a plain secret in the second.
     static std::vector<VaultSeed> StandardVaults();
+    static constexpr const char *CertificateName = "tls-cert";
     // The changes the first vault's audit logs hold, newest first, as rows of TimeGenerated, Who,
     // OperationName and SecretName.
     static nlohmann::json AuditRows();

@@ -46,6 +46,9 @@ int main(int argc, char **argv)
     std::printf("AI provider (Anthropic, any key): endpoint %s, already in the assistant's settings; 20 questions "
                 "answered.\n",
                 qPrintable(azure.assistant.BaseUrl()));
+    std::printf("%s is a certificate's secret in kv-payments-prod and a plain one in kv-payments-dev: copying the "
+                "latter to other vaults shows kv-payments-prod as \"cert\".\n",
+                Tarnwick::Testing::FakeAzure::CertificateName);
     std::printf("Data folder: %s\n", qPrintable(azure.DataFolder()));
     std::printf("Press \"Sign in with browser\": the fake browser signs in as %s at once.\n",
                 azure.identity.user.username.c_str());

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, SignInListsTheVaultsWithCountsAndSignOutEmptiesThem)
                            QStringLiteral("kv-analytics | East US \u00b7 8 secrets"),
                            QStringLiteral("KV-Identity | North Europe \u00b7 1 secret"),
                            QStringLiteral("kv-legacy | West US 2"),
-                           QStringLiteral("kv-payments-dev | West Europe \u00b7 5 secrets"),
+                           QStringLiteral("kv-payments-dev | West Europe \u00b7 6 secrets"),
                            QStringLiteral("kv-payments-prod | West Europe \u00b7 12 secrets"),
                        }));
     EXPECT_EQ(TextOf("vaultsSummary"), "5 vaults");

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
@@ -75,6 +76,11 @@ public:
         auto *model = qvariant_cast<CopyToVaultsViewModel *>(dialog->property("viewModel"));
         EXPECT_NE(model, nullptr);
         EXPECT_TRUE(model && WaitUntil([&] { return !model->IsBusy(); }));
+        // The list makes a row for each target once the dialog has shown and laid out.
+        EXPECT_TRUE(model && WaitForLayout(*dialog, [&] {
+                        return AllIn(dialog, QStringLiteral("targetCheck")).size() ==
+                               qsizetype(model->Targets().size());
+                    }));
         return model;
     }
 };
@@ -202,7 +208,7 @@ TEST_F(MultiVaultEndToEndTest, CopiesASecretToTwoOtherVaultsFromTheEditorAndTheL
     EXPECT_TRUE(WaitUntil([&] {
         return Description(QStringLiteral("kv-analytics")).endsWith(QStringLiteral(" 9 secrets"));
     })) << Description(QStringLiteral("kv-analytics")).toStdString();
-    EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 6 secrets")));
+    EXPECT_TRUE(Description(QStringLiteral("kv-payments-dev")).endsWith(QStringLiteral(" 7 secrets")));
     EXPECT_TRUE(Description(QStringLiteral("KV-Identity")).endsWith(QStringLiteral(" 1 secret")));
 
     // The question had the focus; back in the dialog, Escape closes it.
@@ -217,17 +223,14 @@ TEST_F(MultiVaultEndToEndTest, CopiesASecretToTwoOtherVaultsFromTheEditorAndTheL
 TEST_F(MultiVaultEndToEndTest, TheCopyDialogNeverWritesOverACertificatesSecret)
 {
     Start();
+    // The harness's own: tls-cert is a certificate's in kv-payments-prod, a plain secret in kv-payments-dev.
     FakeKeyVault &prod = *azure->vaults[0];
-    FakeKeyVault &dev = *azure->vaults[1];
-    prod.AddManagedSecret("tls-cert", "private-key");
-    dev.AddSecret("tls-cert", "plain-value");
     SignInThroughThePanel();
     SecretRowViewModel *row = OpenRow(QStringLiteral("kv-payments-dev"), QStringLiteral("tls-cert"));
     ASSERT_NE(row, nullptr);
     QQuickWindow *dialog = nullptr;
     CopyToVaultsViewModel *model = OpenCopy(row, dialog);
     ASSERT_NE(model, nullptr);
-    Frame(dialog);
 
     QStringList letters;
     for (const auto *target : model->Targets())

@@ -2,6 +2,7 @@
 
 #include "support/RowWalk.h"
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CompareViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Tarnwick;
@@ -114,7 +116,7 @@ TEST_F(MultiVaultPassTest, EveryTabOverThirtyVaultsInBothThemesOnDesktop)
     // The usual size, the window a 1024 by 700 screen opens, and the smallest.
     for (const QSize size : {QSize(1280, 780), QSize(1008, 652), QSize(720, 420)}) {
         Window()->resize(size);
-        Pump(10);
+        ASSERT_TRUE(WaitUntil([&] { return Window()->size() == size; }));
         for (const QString &tab : Tabs) {
             SCOPED_TRACE(tab.toStdString() + " at " + std::to_string(size.width()));
             QElapsedTimer shown;
@@ -132,7 +134,13 @@ TEST_F(MultiVaultPassTest, EveryTabOverThirtyVaultsInBothThemesOnDesktop)
                         size.height(), static_cast<long long>(paintMs), static_cast<long long>(readyMs));
 
             QStringList clipped;
-            CollectClipped(Window()->contentItem(), QRectF(0, 0, Window()->width(), Window()->height()), clipped);
+            EXPECT_TRUE(WaitForLayout(*Window(), [&] {
+                clipped.clear();
+                CollectClipped(Window()->contentItem(), QRectF(0, 0, Window()->width(), Window()->height()), clipped);
+                const QList<const QQuickItem *> ticks = TicksShown(Window()->contentItem());
+                return clipped.isEmpty() && std::all_of(ticks.begin(), ticks.end(),
+                                                        [](const QQuickItem *tick) { return tick->width() >= 170; });
+            }));
             EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("\n")).toStdString();
             // The tick lists keep room for the vaults' names.
             for (const QQuickItem *tick : TicksShown(Window()->contentItem()))
@@ -180,11 +188,16 @@ TEST_F(MultiVaultPassTest, TheDockedAssistantLeavesEveryTabWholeOnDesktop)
             SCOPED_TRACE(tab.toStdString());
             Click(Find(QStringLiteral("tab:") + tab));
             Settle(tab);
-            const QRectF beside(0, 0, dock->mapToScene(QPointF(0, 0)).x(), Window()->height());
-            EXPECT_GE(beside.width(), 720);
+            QRectF beside;
             QStringList clipped;
-            CollectClipped(Find(QStringLiteral("tabs")), beside, clipped);
-            CollectClipped(dock, QRectF(0, 0, Window()->width(), Window()->height()), clipped);
+            EXPECT_TRUE(WaitForLayout(*Window(), [&] {
+                beside = QRectF(0, 0, dock->mapToScene(QPointF(0, 0)).x(), Window()->height());
+                clipped.clear();
+                CollectClipped(Find(QStringLiteral("tabs")), beside, clipped);
+                CollectClipped(dock, QRectF(0, 0, Window()->width(), Window()->height()), clipped);
+                return beside.width() >= 720 && clipped.isEmpty();
+            }));
+            EXPECT_GE(beside.width(), 720);
             EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("\n")).toStdString();
         }
     }
@@ -252,9 +265,12 @@ Key(Qt::Key_F, Qt::ControlModifier);
 Key(Qt::Key_Return);
 auto *find = app->Main().Find();
 ASSERT_TRUE(WaitUntil([&] { return find->Summary().has_value() && !find->IsSearching(); }));
-Frame();
-auto *results = ShownIn(Window(), QStringLiteral("resultList"));
-ASSERT_NE(results, nullptr);
+QQuickItem *results = nullptr;
+// The list shows and lays out its rows in its own time.
+ASSERT_TRUE(WaitForLayout(*Window(), [&] {
+    results = ShownIn(Window(), QStringLiteral("resultList"));
+    return results && results->property("contentHeight").toDouble() > results->height();
+}));
 ASSERT_TRUE(TabTo(Window(), results));
 WalkEveryRow(Window(), results, static_cast<int>(find->Results().size()));
 SaveScreenshots(QStringLiteral("keyboard-list-find"), [&] {
@@ -279,9 +295,9 @@ dialog->requestActivate();
 ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
 auto *model = qvariant_cast<CopyToVaultsViewModel *>(dialog->property("viewModel"));
 ASSERT_TRUE(WaitUntil([&] { return !model->IsBusy(); }));
-Frame(dialog);
 auto *targets = In(dialog, QStringLiteral("targetList"));
 ASSERT_NE(targets, nullptr);
+ASSERT_TRUE(WaitForLayout(*dialog, [&] { return targets->property("contentHeight").toDouble() > targets->height(); }));
 ASSERT_TRUE(TabTo(dialog, targets));
 WalkEveryRow(dialog, targets, 29);
 QTest::keyClick(dialog, Qt::Key_Space);

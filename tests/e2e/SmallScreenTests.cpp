@@ -2,6 +2,7 @@
 
 #include "support/ItemTree.h"
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.KeyVault.Desktop/Services/KeyVaultServices.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <functional>
+#include <algorithm>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
@@ -132,9 +134,11 @@ TEST_F(SmallScreenTest, TheFirstWindowFitsASmallScreenOnDesktop)
     ReservedEdges edges(QSize(1024, 700));
     ASSERT_TRUE(edges.IsSet());
     Start();
-    Pump(10);
     const QRect available = Window()->screen()->availableGeometry();
-    ASSERT_TRUE(WaitUntil([&] { return Window()->frameGeometry() != Window()->geometry(); }));
+    // The window manager frames the window and places it in its own time.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Window()->frameGeometry() != Window()->geometry() && available.contains(Window()->frameGeometry());
+    }));
     const QRect frame = Window()->frameGeometry();
     EXPECT_TRUE(available.contains(frame))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
@@ -166,7 +170,17 @@ TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
     auto &compare = *app->Main().Compare();
     ASSERT_TRUE(WaitUntil([&] { return !compare.IsBusy() && !compare.CompareCommand()->IsRunning(); }));
     ASSERT_TRUE(WaitUntil([&] { return !compare.Rows().empty(); }));
-    Frame();
+    const auto cellsShown = [&] {
+        int shown = 0;
+        for (QQuickItem *cell : AllIn(Window(), QStringLiteral("cell")))
+            shown += cell->isVisible() && !cell->property("text").toString().isEmpty();
+        return shown;
+    };
+    EXPECT_TRUE(WaitForLayout(*Window(), [&] {
+        return cellsShown() > 6 && std::all_of(vaults.begin(), vaults.end(), [&](const QString &vault) {
+                   return ShownIn(Window(), QStringLiteral("heading:") + vault) != nullptr;
+               });
+    }));
 
     // Headings: room for a name, elided in the middle, a gap on each side.
     QStringList shown;
@@ -203,9 +217,13 @@ TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
     const qreal contentWidth = rows->property("contentWidth").toReal();
     EXPECT_GT(contentWidth, rows->width());
     rows->setProperty("contentX", contentWidth - rows->width());
-    Frame();
-    QQuickItem *last = ShownIn(Window(), QStringLiteral("heading:") + vaults.last());
-    const QRectF lastBox = last->mapRectToItem(rows, QRectF(0, 0, last->width(), last->height()));
+    QQuickItem *last = nullptr;
+    QRectF lastBox;
+    EXPECT_TRUE(WaitForLayout(*Window(), [&] {
+        last = ShownIn(Window(), QStringLiteral("heading:") + vaults.last());
+        lastBox = last ? last->mapRectToItem(rows, QRectF(0, 0, last->width(), last->height())) : QRectF();
+        return last && lastBox.left() >= 0 && lastBox.right() <= rows->width() + 0.5;
+    }));
     EXPECT_GE(lastBox.left(), 0);
     EXPECT_LE(lastBox.right(), rows->width() + 0.5);
 
@@ -282,12 +300,23 @@ TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
 
     // The copy card that a tick brings wraps inside the tab.
     compare.Rows().front()->SetIsTicked(true);
-    Frame();
+    const QStringList cardParts{"tickedText", "sourceChooser", "syncButton", "clearTicksLink"};
+    const auto sceneBox = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    EXPECT_TRUE(WaitForLayout(*Window(), [&] {
+        const QQuickItem *shown = ShownIn(Window(), QStringLiteral("copyCard"));
+        return shown && sceneBox(shown).right() <= Window()->width() &&
+               std::all_of(cardParts.begin(), cardParts.end(), [&](const QString &name) {
+                   const QQuickItem *part = ShownIn(Window(), name);
+                   return part && sceneBox(part).right() <= sceneBox(shown).right() + 0.5;
+               });
+    }));
     QQuickItem *card = ShownIn(Window(), QStringLiteral("copyCard"));
     ASSERT_NE(card, nullptr);
     const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
     EXPECT_LE(cardBox.right(), Window()->width());
-    for (const QString name : {"tickedText", "sourceChooser", "syncButton", "clearTicksLink"}) {
+    for (const QString &name : cardParts) {
         QQuickItem *part = ShownIn(Window(), name);
         ASSERT_NE(part, nullptr) << name.toStdString();
         const QRectF box = part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
@@ -320,16 +349,24 @@ TEST_F(SmallScreenTest, RulesCheckKeepsTheProblemSentenceReadableOnDesktop)
     for (const Case c : {Case{QSize(720, 420), true}, Case{QSize(1280, 780), false}}) {
         SCOPED_TRACE(c.window.width());
         Window()->resize(c.window);
-        ASSERT_TRUE(WaitUntil([&] { return Window()->size() == c.window; }));
-        Frame();
-        QList<QQuickItem *> messages = AllIn(Window(), QStringLiteral("messageText"));
-        // The status bar's message goes by the same name.
-        messages.removeIf([](const QQuickItem *item) {
-            const QQuickItem *up = item;
-            while (up && up->objectName() != QLatin1String("problemList"))
-                up = up->parentItem();
-            return !item->isVisible() || !up;
-        });
+        QList<QQuickItem *> messages;
+        const auto laidOut = [&] {
+            messages = AllIn(Window(), QStringLiteral("messageText"));
+            // The status bar's message goes by the same name.
+            messages.removeIf([](const QQuickItem *item) {
+                const QQuickItem *up = item;
+                while (up && up->objectName() != QLatin1String("problemList"))
+                    up = up->parentItem();
+                return !item->isVisible() || !up;
+            });
+            return Window()->size() == c.window && messages.size() == 2 &&
+                   std::all_of(messages.begin(), messages.end(), [&](const QQuickItem *message) {
+                       const QQuickItem *vault = Under(message->parentItem(), QStringLiteral("vaultText"));
+                       return message->width() >= 240 && vault && vault->width() >= 100 &&
+                              (vault->y() + vault->height() <= message->y()) == c.stacked;
+                   });
+        };
+        EXPECT_TRUE(WaitForLayout(*Window(), laidOut));
         ASSERT_EQ(messages.size(), 2);
         for (QQuickItem *message : messages) {
             EXPECT_GE(message->width(), 240) << message->property("text").toString().toStdString();
@@ -355,19 +392,23 @@ TEST_F(SmallScreenTest, TheEditorInTheSmallestWindowKeepsAShownValueReadableOnDe
     ASSERT_TRUE(WaitUntil([&] { return Window()->size() == QSize(720, 420); }));
     Click(Find(QStringLiteral("vault:kv-payments-prod")));
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() && !app->Main().Editor()->IsLoading(); }));
-    Frame();
 
     // Rows wholly in view.
     auto *rows = Find(QStringLiteral("Rows"));
     ASSERT_NE(rows, nullptr);
     int whole = 0;
-    for (QQuickItem *row :
-         AllIn(Window(), QStringLiteral("row:a-long-one")) + AllIn(Window(), QStringLiteral("row:secret-1")) +
-             AllIn(Window(), QStringLiteral("row:secret-10")) + AllIn(Window(), QStringLiteral("row:secret-11"))) {
-        const QRectF box = row->mapRectToItem(rows, QRectF(0, 0, row->width(), row->height()));
-        if (row->isVisible() && box.top() >= 0 && box.bottom() <= rows->height() + 0.5)
-            ++whole;
-    }
+    const auto wholeRows = [&] {
+        whole = 0;
+        for (QQuickItem *row :
+             AllIn(Window(), QStringLiteral("row:a-long-one")) + AllIn(Window(), QStringLiteral("row:secret-1")) +
+                 AllIn(Window(), QStringLiteral("row:secret-10")) + AllIn(Window(), QStringLiteral("row:secret-11"))) {
+            const QRectF box = row->mapRectToItem(rows, QRectF(0, 0, row->width(), row->height()));
+            if (row->isVisible() && box.top() >= 0 && box.bottom() <= rows->height() + 0.5)
+                ++whole;
+        }
+        return whole >= 3;
+    };
+    EXPECT_TRUE(WaitForLayout(*Window(), wholeRows));
     EXPECT_GE(whole, 3);
 
     // The strip is folded: "..." alone, its menu with Show.
@@ -377,12 +418,16 @@ TEST_F(SmallScreenTest, TheEditorInTheSmallestWindowKeepsAShownValueReadableOnDe
     ASSERT_NE(toggle, nullptr);
     Click(toggle);
     ASSERT_TRUE(WaitUntil([&] { return EditorRow(QStringLiteral("a-long-one"))->IsShown(); }));
-    Frame();
     QQuickItem *shown = InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("rowValueText"));
     ASSERT_NE(shown, nullptr);
+    QQuickItem *name = InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("rowNameCell"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(WaitForLayout(*Window(), [&] {
+        return shown->width() >= 250 && shown->property("lineCount").toInt() <= 3 &&
+               shown->mapToScene(QPointF(0, 0)).y() >= name->mapToScene(QPointF(0, name->height())).y();
+    }));
     EXPECT_GE(shown->width(), 250);
     EXPECT_LE(shown->property("lineCount").toInt(), 3);
-    QQuickItem *name = InEditorRow(QStringLiteral("a-long-one"), QStringLiteral("rowNameCell"));
     EXPECT_GE(shown->mapToScene(QPointF(0, 0)).y(), name->mapToScene(QPointF(0, name->height())).y());
     SaveScreenshots(QStringLiteral("editor-smallest"));
 }

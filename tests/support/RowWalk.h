@@ -5,6 +5,7 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
@@ -43,6 +44,10 @@ inline bool ListHoldsTheKeyboard(const QQuickWindow *window, const QQuickItem *l
 inline bool TabTo(QQuickWindow *window, const QQuickItem *list)
 {
     for (int i = 0; i < 80 && !ListHoldsTheKeyboard(window, list); ++i) {
+        // Keys reach only the window that has the focus. An owned window counts as active while
+        // its owner has the focus, and on a busy machine the window manager hands it over later.
+        if (!WaitUntil([&] { return QGuiApplication::focusWindow() == window; }))
+            return false;
         QTest::keyClick(window, Qt::Key_Tab);
         Pump(2);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // One way to show a view (a QML item, not a window) of a module in a window of its own, and to
-// wait for its next frame, for the view tests, the harness and the screen benchmarks alike.
+// wait for its next frame or its layout, for the view tests, the harness and the screen benchmarks alike.
 
 #include "support/TestEnvironment.h"
 
@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace Tarnwick::Testing {
@@ -74,6 +75,24 @@ inline bool NextFrame(QQuickWindow &window, std::chrono::milliseconds limit = st
     const bool came = WaitUntil([&framed] { return framed; }, limit);
     QObject::disconnect(connection);
     return came;
+}
+
+// Runs the event loop, asking the window for frames, until its layout meets the condition or the
+// limit passes; answers the condition. After a resize or a show the window manager's answer, the
+// layouts' polish and a list's new delegates each come in their own time, later on a busy machine,
+// and a frame may already be on its way when the change comes: a test waits for what it reads,
+// never for a count of frames.
+inline bool WaitForLayout(QQuickWindow &window, const std::function<bool()> &condition,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    return WaitUntil(
+        [&] {
+            if (condition())
+                return true;
+            window.update();
+            return false;
+        },
+        limit);
 }
 
 } // namespace Tarnwick::Testing
