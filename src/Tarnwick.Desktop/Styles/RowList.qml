@@ -11,9 +11,9 @@ import Tarnwick.Desktop
 // holds the keyboard (`activeFocusOnTab: ListView.isCurrentItem || activeFocus`; an item cannot
 // leave the Tab order while it holds the keyboard): Tab from the list goes through the current
 // row's buttons and then on out of the list, and Shift+Tab from the first of them comes back to
-// the list (`giveBackKeyboard`). The row that takes the keyboard otherwise (a click on one of its
-// buttons, a box it opens) becomes the current one, so the ring follows the keyboard and the list
-// keeps that row while it is scrolled away. Nothing in a row keeps its focus once the keyboard has
+// the list. The row that takes the keyboard otherwise (a click on one of its buttons, a box it
+// opens) becomes the current one, so the ring follows the keyboard and the list keeps that row
+// while it is scrolled away. Nothing in a row keeps its focus once the keyboard has
 // left it, so a row made current again, or the list Tabbed back to, gives the keyboard to the list.
 ListView {
     id: rowList
@@ -116,10 +116,7 @@ ListView {
         for (let i = 0; i < rows.length; ++i)
             rowList.forgetFocus(rows[i]);
     }
-    // The list takes the keyboard itself, from whatever in a row held it. The first of a row's
-    // buttons calls it on Shift+Tab (`Keys.onBacktabPressed`): the button moves the keyboard back
-    // before its parents see the key, and its chain would pass over the list, which holds the row,
-    // to the item before it.
+    // The list takes the keyboard itself, from whatever in a row held it.
     function giveBackKeyboard() {
         const focused = rowList.Window.activeFocusItem;
         const row = focused ? rowList.rowOf(focused) : null;
@@ -137,6 +134,28 @@ ListView {
             rowsForget.restart();
             rowList.followFocus();
         }
+    }
+
+    // Shift+Tab from the first of the current row's items comes back to the list: the item would
+    // move the keyboard itself before its parents see the key, and its chain passes over the list,
+    // which holds the row, to the item before it. So the list takes it as the key is announced,
+    // and then lets the key itself go by.
+    property bool backtabTaken: false
+    Keys.onShortcutOverride: function (event) {
+        const focused = rowList.Window.activeFocusItem;
+        const row = focused ? rowList.rowOf(focused) : null;
+        const before = row && focused !== row && event.key === Qt.Key_Backtab ? focused.nextItemInFocusChain(false) : null;
+        if (!before || rowList.rowOf(before) === row) {
+            event.accepted = false;
+            return;
+        }
+        rowList.giveBackKeyboard();
+        rowList.backtabTaken = true;
+        event.accepted = true;
+    }
+    Keys.onBacktabPressed: function (event) {
+        event.accepted = rowList.backtabTaken;
+        rowList.backtabTaken = false;
     }
 
     // Up and Down move on from the current row, also from one of its buttons (the list then hands

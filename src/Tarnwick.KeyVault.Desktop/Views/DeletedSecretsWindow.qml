@@ -112,7 +112,6 @@ TarnwickWindow {
                     }
                     SmallButton {
                         objectName: "recoverButton"
-                        Keys.onBacktabPressed: (rowView.ListView.view as RowList).giveBackKeyboard()
                         Layout.preferredWidth: 96
                         activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                         text: "Recover"

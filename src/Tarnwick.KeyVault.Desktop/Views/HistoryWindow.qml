@@ -250,7 +250,6 @@ TarnwickWindow {
                         spacing: 6
                         SmallButton {
                             objectName: "eyeButton"
-                            Keys.onBacktabPressed: (rowView.ListView.view as RowList).giveBackKeyboard()
                             activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             text: rowView.row.eyeText
                             enabled: rowView.row.toggleValueCommand.canExecute

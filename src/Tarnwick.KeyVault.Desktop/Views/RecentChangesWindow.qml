@@ -164,7 +164,6 @@ TarnwickWindow {
                         CommandLink {
                             id: historyLink
                             objectName: "historyLink"
-                            Keys.onBacktabPressed: (rowView.ListView.view as RowList).giveBackKeyboard()
                             activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             anchors.verticalCenter: parent.verticalCenter
                             text: "History"
