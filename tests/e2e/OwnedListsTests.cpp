@@ -56,14 +56,6 @@ protected:
         Pump(2);
     }
 
-    // Tab from wherever the keyboard is until it reaches the list; false when it never does.
-    static bool TabTo(QQuickWindow *window, const QQuickItem *list)
-    {
-        for (int i = 0; i < 40 && !list->hasActiveFocus(); ++i)
-            Press(window, Qt::Key_Tab);
-        return list->hasActiveFocus();
-    }
-
     // Tab reaches the list, Down brings each of its rows into view with the ring, Tab goes through
     // the last row's own buttons in order and then leaves the list; Shift+Tab comes back to it.
     void WalkFromTheKeyboard(QQuickWindow *window, const QString &name, int rows, const QStringList &buttons)

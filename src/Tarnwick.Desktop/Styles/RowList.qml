@@ -10,9 +10,11 @@ import Tarnwick.Desktop
 // A row with buttons puts them in the Tab order only while it is the current row, or while one
 // holds the keyboard (`activeFocusOnTab: ListView.isCurrentItem || activeFocus`; an item cannot
 // leave the Tab order while it holds the keyboard): Tab from the list goes through the current
-// row's buttons and then on out of the list. The row that takes the keyboard otherwise (a click
-// on one of its buttons, a box it opens) becomes the current one, so the ring follows the
-// keyboard and the list keeps that row while it is scrolled away.
+// row's buttons and then on out of the list, and Shift+Tab from the first of them comes back to
+// the list. The row that takes the keyboard otherwise (a click on one of its buttons, a box it
+// opens) becomes the current one, so the ring follows the keyboard and the list keeps that row
+// while it is scrolled away. Nothing in a row keeps its focus once the keyboard has
+// left it, so a row made current again, or the list Tabbed back to, gives the keyboard to the list.
 ListView {
     id: rowList
 
@@ -88,12 +90,72 @@ ListView {
         if (!focused.activeFocus)
             focused.forceActiveFocus();
     }
+    // A row is a focus scope: a button or row that kept its focus would take the keyboard again
+    // whenever the list makes that row current or Tab comes back to the list. So nothing in a row
+    // keeps the focus once the keyboard has left it, unless the window itself lost the keyboard (a
+    // dialog over it), which gives it back where it was.
+    function forgetFocus(item: Item) {
+        if (item.activeFocus)
+            return;
+        item.focus = false;
+        const children = item.children;
+        for (let i = 0; i < children.length; ++i)
+            rowList.forgetFocus(children[i]);
+    }
+    // Only once the keyboard has settled: on its way to a row's button it passes by the list
+    // while the button already holds the row's focus.
+    Timer {
+        id: rowsForget
+        interval: 0
+        onTriggered: rowList.forgetRowsFocus()
+    }
+    function forgetRowsFocus() {
+        if (!rowList.Window.active || !rowList.contentItem)
+            return;
+        const rows = rowList.contentItem.children;
+        for (let i = 0; i < rows.length; ++i)
+            rowList.forgetFocus(rows[i]);
+    }
+    // The list takes the keyboard itself, from whatever in a row held it.
+    function giveBackKeyboard() {
+        const focused = rowList.Window.activeFocusItem;
+        const row = focused ? rowList.rowOf(focused) : null;
+        for (let at = focused; row && at; at = at.parent) {
+            at.focus = false;
+            if (at === row)
+                break;
+        }
+        rowList.forceActiveFocus(Qt.OtherFocusReason);
+    }
     // The window tells once the keyboard has settled, also when it came from outside the list.
     Connections {
         target: rowList.Window.window
         function onActiveFocusItemChanged() {
+            rowsForget.restart();
             rowList.followFocus();
         }
+    }
+
+    // Shift+Tab from the first of the current row's items comes back to the list: the item would
+    // move the keyboard itself before its parents see the key, and its chain passes over the list,
+    // which holds the row, to the item before it. So the list takes it as the key is announced,
+    // and then lets the key itself go by.
+    property bool backtabTaken: false
+    Keys.onShortcutOverride: function (event) {
+        const focused = rowList.Window.activeFocusItem;
+        const row = focused ? rowList.rowOf(focused) : null;
+        const before = row && focused !== row && event.key === Qt.Key_Backtab ? focused.nextItemInFocusChain(false) : null;
+        if (!before || rowList.rowOf(before) === row) {
+            event.accepted = false;
+            return;
+        }
+        rowList.giveBackKeyboard();
+        rowList.backtabTaken = true;
+        event.accepted = true;
+    }
+    Keys.onBacktabPressed: function (event) {
+        event.accepted = rowList.backtabTaken;
+        rowList.backtabTaken = false;
     }
 
     // Up and Down move on from the current row, also from one of its buttons (the list then hands
@@ -105,6 +167,8 @@ ListView {
             event.accepted = false;
             return;
         }
+        if (focused && focused !== rowList.currentItem && rowList.rowOf(focused))
+            rowList.giveBackKeyboard();
         rowList.moveTo(rowList.currentIndex + by);
     }
     Keys.onUpPressed: function (event) {

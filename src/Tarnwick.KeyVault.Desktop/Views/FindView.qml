@@ -199,7 +199,7 @@ Item {
                         spacing: 6
                         SmallButton {
                             objectName: "openButton"
-                            activeFocusOnTab: rowView.ListView.isCurrentItem
+                            activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             text: "Open"
                             enabled: rowView.row.openCommand.canExecute
                             onClicked: rowView.row.openCommand.execute()
@@ -207,7 +207,7 @@ Item {
                         }
                         SmallButton {
                             objectName: "copyButton"
-                            activeFocusOnTab: rowView.ListView.isCurrentItem
+                            activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             text: "Copy"
                             enabled: rowView.row.copyValueCommand.canExecute
                             onClicked: rowView.row.copyValueCommand.execute()
@@ -215,7 +215,7 @@ Item {
                         }
                         SmallButton {
                             objectName: "historyButton"
-                            activeFocusOnTab: rowView.ListView.isCurrentItem
+                            activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             text: "History"
                             enabled: rowView.row.showHistoryCommand.canExecute
                             onClicked: rowView.row.showHistoryCommand.execute()

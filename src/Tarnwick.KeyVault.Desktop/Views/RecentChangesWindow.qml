@@ -118,28 +118,6 @@ TarnwickWindow {
 
                 required property ChangeRowViewModel row
 
-                // The row is a focus scope: a button that kept the focus in it would take the
-                // keyboard again whenever the list makes the row current or Tab comes back to the
-                // list. So the keyboard leaves no focus behind in a row, and Up and Down from a
-                // row's button go on with the list.
-                function giveBackKeyboard() {
-                    const held = Window.activeFocusItem;
-                    if (held && held !== rowView)
-                        held.focus = false;
-                    focus = false;
-                    rowView.ListView.view.forceActiveFocus(Qt.OtherFocusReason);
-                }
-                onActiveFocusChanged: {
-                    if (!activeFocus && Window.active)
-                        focus = false;
-                }
-                Keys.onPressed: event => {
-                    if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
-                        giveBackKeyboard();
-                        event.accepted = false;
-                    }
-                }
-
                 width: ListView.view.width
                 RowLayout {
                     width: parent.width
@@ -186,13 +164,7 @@ TarnwickWindow {
                         CommandLink {
                             id: historyLink
                             objectName: "historyLink"
-                            onActiveFocusChanged: {
-                                if (!activeFocus && Window.active)
-                                    focus = false;
-                            }
-                            activeFocusOnTab: rowView.ListView.isCurrentItem
-                            // Shift+Tab goes back to the list: the focus chain would pass over it to the item before.
-                            Keys.onBacktabPressed: rowView.giveBackKeyboard()
+                            activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             anchors.verticalCenter: parent.verticalCenter
                             text: "History"
                             command: rowView.row.showHistoryCommand
