@@ -29,12 +29,27 @@ if [ ! -s "$scratch/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$scratch/display")"
 
-# openbox announces itself on the root window once it manages the display.
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
+# On a busy machine the display can be named a moment before it takes connections.
 for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
+done
+
+# openbox announces itself on the root window once it manages the display; one that could not
+# open the display yet is started again.
+for _ in 1 2 3; do
+  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  kill "$wm_pid" 2>/dev/null || true
+  wait "$wm_pid" 2>/dev/null || true
+  wm_pid=""
+  sleep 0.5
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
   echo "openbox did not start:" >&2
