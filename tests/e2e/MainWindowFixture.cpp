@@ -126,6 +126,16 @@ QString MainWindowTest::TextOf(const QString &name) const
     return found ? found->property("text").toString() : QString();
 }
 
+Tarnwick::Vault::VaultInfo MainWindowTest::VaultNamed(const QString &name) const
+{
+    for (const auto *item : app->Main().Vaults()->Vaults()) {
+        if (item->Name() == name)
+            return item->Vault();
+    }
+    ADD_FAILURE() << "no vault " << name.toStdString();
+    return {};
+}
+
 void MainWindowTest::Frame(QQuickWindow *window)
 {
     if (!window)

@@ -6,6 +6,8 @@
 
 #include "Tarnwick.KeyVault.Desktop/App/App.h"
 
+#include "Tarnwick.Vault/VaultRecords.h"
+
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -47,6 +49,8 @@ protected:
     }
     bool Shows(const QString &name) const;
     QString TextOf(const QString &name) const;
+    // The listed vault of that name, as the vault list holds it.
+    Tarnwick::Vault::VaultInfo VaultNamed(const QString &name) const;
 
     // Lets the window lay out and draw what changed, so that list delegates sit where they show
     // and take the pointer (a list places new delegates only when it lays out for a frame).

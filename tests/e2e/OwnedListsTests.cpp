@@ -28,16 +28,6 @@ namespace {
 class OwnedListsTest : public MainWindowTest
 {
 protected:
-    Vault::VaultInfo VaultNamed(const QString &name) const
-    {
-        for (const auto *item : app->Main().Vaults()->Vaults()) {
-            if (item->Name() == name)
-                return item->Vault();
-        }
-        ADD_FAILURE() << "no vault " << name.toStdString();
-        return {};
-    }
-
     // The window of that title once it shows and has the keyboard.
     QQuickWindow *Opened(const QString &title)
     {

@@ -30,16 +30,6 @@ namespace {
 class SecretDialogsTest : public MainWindowTest
 {
 public:
-    Vault::VaultInfo VaultNamed(const QString &name) const
-    {
-        for (const auto *item : app->Main().Vaults()->Vaults()) {
-            if (item->Name() == name)
-                return item->Vault();
-        }
-        ADD_FAILURE() << "no vault " << name.toStdString();
-        return {};
-    }
-
     FakeKeyVault &Dev() const { return *azure->vaults[1]; } // kv-payments-dev
 };
 
