@@ -285,16 +285,17 @@ TEST_F(CompareTest, AComparisonOvertakenWhileMakingItsRowsAppliesNothingAndFrees
 }
 
 // Another account may sign in next: nothing of the comparison stays, and a comparison or copy
-// still under way shows nothing of its result.
+// still under way shows nothing of its result, nor a copy whose comparison after it is.
 TEST_F(CompareTest, ClearForgetsTheResultAndWhatWasUnderWayShowsNothing)
 {
     enum class Running
     {
         Nothing,
         Comparison,
-        Copy
+        Copy,
+        ComparisonAfterCopy
     };
-    for (const Running running : {Running::Nothing, Running::Comparison, Running::Copy}) {
+    for (const Running running : {Running::Nothing, Running::Comparison, Running::Copy, Running::ComparisonAfterCopy}) {
         SCOPED_TRACE(int(running));
         List({Info("a"), Info("b")}, {"a", "b"});
         ScriptNames({{"db-pass", "api-key"}, {"api-key"}});
@@ -309,7 +310,7 @@ TEST_F(CompareTest, ClearForgetsTheResultAndWhatWasUnderWayShowsNothing)
         if (running == Running::Comparison) {
             ScriptNames({{"late"}, {}});
             underWay = model->CompareAsync();
-        } else if (running == Running::Copy) {
+        } else if (running == Running::Copy || running == Running::ComparisonAfterCopy) {
             vault->syncs.push_back([] {
                 return std::vector<Vault::SecretSyncResult>{
                     {"db-pass",
@@ -321,6 +322,10 @@ TEST_F(CompareTest, ClearForgetsTheResultAndWhatWasUnderWayShowsNothing)
         }
         if (underWay) {
             ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 1; }));
+        }
+        if (running == Running::ComparisonAfterCopy) {
+            vault->Release(held);
+            ASSERT_TRUE(WaitUntil([&] { return vault->HeldCount() == held + 2; }));
         }
         const auto calls = vault->calls.size();
 

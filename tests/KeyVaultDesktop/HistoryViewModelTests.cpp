@@ -328,6 +328,71 @@ TEST_F(HistoryTest, SigningOutForgetsTheVersionsAndWorkUnderWay)
     }
 }
 
+// Any change of who is signed in (the user, the tenant, browser or az login) forgets as a
+// sign-out does; a refresh that finds the same account again forgets nothing.
+TEST_F(HistoryTest, AnotherAccountInPlaceOfTheLastForgetsAsASignOutDoes)
+{
+    struct Case
+    {
+        const char *what;
+        Desktop::DesktopSettings before;
+        Desktop::DesktopSettings after;
+        Core::SignInAccount account;
+        bool forgets;
+    };
+    const Core::SignInAccount ada{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+    const auto with = [](bool cli, std::optional<QString> tenant,
+                         Desktop::ThemeChoice theme = Desktop::ThemeChoice::System) {
+        Desktop::DesktopSettings settings;
+        settings.UseAzureCli = cli;
+        settings.TenantId = std::move(tenant);
+        settings.Theme = theme;
+        return settings;
+    };
+    const std::vector<Case> cases = {
+        {"another user", with(false, {}), with(false, {}),
+         Core::SignInAccount{QStringLiteral("bob@contoso.example"), QStringLiteral("tenant-a")}, true},
+        {"the same user name in another home tenant", with(false, {}), with(false, {}),
+         Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-b")}, true},
+        {"another tenant in the settings", with(false, {}), with(false, QStringLiteral("tenant-b")), ada, true},
+        {"az login turned on", with(false, {}), with(true, {}), ada, true},
+        {"az login turned off", with(true, {}), with(false, {}), ada, true},
+        {"another tenant under az login", with(true, {}), with(true, QStringLiteral("tenant-b")), ada, true},
+        {"only the theme", with(false, {}), with(false, {}, Desktop::ThemeChoice::Dark), ada, false},
+        {"only the theme under az login", with(true, QStringLiteral("tenant-b")),
+         with(true, QStringLiteral("tenant-b"), Desktop::ThemeChoice::Dark), ada, false},
+        {"the settings name the tenant already used", with(false, {}), with(false, QStringLiteral("tenant-a")), ada,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings->SetCurrent(c.before);
+        signIn.account = ada;
+        Await(account->RefreshAsync());
+        auto model = Make();
+        History();
+        Await(model->LoadAsync());
+        VersionValue(ValueState::Present, QStringLiteral("one"));
+        Await(model->Versions()[0]->ToggleValueCommand()->ExecuteAsync());
+        QPointer<VersionRowViewModel> shown(model->Versions()[0]);
+        ASSERT_EQ(shown->Value(), std::optional<QString>("one"));
+
+        settings->SetCurrent(c.after);
+        signIn.account = c.account;
+        Await(account->RefreshAsync());
+        ASSERT_TRUE(account->IsSignedIn());
+        ASSERT_FALSE(shown.isNull());
+        if (c.forgets) {
+            EXPECT_TRUE(model->Versions().empty());
+            EXPECT_EQ(shown->Value(), std::nullopt);
+            EXPECT_TRUE(shown->IsHidden());
+        } else {
+            EXPECT_EQ(Versions(*model), QStringList({"v3", "v2", "v1"}));
+            EXPECT_EQ(shown->Value(), std::optional<QString>("one"));
+        }
+    }
+}
+
 TEST_F(HistoryTest, RollBackAsksWritesReloadsAndTellsTheCaller)
 {
     struct Case

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
 using KeyVault::Desktop::KeyVaultActions;
@@ -49,6 +51,38 @@ protected:
     Vault::VaultInfo Info(const QString &name) const
     {
         return Vault::VaultInfo{name, ScriptedVaultGraph::UriOf(name), {}, {}, {}, {}, {}, {}};
+    }
+
+    // What the signed-in account sees on the screens that forget it: a comparison of alpha and
+    // beta, secrets found, the Rules check's result and a question to the assistant.
+    void ShowResults()
+    {
+        secrets->names[ScriptedVaultGraph::UriOf("alpha").toString()] = {"db-conn"};
+        secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {};
+        KeyVault::Desktop::CompareViewModel *compare = main->Compare();
+        compare->Choices()[0]->SetIsChecked(true);
+        compare->Choices()[1]->SetIsChecked(true);
+        Await(compare->CompareAsync());
+        ASSERT_FALSE(compare->Rows().empty());
+        main->Find()->SetText(QStringLiteral("db"));
+        Await(main->Find()->SearchAsync());
+        ASSERT_FALSE(main->Find()->Results().empty());
+        Await(main->RulesCheck()->CheckAsync()); // no rules file: its error is the result on show
+        ASSERT_TRUE(main->RulesCheck()->Error());
+        main->Assistant()->Messages().Append(new Desktop::AssistantMessageViewModel(
+            true, QStringLiteral("What differs in alpha?"), {}, main->Assistant()));
+    }
+
+    void ExpectResultsForgotten() const
+    {
+        KeyVault::Desktop::CompareViewModel *compare = main->Compare();
+        EXPECT_TRUE(compare->Columns().isEmpty());
+        EXPECT_TRUE(compare->Rows().empty());
+        EXPECT_EQ(compare->Summary(), std::nullopt);
+        EXPECT_TRUE(main->Find()->Results().empty());
+        EXPECT_EQ(main->Find()->Summary(), std::nullopt);
+        EXPECT_EQ(main->RulesCheck()->Error(), std::nullopt);
+        EXPECT_TRUE(main->Assistant()->IsEmpty());
     }
 
     std::unique_ptr<MainViewModel> main;
@@ -342,31 +376,12 @@ TEST_F(MainViewModelTest, TheCompareTabTakesEachVaultListAndDescribesItsComparis
 TEST_F(MainViewModelTest, SigningOutForgetsEveryResultAndTheConversation)
 {
     SignInAndList();
-    secrets->names[ScriptedVaultGraph::UriOf("alpha").toString()] = {"db-conn"};
-    secrets->names[ScriptedVaultGraph::UriOf("beta").toString()] = {};
-    KeyVault::Desktop::CompareViewModel *compare = main->Compare();
-    compare->Choices()[0]->SetIsChecked(true);
-    compare->Choices()[1]->SetIsChecked(true);
-    Await(compare->CompareAsync());
-    ASSERT_FALSE(compare->Rows().empty());
-    main->Find()->SetText(QStringLiteral("db"));
-    Await(main->Find()->SearchAsync());
-    ASSERT_FALSE(main->Find()->Results().empty());
-    Await(main->RulesCheck()->CheckAsync()); // no rules file: its error is the result on show
-    ASSERT_TRUE(main->RulesCheck()->Error());
+    ASSERT_NO_FATAL_FAILURE(ShowResults());
     main->SetSelectedTab(MainViewModel::CompareTab);
-    main->Assistant()->Messages().Append(
-        new Desktop::AssistantMessageViewModel(true, QStringLiteral("What differs in alpha?"), {}, main->Assistant()));
     ASSERT_TRUE(main->AssistantContext().Differences);
 
     Await(account->SignOutAsync());
-    EXPECT_TRUE(compare->Columns().isEmpty());
-    EXPECT_TRUE(compare->Rows().empty());
-    EXPECT_EQ(compare->Summary(), std::nullopt);
-    EXPECT_TRUE(main->Find()->Results().empty());
-    EXPECT_EQ(main->Find()->Summary(), std::nullopt);
-    EXPECT_EQ(main->RulesCheck()->Error(), std::nullopt);
-    EXPECT_TRUE(main->Assistant()->IsEmpty());
+    ExpectResultsForgotten();
 
     signIn.account = Core::SignInAccount{QStringLiteral("bob@fabrikam.example"), QStringLiteral("tenant-b")};
     Await(main->StartAsync());
@@ -376,6 +391,78 @@ TEST_F(MainViewModelTest, SigningOutForgetsEveryResultAndTheConversation)
     EXPECT_EQ(context.Selection, std::nullopt);
     EXPECT_EQ(context.Objects, std::nullopt);
     EXPECT_EQ(context.Differences, std::nullopt);
+}
+
+// Saved settings that put another account in place of the last (az login, another tenant, or a
+// saved sign-in that now names another user) forget as a sign-out does, before the new account's
+// vaults load; a load of the last account still under way lands nothing. A save that finds the
+// same account again forgets nothing.
+TEST_F(MainViewModelTest, SavedSettingsThatSwitchTheAccountForgetAsASignOutDoes)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(Desktop::DesktopSettings &, StubSignIn &)> change;
+        bool forgets;
+    };
+    const std::vector<Case> cases = {
+        {"az login", [](Desktop::DesktopSettings &s, StubSignIn &) { s.UseAzureCli = true; }, true},
+        {"another tenant", [](Desktop::DesktopSettings &s, StubSignIn &) { s.TenantId = QStringLiteral("tenant-b"); },
+         true},
+        {"another user",
+         [](Desktop::DesktopSettings &, StubSignIn &stub) {
+             stub.account = Core::SignInAccount{QStringLiteral("bob@fabrikam.example"), QStringLiteral("tenant-a")};
+         },
+         true},
+        {"only the theme", [](Desktop::DesktopSettings &s, StubSignIn &) { s.Theme = Desktop::ThemeChoice::Dark; },
+         false},
+    };
+    KeyVault::Desktop::CompareViewModel *compare = main->Compare();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Back to the first account through the settings, as the switch itself goes.
+        SetVaults({{"alpha", "westeurope"}, {"beta", "eastus"}, {"gamma", "westus"}});
+        signIn.account = Core::SignInAccount{QStringLiteral("ada@contoso.example"), QStringLiteral("tenant-a")};
+        settings->Save({});
+        ASSERT_TRUE(WaitUntil([&] {
+            return account->IsSignedIn() && !main->Vaults()->IsLoading() && main->Vaults()->Vaults().size() == 3;
+        }));
+        ASSERT_NO_FATAL_FAILURE(ShowResults());
+        main->Vaults()->SetSelected(Item("alpha"));
+        VaultEditorViewModel *editor = main->Editor();
+        ASSERT_NE(editor, nullptr);
+        editor->SetShowValues(true);
+        QSignalSpy hidden(services.get(), &KeyVaultServices::valuesHidden);
+
+        const int held = graph->HeldCount();
+        graph->Hold();
+        QCoro::Task<void> lastAccountsLoad = main->Vaults()->LoadAsync();
+        ASSERT_TRUE(WaitUntil([&] { return graph->HeldCount() == held + 1; }));
+        SetVaults({{"alpha", "westeurope"}, {"beta", "eastus"}, {"gamma", "westus"}, {"delta", "westus"}});
+        auto changed = settings->Current();
+        c.change(changed, signIn);
+        settings->Save(changed);
+        ASSERT_TRUE(WaitUntil([&] { return !main->Vaults()->IsLoading() && main->Vaults()->Vaults().size() == 4; }));
+        graph->Release(held);
+        Await(std::move(lastAccountsLoad));
+        EXPECT_EQ(main->Vaults()->Vaults().size(), 4u);
+        EXPECT_TRUE(account->IsSignedIn());
+
+        if (c.forgets) {
+            EXPECT_GE(hidden.count(), 1);
+            EXPECT_EQ(main->Editor(), nullptr);
+            ExpectResultsForgotten();
+        } else {
+            EXPECT_EQ(hidden.count(), 0);
+            EXPECT_EQ(main->Editor(), editor);
+            EXPECT_TRUE(editor->ShowValues());
+            EXPECT_EQ(compare->Columns(), QStringList({"alpha", "beta"}));
+            EXPECT_FALSE(compare->Rows().empty());
+            EXPECT_FALSE(main->Find()->Results().empty());
+            EXPECT_TRUE(main->RulesCheck()->Error());
+            EXPECT_FALSE(main->Assistant()->IsEmpty());
+        }
+    }
 }
 
 TEST_F(MainViewModelTest, RulesTextNamesTheFileAndCutsLongRules)

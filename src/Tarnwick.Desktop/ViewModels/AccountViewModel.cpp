@@ -112,6 +112,9 @@ void AccountViewModel::SetSignedIn(const QString &accountText, const std::option
     std::optional<QString> tenant = m_settings.Current().TenantId;
     if (!tenant && account)
         tenant = account->TenantId;
+    Identity identity{Mode(), tenant, account};
+    const bool switched = m_isSignedIn && m_identity != identity;
+    m_identity = std::move(identity);
     SetProperty(m_accountText, accountText, &AccountViewModel::accountTextChanged);
     SetProperty(m_userName, account ? std::optional<QString>(account->UserName) : std::nullopt,
                 &AccountViewModel::userNameChanged);
@@ -119,6 +122,10 @@ void AccountViewModel::SetSignedIn(const QString &accountText, const std::option
                 &AccountViewModel::tenantTextChanged);
     SetError(std::nullopt);
     SetProperty(m_isSignedIn, true, &AccountViewModel::isSignedInChanged);
+    // Still signed in, as somebody else: what the last account saw goes as at a sign-out, before
+    // anything of the new account loads.
+    if (switched)
+        emit accountLeft();
     Core::Async::spawn(LoadPhotoAsync(tenant), QStringLiteral("Loading the profile photo"));
 }
 
@@ -129,7 +136,9 @@ void AccountViewModel::SetSignedOut()
     SetPhoto(std::nullopt);
     SetProperty(m_userName, std::nullopt, &AccountViewModel::userNameChanged);
     SetProperty(m_tenantText, std::nullopt, &AccountViewModel::tenantTextChanged);
-    SetProperty(m_isSignedIn, false, &AccountViewModel::isSignedInChanged);
+    m_identity.reset();
+    if (SetProperty(m_isSignedIn, false, &AccountViewModel::isSignedInChanged))
+        emit accountLeft();
 }
 
 QCoro::Task<void> AccountViewModel::LoadPhotoAsync(std::optional<QString> tenant)

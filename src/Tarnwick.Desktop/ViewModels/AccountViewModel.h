@@ -76,8 +76,22 @@ signals:
     void userNameChanged();
     void tenantTextChanged();
     void isSignedInChanged();
+    // Whoever was signed in is gone: a sign-out, or another user, tenant or sign-in mode in their
+    // place while signed in. Whatever was shown for them goes; a refresh that finds the same
+    // account again says nothing.
+    void accountLeft();
 
 private:
+    // Who the credential acts as, as far as this application can tell.
+    struct Identity
+    {
+        Core::SignInMode mode;
+        std::optional<QString> tenant;
+        std::optional<Core::SignInAccount> account;
+
+        bool operator==(const Identity &) const = default;
+    };
+
     QVariant UserNameValue() const { return NullableText(m_userName); }
     QVariant TenantTextValue() const { return NullableText(m_tenantText); }
     void SetPhoto(std::optional<QByteArray> photo);
@@ -94,6 +108,8 @@ private:
     std::optional<QString> m_userName;
     std::optional<QString> m_tenantText;
     bool m_isSignedIn = false;
+    // Set while signed in.
+    std::optional<Identity> m_identity;
     int m_photoGeneration = 0;
     AsyncRelayCommand *m_signInCommand = nullptr;
     AsyncRelayCommand *m_signOutCommand = nullptr;

@@ -28,12 +28,7 @@ void ScreenViewModel::ClearScreen()
 
 void ScreenViewModel::ClearWhenSignedOut(const AccountViewModel &account, std::function<void()> clear)
 {
-    const QPointer<const AccountViewModel> source(&account);
-    GuardedConnect(&account, &ViewModelBase::propertyChanged, this,
-                   [source, clear = std::move(clear)](const QString &name) {
-                       if (name == QLatin1String("isSignedIn") && source && !source->IsSignedIn())
-                           clear();
-                   });
+    GuardedConnect(&account, &AccountViewModel::accountLeft, this, std::move(clear));
 }
 
 } // namespace Tarnwick::Desktop

@@ -99,7 +99,8 @@ protected:
     void ClearScreen();
     // Moves on at every clear: work that finds it moved since it started belongs to what is gone.
     int ClearCount() const { return m_clears; }
-    // Runs `clear` whenever the account signs out, for as long as this screen lives.
+    // Runs `clear` whenever the account signs out or another takes its place, for as long as this
+    // screen lives.
     void ClearWhenSignedOut(const AccountViewModel &account, std::function<void()> clear);
     // The generation of the newest load (or clear).
     int LoadGenerationValue() const { return m_generation.Value(); }

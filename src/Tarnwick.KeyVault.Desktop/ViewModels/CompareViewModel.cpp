@@ -446,11 +446,13 @@ QCoro::Task<void> CompareViewModel::SyncAsync()
         co_return;
     self->SetIsBusy(false);
 
-    // The comparison clears the error and replaces every row; what the copy said is said again.
+    // The comparison clears the error and replaces every row; what the copy said is said again,
+    // unless a clear (a sign-out, another account) came meanwhile: then it is nobody's to see.
     const std::optional<QString> status = self->Status();
     const std::optional<QString> error = self->Error();
+    const int clears = self->ClearCount();
     co_await self->CompareAsync();
-    if (!self)
+    if (!self || self->ClearCount() != clears)
         co_return;
     self->SetStatus(status);
     if (error)

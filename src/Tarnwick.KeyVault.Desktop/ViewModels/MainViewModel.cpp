@@ -38,6 +38,8 @@ MainViewModel::MainViewModel(KeyVaultServices &services, AppsViewModel::Timings 
     Tarnwick::Desktop::GuardedConnect(m_vaults, &VaultListViewModel::loaded, this, [this] { OnVaultsLoaded(); });
     Tarnwick::Desktop::GuardedConnect(&Account(), &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
                                       [this](const QString &name) { OnAccountChanged(name); });
+    Tarnwick::Desktop::GuardedConnect(&Account(), &Tarnwick::Desktop::AccountViewModel::accountLeft, this,
+                                      [this] { OnAccountLeft(); });
     Tarnwick::Desktop::GuardedConnect(m_vaults, &Tarnwick::Desktop::ViewModelBase::propertyChanged, this,
                                       [this](const QString &name) { OnVaultsChanged(name); });
     Tarnwick::Desktop::GuardedConnect(&m_services.Settings(), &Tarnwick::Desktop::SettingsStore::changed, this, [this] {
@@ -187,22 +189,25 @@ Tarnwick::Desktop::SettingsViewModel *MainViewModel::CreateSettings()
 
 void MainViewModel::OnAccountChanged(const QString &name)
 {
-    if (name != QLatin1String("isSignedIn"))
+    if (name != QLatin1String("isSignedIn") || !Account().IsSignedIn())
         return;
-    if (!Account().IsSignedIn()) {
-        m_services.HideValues();
-        m_vaults->Clear();
-        m_apps->Clear();
-        // Whoever signs in next sees, and tells the assistant, nothing of this account's vaults.
-        m_find->Clear();
-        m_compare->Clear();
-        m_rulesCheck->Clear();
-        m_assistant->Forget();
-        return;
-    }
     Core::Async::spawn(m_vaults->LoadAsync(), QStringLiteral("Loading the vault list"));
     // Otherwise the tab on show would read "0 apps" until F5, as if the tenant had none.
     LoadAppsIfShown();
+}
+
+void MainViewModel::OnAccountLeft()
+{
+    // Signed out, or another account in place of this one: the saved settings that made the
+    // switch load the new account's vaults once this has run.
+    m_services.HideValues();
+    m_vaults->Clear();
+    m_apps->Clear();
+    // Whoever signs in next sees, and tells the assistant, nothing of this account's vaults.
+    m_find->Clear();
+    m_compare->Clear();
+    m_rulesCheck->Clear();
+    m_assistant->Forget();
 }
 
 void MainViewModel::OnVaultsChanged(const QString &name)

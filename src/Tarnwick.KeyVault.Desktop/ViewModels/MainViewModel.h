@@ -110,6 +110,8 @@ private:
     void SetEditor(VaultEditorViewModel *editor);
     void LoadAppsIfShown();
     void OnAccountChanged(const QString &name);
+    // Everything of the account that was signed in goes.
+    void OnAccountLeft();
     void OnVaultsChanged(const QString &name);
     void OnVaultsLoaded();
     QCoro::Task<void> OnSettingsChangedAsync();
