@@ -62,6 +62,11 @@ const std::vector<ScrubCase> &Cases()
          u"open https://admin:***@db.example.com/x"_qs},
         {"URL user without password", u"open https://admin@db.example.com:5432/x"_qs,
          u"open https://admin@db.example.com:5432/x"_qs},
+        {"URL password without a user name", u"cache rediss://:Hunter2Secret@cache.example.net:6380/0"_qs,
+         u"cache rediss://:***@cache.example.net:6380/0"_qs},
+        {"URL host and port, IPv6 literals",
+         u"http://db.example.com:5432/x https://[::1]:8443/y [fe80::1]:443 ftp://:21"_qs,
+         u"http://db.example.com:5432/x https://[::1]:8443/y [fe80::1]:443 ftp://:21"_qs},
 
         {"JSON names in any case, escaped quote", uR"({"Value":"a\"b","PASSWORD" : "x","client_secret":"y"})"_qs,
          uR"({"Value":"***","PASSWORD":"***","client_secret":"***"})"_qs},

@@ -126,10 +126,11 @@ const std::optional<Regex> &WebToken()
     return regex;
 }
 
+// The user name may be empty: a Redis address gives only a password (rediss://:password@host).
 const std::optional<Regex> &UrlPassword()
 {
     static const auto regex =
-        Prepare(QStringLiteral(R"re((?<start>://[^/{SPACE}:@]+:)[^@{SPACE}/]+@)re"), false, false);
+        Prepare(QStringLiteral(R"re((?<start>://[^/{SPACE}:@]*:)[^@{SPACE}/]+@)re"), false, false);
     return regex;
 }
 
