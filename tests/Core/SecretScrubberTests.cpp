@@ -109,6 +109,18 @@ const std::vector<ScrubCase> &Cases()
          u"scheme: Bearer ***password: ***"_qs},
         {"header scheme word before a dotted key", u"Authorization: Bearer db.password: Hunter2Secret"_qs,
          u"Authorization: ***password: ***"_qs},
+        // A key whose value adjoins it inside the credential leaves none of the credential out.
+        {"header key with a value cut by &", u"Authorization: Basic svc.password=Hunter2&Secret"_qs,
+         u"Authorization: ***"_qs},
+        {"header key with a value cut by a quote", u"Authorization: Bearer db.password=it's-a-Hunter2"_qs,
+         u"Authorization: ***"_qs},
+        {"header key with a colon and &", u"Authorization: Bearer abc.pwd:p&ssHunter2"_qs, u"Authorization: ***"_qs},
+        {"header key with an unclosed quote", u"Authorization: Bearer db.password=\"Hunter2Secret"_qs,
+         u"Authorization: ***"_qs},
+        {"header key with an empty value", u"Authorization: Bearer eyJhbGciOi.x-token=&Hunter2Secret"_qs,
+         u"Authorization: ***"_qs},
+        {"header key with a quoted value", u"Authorization: Bearer db.password=\"Hunter2 Secret\" next"_qs,
+         u"Authorization: *** next"_qs},
         {"bearer token padding before a bracket", u"(Bearer abc+/9==) next"_qs, u"(Bearer ***) next"_qs},
 
         {"PEM private key",
@@ -276,6 +288,50 @@ TEST(SecretScrubberTests, AValueMaskedOnItsOwnStaysMaskedAfterTheSchemeWord)
     }
     // Every key form with each of the three separators, but the generic words with ":".
     EXPECT_EQ(maskedAlone, 13 * 3 - 3);
+}
+
+TEST(SecretScrubberTests, AKeyInsideAnAuthorizationCredentialLetsNoneOfItOut)
+{
+    // Two rules hold together for a key inside the credential: the credential, the run up to the
+    // first white space, comma or semicolon, stays masked whole; and what the key and its value
+    // hide on their own stays hidden after the header's lead-in.
+    const QStringList leadIns = {u"Authorization: Bearer "_qs,  u"Authorization: Basic "_qs,
+                                 u"authorization=bearer "_qs,   u"Authorization: "_qs,
+                                 u"Authorization:\n"_qs,        u"\"Authorization\": Bearer "_qs,
+                                 u"x Authorization:Bearer\t"_qs};
+    const QStringList keys = {
+        u"db.password"_qs, u"svc.pwd"_qs,        u"x-token"_qs,        u"--client_secret"_qs,
+        u"a/api_key"_qs,   u"eyJhbGciOi.sig"_qs, u"X=access_token"_qs, u"app.shared access key"_qs};
+    const QStringList separators = {u"="_qs, u":"_qs, u" = "_qs, u": "_qs};
+    const QStringList values = {u"Hunter2&Secret"_qs,     u"it's-a-Hunter2"_qs,   u"\"Hunter2Secret"_qs,
+                                u"\"Hunter2 Secret\""_qs, u"'Hunter2 Secret'"_qs, u"Hunter2,Secret"_qs,
+                                u"&Hunter2Secret"_qs,     u"p&ssHunter2"_qs,      u"Hunter2\"Secret"_qs};
+    for (const QString &leadIn : leadIns) {
+        for (const QString &key : keys) {
+            for (const QString &separator : separators) {
+                for (const QString &value : values) {
+                    for (const QString &end : {QString(), u" next"_qs, u";x"_qs}) {
+                        const QString pair = key + separator + value + end;
+                        const QString text = leadIn + pair;
+                        qsizetype runEnd = 0;
+                        while (runEnd < pair.size() && !pair[runEnd].isSpace() && pair[runEnd] != u',' &&
+                               pair[runEnd] != u';')
+                            ++runEnd;
+                        const QString credential = pair.first(runEnd);
+                        const QString alone = SecretScrubber::Scrub(pair);
+                        const QString scrubbed = SecretScrubber::Scrub(text);
+                        SCOPED_TRACE(text.toStdString());
+                        for (const QString &part : {u"Hunter2"_qs, u"Secret"_qs}) {
+                            if (credential.contains(part) || (pair.contains(part) && !alone.contains(part))) {
+                                EXPECT_FALSE(scrubbed.contains(part)) << scrubbed.toStdString();
+                            }
+                        }
+                        EXPECT_TRUE(scrubbed.endsWith(end)) << scrubbed.toStdString();
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(SecretScrubberTests, NullAndEmptyGiveTheEmptyText)

@@ -79,14 +79,36 @@ const QString &SecretValue()
     return value;
 }
 
-// A character of a credential or token that does not begin a key of the key=value step. The
-// credential ends before such a key (`Authorization: Bearer db.password: x`) and leaves it to that
-// step, which masks its value whole: taken into the credential, the key's name would be masked
-// and its value left behind the separator.
-const QString &NotAKey()
+// The same key written without white space, as it stands inside a run of other characters.
+const QString &TightSecretKey()
 {
-    static const QString notKey = QStringLiteral("(?!{START}") + SecretKey() + QStringLiteral(")");
-    return notKey;
+    static const QString key = QString(SecretKey()).remove(QStringLiteral("{S}?")).remove(QStringLiteral("{S}*"));
+    return key;
+}
+
+// A run of the characters of the class `chars` (written without its brackets) in which a key of
+// the key=value step is left to that step wherever its value stands apart from the run: after
+// white space or after a character that ends the run (`Bearer db.password: x`). The run ends
+// before such a key, and that step masks its value whole; taken into the run, the key's name would
+// be masked and its value left behind. A key whose separator and value adjoin it stay in the run,
+// with a quoted value that `adjoined` takes (spaces and all), so that the run ends no sooner than
+// it would without the key (`Authorization: Basic svc.password=x&y`). The run never begins with a
+// key.
+//
+// A key begins a word of letters and stands apart only where a run ends or before ":" or "=",
+// so the run is taken one stretch between separators at a time, and only the letters that end a
+// stretch are compared with the keys: a long credential costs about one look at each character.
+// `stretch` is `chars` without ":" and "="; when the two are the same, the run has no separators.
+QString KeyAwareRun(const QString &chars, const QString &stretch, const QString &adjoined)
+{
+    const QString key = QStringLiteral("{START}") + SecretKey();
+    const QString start = QStringLiteral("(?=[") + chars + QStringLiteral("])(?!") + key + QStringLiteral(")");
+    const QString toLastWord = QStringLiteral("(?>[") + stretch + QStringLiteral("]*(?<![A-Za-z_]))");
+    if (chars == stretch)
+        return start + toLastWord + QStringLiteral("(?:(?!") + key + QStringLiteral(")[A-Za-z_]*+)?+");
+    return start + QStringLiteral("(?:") + toLastWord + QStringLiteral("(?:{START}") + TightSecretKey() + adjoined +
+           QStringLiteral("|(?!") + key + QStringLiteral(")[A-Za-z_]*+(?:[:=]|(?![") + chars +
+           QStringLiteral("]))|))*+");
 }
 
 // The credential may stand in quotes (`Authorization: "Bearer x"`), and the name itself too, as
@@ -95,8 +117,10 @@ const std::optional<Regex> &AuthorizationHeader()
 {
     static const auto regex = Prepare(
         QStringLiteral(
-            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?(?:)re") +
-            NotAKey() + QStringLiteral(R"re([^{SPACE},;])+))re"),
+            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?)re") +
+            KeyAwareRun(QStringLiteral("^{SPACE},;"), QStringLiteral("^{SPACE},;:="),
+                        QStringLiteral(R"re((?:"[^"]*"|'[^']*'|(?=[^{SPACE},;])))re")) +
+            QStringLiteral(")"),
         true, false);
     return regex;
 }
@@ -108,10 +132,12 @@ const std::optional<Regex> &AuthorizationHeader()
 // value would end. Either way the value is masked whole, whichever of the two steps runs first.
 const std::optional<Regex> &BearerToken()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}++(?:)re") + NotAKey() +
-                                          QStringLiteral(R"re([A-Za-z0-9\-._~+/])++=*+(?:(?<==)(?![)\]}]))re") +
-                                          SecretValue() + QStringLiteral(")?"),
-                                      true, false);
+    static const auto regex = [] {
+        const QString token = QStringLiteral(R"re(A-Za-z0-9\-._~+/)re");
+        return Prepare(QStringLiteral(R"re({START}Bearer{S}++)re") + KeyAwareRun(token, token, {}) +
+                           QStringLiteral(R"re(=*+(?:(?<==)(?![)\]}]))re") + SecretValue() + QStringLiteral(")?"),
+                       true, false);
+    }();
     return regex;
 }
 
