@@ -52,12 +52,13 @@ std::optional<Regex> Prepare(const QString &pattern, bool ignoreCase, bool dotAl
 // callers share, and then used by every thread without a lock.
 
 // A PEM private key, from its BEGIN line to its END line (or to the end of a text cut short);
-// the two lines stay so the reader sees what was there.
+// the two lines stay so the reader sees what was there. The match begins at the B of BEGIN, the
+// dashes before it left in place: a search for the dash stopped at every dash of a long token.
 const std::optional<Regex> &PrivateKeyBlock()
 {
     static const auto regex = Prepare(
         QStringLiteral(
-            R"re((?<head>-----BEGIN (?<kind>(?:[A-Z0-9]+ )*)PRIVATE KEY-----)(?:(?!-----END )[\s\S])*+(?<tail>(?:-----END \k<kind>PRIVATE KEY-----)?))re"),
+            R"re((?<=-----)(?<head>BEGIN (?<kind>(?:[A-Z0-9]+ )*)PRIVATE KEY-----)(?:(?!-----END )[\s\S])*+(?<tail>(?:-----END \k<kind>PRIVATE KEY-----)?))re"),
         false, false);
     return regex;
 }
