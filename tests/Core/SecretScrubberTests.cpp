@@ -86,6 +86,16 @@ const std::vector<ScrubCase> &Cases()
         // U+180E is no longer white space: it does not end a value.
         {"Mongolian vowel separator inside a value", u"password=abc\u180Edef; x"_qs, u"password=***; x"_qs},
         {"password with a colon", u"user: app password: hunter2 next"_qs, u"user: app password: *** next"_qs},
+        {"value on the next line", u"password:\n  Hunter2Secret\nnext"_qs, u"password:\n  ***\nnext"_qs},
+        // An empty value never takes the key or JSON name below it.
+        {"empty YAML value above a key", u"auth:\n  password:\n  client_secret: v"_qs,
+         u"auth:\n  password:\n  client_secret: ***"_qs},
+        {"empty INI value above a key", u"[db]\r\npassword =\r\nsecret = v"_qs,
+         u"[db]\r\npassword =\r\nsecret = ***"_qs},
+        {"empty value above a key with a colon", u"pwd=\npassword: v"_qs, u"pwd=\npassword: ***"_qs},
+        {"empty value above a JSON name", u"pwd=\n{\"password\": \"v\"}"_qs, u"pwd=\n{\"password\":\"***\"}"_qs},
+        {"header name at a line's end above JSON", u"Authorization:\r\n\r\n{\"password\": \"v\"}"_qs,
+         u"Authorization:\r\n\r\n{\"password\":\"***\"}"_qs},
         {"generic words keep their colon text", u"Status code: 404, token: none"_qs,
          u"Status code: 404, token: none"_qs},
 
@@ -248,8 +258,9 @@ TEST(SecretScrubberTests, AKeysValueAfterTheSchemeWordIsMaskedWhole)
 
 TEST(SecretScrubberTests, AValueMaskedOnItsOwnStaysMaskedAfterTheSchemeWord)
 {
-    // Whatever leads up to the key word and whichever separator follows it, the scheme word
-    // before it (on the line or the one above) never lets through a value the key would hide.
+    // Whatever leads up to the key word (another key's "=" too) and whichever separator follows
+    // it, the scheme word before it (on the line or the one above) never lets through a value the
+    // key would hide.
     const QStringList keys = {u"password"_qs,
                               u"pwd"_qs,
                               u"Db.Password"_qs,
@@ -262,7 +273,12 @@ TEST(SecretScrubberTests, AValueMaskedOnItsOwnStaysMaskedAfterTheSchemeWord)
                               u"client_secret"_qs,
                               u"token"_qs,
                               u"app.token"_qs,
-                              u"sig"_qs};
+                              u"sig"_qs,
+                              u"X=password"_qs,
+                              u"DB_ARGS=--password"_qs,
+                              u"X=db.password"_qs,
+                              u"X=client_secret"_qs,
+                              u"X=app.token"_qs};
     const QStringList separators = {u"="_qs, u":"_qs, u" = "_qs};
     const QStringList schemes = {u"Bearer "_qs,         u"bearer\n"_qs,          u"AUTH_SCHEME=Bearer\n"_qs,
                                  u"scheme: Bearer "_qs, u"scheme Bearer\n  "_qs, u"Authorization: Bearer "_qs};
@@ -287,7 +303,7 @@ TEST(SecretScrubberTests, AValueMaskedOnItsOwnStaysMaskedAfterTheSchemeWord)
         }
     }
     // Every key form with each of the three separators, but the generic words with ":".
-    EXPECT_EQ(maskedAlone, 13 * 3 - 3);
+    EXPECT_EQ(maskedAlone, 18 * 3 - 4);
 }
 
 TEST(SecretScrubberTests, AKeyInsideAnAuthorizationCredentialLetsNoneOfItOut)

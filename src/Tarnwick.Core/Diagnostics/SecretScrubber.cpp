@@ -73,11 +73,23 @@ const QString &SecretKey()
     return key;
 }
 
-// The value of a key=value secret: quoted, or up to the next separator.
-const QString &SecretValue()
+// The names of the JSON properties that hold a secret.
+const QString &JsonSecretNames()
 {
-    static const QString value = QStringLiteral(R"re((?:"[^"]*"|'[^']*'|[^;{SPACE}&"',]+))re");
-    return value;
+    static const QString names = QStringLiteral(
+        "password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|refreshToken|refresh_token|"
+        "id_token|apiKey|api_key|value");
+    return names;
+}
+
+// Where a JSON property named as a secret begins, perhaps as the first of an object or array. A
+// value or credential never begins there (`pwd=` above `{"password": "x"}`): the JSON step masks
+// that property's value whole.
+const QString &NotAJsonSecretName()
+{
+    static const QString notName =
+        QStringLiteral(R"re((?![{\[]*+"(?:)re") + JsonSecretNames() + QStringLiteral(R"re()"{S}*:))re");
+    return notName;
 }
 
 // The same key written without white space, as it stands inside a run of other characters.
@@ -112,17 +124,34 @@ QString KeyAwareRun(const QString &chars, const QString &stretch, const QString 
            QStringLiteral("]))|))*+");
 }
 
+// The value of a key=value secret: quoted, or up to the next separator. A value that is empty
+// never takes the key or JSON name that follows it, on its line or the next (`password:` above
+// `client_secret: x`), and a value ends before a key whose own value stands apart
+// (`--password: x`): the key=value step masks each of them on its own.
+const QString &SecretValue()
+{
+    static const QString value =
+        NotAJsonSecretName() + QStringLiteral(R"re((?:"[^"]*"|'[^']*'|)re") +
+        KeyAwareRun(QStringLiteral(R"re(^;{SPACE}&"',)re"), QStringLiteral(R"re(^;{SPACE}&"',:=)re"),
+                    QStringLiteral(R"re((?=[^;{SPACE}&"',]))re")) +
+        QStringLiteral(")");
+    return value;
+}
+
 // The credential may stand in quotes (`Authorization: "Bearer x"`), and the name itself too, as
-// in JSON; a quoted credential is masked up to its closing quote, spaces and all.
+// in JSON; a quoted credential is masked up to its closing quote, spaces and all. A name and
+// separator that end a line take the first word of the next line as their credential, unless
+// that word begins a key or a JSON property named as a secret, which their own steps mask.
 const std::optional<Regex> &AuthorizationHeader()
 {
-    static const auto regex = Prepare(
-        QStringLiteral(
-            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?)re") +
-            KeyAwareRun(QStringLiteral("^{SPACE},;"), QStringLiteral("^{SPACE},;:="),
-                        QStringLiteral(R"re((?:"[^"]*"|'[^']*'|(?=[^{SPACE},;])))re")) +
-            QStringLiteral(")"),
-        true, false);
+    static const auto regex =
+        Prepare(QStringLiteral(R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:)re") + NotAJsonSecretName() +
+                    QStringLiteral(R"re((?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?)re") +
+                    NotAJsonSecretName() +
+                    KeyAwareRun(QStringLiteral("^{SPACE},;"), QStringLiteral("^{SPACE},;:="),
+                                QStringLiteral(R"re((?:"[^"]*"|'[^']*'|(?=[^{SPACE},;])))re")) +
+                    QStringLiteral(")"),
+                true, false);
     return regex;
 }
 
@@ -163,10 +192,9 @@ const std::optional<Regex> &UrlPassword()
 
 const std::optional<Regex> &JsonSecret()
 {
-    static const auto regex = Prepare(
-        QStringLiteral(
-            R"re("(?<key>password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|refreshToken|refresh_token|id_token|apiKey|api_key|value)"{S}*:{S}*"(?:[^"\\]|\\.)*")re"),
-        true, false);
+    static const auto regex = Prepare(QStringLiteral(R"re("(?<key>)re") + JsonSecretNames() +
+                                          QStringLiteral(R"re()"{S}*:{S}*"(?:[^"\\]|\\.)*")re"),
+                                      true, false);
     return regex;
 }
 
