@@ -103,25 +103,28 @@ const QString &TightSecretKey()
 // the key=value step is left to that step wherever its value stands apart from the run: after
 // white space or after a character that ends the run (`Bearer db.password: x`). The run ends
 // before such a key, and that step masks its value whole; taken into the run, the key's name would
-// be masked and its value left behind. A key whose separator and value adjoin it stay in the run,
+// be masked and its value left behind. A key whose separator and value adjoin it stays in the run,
 // with a quoted value that `adjoined` takes (spaces and all), so that the run ends no sooner than
 // it would without the key (`Authorization: Basic svc.password=x&y`). The run never begins with a
 // key.
 //
-// A key begins a word of letters and stands apart only where a run ends or before ":" or "=",
-// so the run is taken one stretch between separators at a time, and only the letters that end a
-// stretch are compared with the keys: a long credential costs about one look at each character.
-// `stretch` is `chars` without ":" and "="; when the two are the same, the run has no separators.
+// A key is a word of letters and its separator is ":" or "=", so the run is taken one stretch
+// between separators at a time, and only the word that ends a stretch is compared with the keys:
+// a long credential costs about one look at each character. `stretch` is `chars` without ":" and
+// "="; when the two are the same, the run has no separators and so holds no key but at its end.
 QString KeyAwareRun(const QString &chars, const QString &stretch, const QString &adjoined)
 {
     const QString key = QStringLiteral("{START}") + SecretKey();
     const QString start = QStringLiteral("(?=[") + chars + QStringLiteral("])(?!") + key + QStringLiteral(")");
+    // The stretch up to the word of letters that ends it, if any.
     const QString toLastWord = QStringLiteral("(?>[") + stretch + QStringLiteral("]*(?<![A-Za-z_]))");
+    const QString word = QStringLiteral("[A-Za-z_]*+");
     if (chars == stretch)
-        return start + toLastWord + QStringLiteral("(?:(?!") + key + QStringLiteral(")[A-Za-z_]*+)?+");
-    return start + QStringLiteral("(?:") + toLastWord + QStringLiteral("(?:{START}") + TightSecretKey() + adjoined +
-           QStringLiteral("|(?!") + key + QStringLiteral(")[A-Za-z_]*+(?:[:=]|(?![") + chars +
-           QStringLiteral("]))|))*+");
+        return start + toLastWord + QStringLiteral("(?(?=") + key + QStringLiteral(")|") + word + QStringLiteral(")");
+    const QString adjoinedKey = QStringLiteral("(?:{START}") + TightSecretKey() + adjoined + QStringLiteral(")?");
+    const QString wordAndSeparator = word + QStringLiteral("(?:[:=]|(?![") + chars + QStringLiteral("]))");
+    return start + QStringLiteral("(?:") + toLastWord + QStringLiteral("(?:[:=]|(?(?=") + key + QStringLiteral(")") +
+           adjoinedKey + QStringLiteral("|") + wordAndSeparator + QStringLiteral(")))*+");
 }
 
 // The value of a key=value secret: quoted, or up to the next separator. A value that is empty
