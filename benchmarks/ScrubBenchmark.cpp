@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <chrono>
+#include <random>
+
 using Tarnwick::Core::SecretScrubber;
 
 namespace {
@@ -14,10 +17,10 @@ const QString TypicalLine =
 const QString LineWithToken = QStringLiteral("2026-01-01 12:00:00.123Z [Azure] failed: Authorization: Bearer "
                                              "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.c2ln");
 
-// About 1 MiB of log text (UTF-16: 512 Ki characters): mostly ordinary lines, with a token, a
+// About 1 MiB of log text (UTF-16: 512 Ki characters): ordinary lines and, where asked, a token, a
 // JSON secret, a connection string or a URL password every 50 lines, and one database message at
 // the end (two would collapse everything between them into one mask).
-QString MixedText()
+QString LogText(bool withSecrets)
 {
     const QString plain[] = {
         QStringLiteral(
@@ -40,14 +43,15 @@ QString MixedText()
     text.reserve(target + 256);
     int line = 0;
     while (text.size() < target) {
-        if (line % 50 == 49)
+        if (withSecrets && line % 50 == 49)
             text += sprinkled[(line / 50) % 4];
         else
             text += plain[line % 3];
         ++line;
     }
-    text += QStringLiteral(
-        "2026-01-01 12:00:03.000Z [App] Violation of UNIQUE KEY. The duplicate key value is (42, north).\n");
+    if (withSecrets)
+        text += QStringLiteral(
+            "2026-01-01 12:00:03.000Z [App] Violation of UNIQUE KEY. The duplicate key value is (42, north).\n");
     return text;
 }
 
@@ -67,7 +71,7 @@ BENCHMARK(ScrubLineWithToken);
 
 void ScrubMixedMebibyte(benchmark::State &state)
 {
-    const QString text = MixedText();
+    const QString text = LogText(true);
     const QString scrubbed = SecretScrubber::Scrub(text);
     if (scrubbed.size() < text.size() / 2 || scrubbed.contains(u"hunter2")) {
         state.SkipWithError("the text was not scrubbed as expected");
@@ -112,6 +116,78 @@ void ScrubDatabaseOpeners(benchmark::State &state)
     ScrubRepeated(state, QStringLiteral("The duplicate key value is (Truncated value: 'converting the int value '"));
 }
 BENCHMARK(ScrubDatabaseOpeners)->Unit(benchmark::kMillisecond)->Arg(64)->Arg(1024);
+
+// A credential of 1 MiB (UTF-16) after its lead-in: random base64url characters, or a run dense in
+// the characters that end a word and begin one. Each iteration scrubs it and 1 MiB of ordinary log
+// lines in turn, so that the printed ratio vs_log (credential time over log time) compares the two
+// under the same load; longest_ms is the slowest credential scrub, and removed counts the scrubs
+// that ran past the work budget and so removed the text.
+QString LongCredential(const QString &leadIn, const QString &alphabet)
+{
+    std::mt19937 random(20260101);
+    QString text = leadIn;
+    const qsizetype target = 512 * 1024;
+    text.reserve(target);
+    while (text.size() < target)
+        text += alphabet[qsizetype(random() % alphabet.size())];
+    return text;
+}
+
+void ScrubLongCredential(benchmark::State &state, const QString &leadIn, const QString &alphabet)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString log = LogText(false);
+    const QString text = LongCredential(leadIn, alphabet);
+    const QString expected = leadIn.startsWith(u"Authorization") ? u"Authorization: ***"_qs : u"Bearer ***"_qs;
+    if (SecretScrubber::Scrub(text, std::chrono::seconds(10)) != expected) {
+        state.SkipWithError("the credential was not masked whole");
+        return;
+    }
+    std::chrono::duration<double> logTime{0};
+    std::chrono::duration<double> credentialTime{0};
+    std::chrono::duration<double> longest{0};
+    int removed = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(SecretScrubber::Scrub(log));
+        const Clock::time_point logged = Clock::now();
+        const QString scrubbed = SecretScrubber::Scrub(text);
+        const Clock::time_point done = Clock::now();
+        if (scrubbed != expected)
+            ++removed;
+        logTime += logged - start;
+        credentialTime += done - logged;
+        longest = std::max<std::chrono::duration<double>>(longest, done - logged);
+        state.SetIterationTime(std::chrono::duration<double>(done - logged).count());
+    }
+    state.counters["vs_log"] = credentialTime / logTime;
+    state.counters["log_ms"] = logTime.count() * 1000 / double(state.iterations());
+    state.counters["longest_ms"] = longest.count() * 1000;
+    state.counters["removed"] = removed;
+    state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(QChar)));
+}
+
+const QString Base64Url = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"_qs;
+const QString WordBreaks = u"a-._~+/"_qs;
+
+BENCHMARK_CAPTURE(ScrubLongCredential, HeaderBearer, u"Authorization: Bearer "_qs, Base64Url)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ScrubLongCredential, HeaderBearerWordBreaks, u"Authorization: Bearer "_qs, WordBreaks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ScrubLongCredential, Bearer, u"Bearer "_qs, Base64Url)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ScrubLongCredential, BearerWordBreaks, u"Bearer "_qs, WordBreaks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ScrubLongCredential, HeaderBasic, u"Authorization: Basic "_qs, Base64Url)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ScrubLongCredential, HeaderBasicWordBreaks, u"Authorization: Basic "_qs, WordBreaks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace
 

@@ -62,6 +62,11 @@ const std::vector<ScrubCase> &Cases()
          u"open https://admin:***@db.example.com/x"_qs},
         {"URL user without password", u"open https://admin@db.example.com:5432/x"_qs,
          u"open https://admin@db.example.com:5432/x"_qs},
+        {"URL password without a user name", u"cache rediss://:Hunter2Secret@cache.example.net:6380/0"_qs,
+         u"cache rediss://:***@cache.example.net:6380/0"_qs},
+        {"URL host and port, IPv6 literals",
+         u"http://db.example.com:5432/x https://[::1]:8443/y [fe80::1]:443 ftp://:21"_qs,
+         u"http://db.example.com:5432/x https://[::1]:8443/y [fe80::1]:443 ftp://:21"_qs},
 
         {"JSON names in any case, escaped quote", uR"({"Value":"a\"b","PASSWORD" : "x","client_secret":"y"})"_qs,
          uR"({"Value":"***","PASSWORD":"***","client_secret":"***"})"_qs},
@@ -81,6 +86,16 @@ const std::vector<ScrubCase> &Cases()
         // U+180E is no longer white space: it does not end a value.
         {"Mongolian vowel separator inside a value", u"password=abc\u180Edef; x"_qs, u"password=***; x"_qs},
         {"password with a colon", u"user: app password: hunter2 next"_qs, u"user: app password: *** next"_qs},
+        {"value on the next line", u"password:\n  Hunter2Secret\nnext"_qs, u"password:\n  ***\nnext"_qs},
+        // An empty value never takes the key or JSON name below it.
+        {"empty YAML value above a key", u"auth:\n  password:\n  client_secret: v"_qs,
+         u"auth:\n  password:\n  client_secret: ***"_qs},
+        {"empty INI value above a key", u"[db]\r\npassword =\r\nsecret = v"_qs,
+         u"[db]\r\npassword =\r\nsecret = ***"_qs},
+        {"empty value above a key with a colon", u"pwd=\npassword: v"_qs, u"pwd=\npassword: ***"_qs},
+        {"empty value above a JSON name", u"pwd=\n{\"password\": \"v\"}"_qs, u"pwd=\n{\"password\":\"***\"}"_qs},
+        {"header name at a line's end above JSON", u"Authorization:\r\n\r\n{\"password\": \"v\"}"_qs,
+         u"Authorization:\r\n\r\n{\"password\":\"***\"}"_qs},
         {"generic words keep their colon text", u"Status code: 404, token: none"_qs,
          u"Status code: 404, token: none"_qs},
 
@@ -104,6 +119,18 @@ const std::vector<ScrubCase> &Cases()
          u"scheme: Bearer ***password: ***"_qs},
         {"header scheme word before a dotted key", u"Authorization: Bearer db.password: Hunter2Secret"_qs,
          u"Authorization: ***password: ***"_qs},
+        // A key whose value adjoins it inside the credential leaves none of the credential out.
+        {"header key with a value cut by &", u"Authorization: Basic svc.password=Hunter2&Secret"_qs,
+         u"Authorization: ***"_qs},
+        {"header key with a value cut by a quote", u"Authorization: Bearer db.password=it's-a-Hunter2"_qs,
+         u"Authorization: ***"_qs},
+        {"header key with a colon and &", u"Authorization: Bearer abc.pwd:p&ssHunter2"_qs, u"Authorization: ***"_qs},
+        {"header key with an unclosed quote", u"Authorization: Bearer db.password=\"Hunter2Secret"_qs,
+         u"Authorization: ***"_qs},
+        {"header key with an empty value", u"Authorization: Bearer eyJhbGciOi.x-token=&Hunter2Secret"_qs,
+         u"Authorization: ***"_qs},
+        {"header key with a quoted value", u"Authorization: Bearer db.password=\"Hunter2 Secret\" next"_qs,
+         u"Authorization: *** next"_qs},
         {"bearer token padding before a bracket", u"(Bearer abc+/9==) next"_qs, u"(Bearer ***) next"_qs},
 
         {"PEM private key",
@@ -231,8 +258,9 @@ TEST(SecretScrubberTests, AKeysValueAfterTheSchemeWordIsMaskedWhole)
 
 TEST(SecretScrubberTests, AValueMaskedOnItsOwnStaysMaskedAfterTheSchemeWord)
 {
-    // Whatever leads up to the key word and whichever separator follows it, the scheme word
-    // before it (on the line or the one above) never lets through a value the key would hide.
+    // Whatever leads up to the key word (another key's "=" too) and whichever separator follows
+    // it, the scheme word before it (on the line or the one above) never lets through a value the
+    // key would hide.
     const QStringList keys = {u"password"_qs,
                               u"pwd"_qs,
                               u"Db.Password"_qs,
@@ -245,7 +273,12 @@ TEST(SecretScrubberTests, AValueMaskedOnItsOwnStaysMaskedAfterTheSchemeWord)
                               u"client_secret"_qs,
                               u"token"_qs,
                               u"app.token"_qs,
-                              u"sig"_qs};
+                              u"sig"_qs,
+                              u"X=password"_qs,
+                              u"DB_ARGS=--password"_qs,
+                              u"X=db.password"_qs,
+                              u"X=client_secret"_qs,
+                              u"X=app.token"_qs};
     const QStringList separators = {u"="_qs, u":"_qs, u" = "_qs};
     const QStringList schemes = {u"Bearer "_qs,         u"bearer\n"_qs,          u"AUTH_SCHEME=Bearer\n"_qs,
                                  u"scheme: Bearer "_qs, u"scheme Bearer\n  "_qs, u"Authorization: Bearer "_qs};
@@ -270,7 +303,51 @@ TEST(SecretScrubberTests, AValueMaskedOnItsOwnStaysMaskedAfterTheSchemeWord)
         }
     }
     // Every key form with each of the three separators, but the generic words with ":".
-    EXPECT_EQ(maskedAlone, 13 * 3 - 3);
+    EXPECT_EQ(maskedAlone, 18 * 3 - 4);
+}
+
+TEST(SecretScrubberTests, AKeyInsideAnAuthorizationCredentialLetsNoneOfItOut)
+{
+    // Two rules hold together for a key inside the credential: the credential, the run up to the
+    // first white space, comma or semicolon, stays masked whole; and what the key and its value
+    // hide on their own stays hidden after the header's lead-in.
+    const QStringList leadIns = {u"Authorization: Bearer "_qs,  u"Authorization: Basic "_qs,
+                                 u"authorization=bearer "_qs,   u"Authorization: "_qs,
+                                 u"Authorization:\n"_qs,        u"\"Authorization\": Bearer "_qs,
+                                 u"x Authorization:Bearer\t"_qs};
+    const QStringList keys = {
+        u"db.password"_qs, u"svc.pwd"_qs,        u"x-token"_qs,        u"--client_secret"_qs,
+        u"a/api_key"_qs,   u"eyJhbGciOi.sig"_qs, u"X=access_token"_qs, u"app.shared access key"_qs};
+    const QStringList separators = {u"="_qs, u":"_qs, u" = "_qs, u": "_qs};
+    const QStringList values = {u"Hunter2&Secret"_qs,     u"it's-a-Hunter2"_qs,   u"\"Hunter2Secret"_qs,
+                                u"\"Hunter2 Secret\""_qs, u"'Hunter2 Secret'"_qs, u"Hunter2,Secret"_qs,
+                                u"&Hunter2Secret"_qs,     u"p&ssHunter2"_qs,      u"Hunter2\"Secret"_qs};
+    for (const QString &leadIn : leadIns) {
+        for (const QString &key : keys) {
+            for (const QString &separator : separators) {
+                for (const QString &value : values) {
+                    for (const QString &end : {QString(), u" next"_qs, u";x"_qs}) {
+                        const QString pair = key + separator + value + end;
+                        const QString text = leadIn + pair;
+                        qsizetype runEnd = 0;
+                        while (runEnd < pair.size() && !pair[runEnd].isSpace() && pair[runEnd] != u',' &&
+                               pair[runEnd] != u';')
+                            ++runEnd;
+                        const QString credential = pair.first(runEnd);
+                        const QString alone = SecretScrubber::Scrub(pair);
+                        const QString scrubbed = SecretScrubber::Scrub(text);
+                        SCOPED_TRACE(text.toStdString());
+                        for (const QString &part : {u"Hunter2"_qs, u"Secret"_qs}) {
+                            if (credential.contains(part) || (pair.contains(part) && !alone.contains(part))) {
+                                EXPECT_FALSE(scrubbed.contains(part)) << scrubbed.toStdString();
+                            }
+                        }
+                        EXPECT_TRUE(scrubbed.endsWith(end)) << scrubbed.toStdString();
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(SecretScrubberTests, NullAndEmptyGiveTheEmptyText)

@@ -52,12 +52,13 @@ std::optional<Regex> Prepare(const QString &pattern, bool ignoreCase, bool dotAl
 // callers share, and then used by every thread without a lock.
 
 // A PEM private key, from its BEGIN line to its END line (or to the end of a text cut short);
-// the two lines stay so the reader sees what was there.
+// the two lines stay so the reader sees what was there. The match begins at the B of BEGIN, the
+// dashes before it left in place: a search for the dash stopped at every dash of a long token.
 const std::optional<Regex> &PrivateKeyBlock()
 {
     static const auto regex = Prepare(
         QStringLiteral(
-            R"re((?<head>-----BEGIN (?<kind>(?:[A-Z0-9]+ )*)PRIVATE KEY-----)(?:(?!-----END )[\s\S])*+(?<tail>(?:-----END \k<kind>PRIVATE KEY-----)?))re"),
+            R"re((?<=-----)(?<head>BEGIN (?<kind>(?:[A-Z0-9]+ )*)PRIVATE KEY-----)(?:(?!-----END )[\s\S])*+(?<tail>(?:-----END \k<kind>PRIVATE KEY-----)?))re"),
         false, false);
     return regex;
 }
@@ -72,32 +73,88 @@ const QString &SecretKey()
     return key;
 }
 
-// The value of a key=value secret: quoted, or up to the next separator.
+// The names of the JSON properties that hold a secret.
+const QString &JsonSecretNames()
+{
+    static const QString names = QStringLiteral(
+        "password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|refreshToken|refresh_token|"
+        "id_token|apiKey|api_key|value");
+    return names;
+}
+
+// Where a JSON property named as a secret begins, perhaps as the first of an object or array. A
+// value or credential never begins there (`pwd=` above `{"password": "x"}`): the JSON step masks
+// that property's value whole.
+const QString &NotAJsonSecretName()
+{
+    static const QString notName =
+        QStringLiteral(R"re((?![{\[]*+"(?:)re") + JsonSecretNames() + QStringLiteral(R"re()"{S}*:))re");
+    return notName;
+}
+
+// The same key written without white space, as it stands inside a run of other characters.
+const QString &TightSecretKey()
+{
+    static const QString key = QString(SecretKey()).remove(QStringLiteral("{S}?")).remove(QStringLiteral("{S}*"));
+    return key;
+}
+
+// A run of the characters of the class `chars` (written without its brackets) in which a key of
+// the key=value step is left to that step wherever its value stands apart from the run: after
+// white space or after a character that ends the run (`Bearer db.password: x`). The run ends
+// before such a key, and that step masks its value whole; taken into the run, the key's name would
+// be masked and its value left behind. A key whose separator and value adjoin it stays in the run,
+// with a quoted value that `adjoined` takes (spaces and all), so that the run ends no sooner than
+// it would without the key (`Authorization: Basic svc.password=x&y`). The run never begins with a
+// key.
+//
+// A key is a word of letters and its separator is ":" or "=", so the run is taken one stretch
+// between separators at a time, and only the word that ends a stretch is compared with the keys:
+// a long credential costs about one look at each character. `stretch` is `chars` without ":" and
+// "="; when the two are the same, the run has no separators and so holds no key but at its end.
+QString KeyAwareRun(const QString &chars, const QString &stretch, const QString &adjoined)
+{
+    const QString key = QStringLiteral("{START}") + SecretKey();
+    const QString start = QStringLiteral("(?=[") + chars + QStringLiteral("])(?!") + key + QStringLiteral(")");
+    // The stretch up to the word of letters that ends it, if any.
+    const QString toLastWord = QStringLiteral("(?>[") + stretch + QStringLiteral("]*(?<![A-Za-z_]))");
+    const QString word = QStringLiteral("[A-Za-z_]*+");
+    if (chars == stretch)
+        return start + toLastWord + QStringLiteral("(?(?=") + key + QStringLiteral(")|") + word + QStringLiteral(")");
+    const QString adjoinedKey = QStringLiteral("(?:{START}") + TightSecretKey() + adjoined + QStringLiteral(")?");
+    const QString wordAndSeparator = word + QStringLiteral("(?:[:=]|(?![") + chars + QStringLiteral("]))");
+    return start + QStringLiteral("(?:") + toLastWord + QStringLiteral("(?:[:=]|(?(?=") + key + QStringLiteral(")") +
+           adjoinedKey + QStringLiteral("|") + wordAndSeparator + QStringLiteral(")))*+");
+}
+
+// The value of a key=value secret: quoted, or up to the next separator. A value that is empty
+// never takes the key or JSON name that follows it, on its line or the next (`password:` above
+// `client_secret: x`), and a value ends before a key whose own value stands apart
+// (`--password: x`): the key=value step masks each of them on its own.
 const QString &SecretValue()
 {
-    static const QString value = QStringLiteral(R"re((?:"[^"]*"|'[^']*'|[^;{SPACE}&"',]+))re");
+    static const QString value =
+        NotAJsonSecretName() + QStringLiteral(R"re((?:"[^"]*"|'[^']*'|)re") +
+        KeyAwareRun(QStringLiteral(R"re(^;{SPACE}&"',)re"), QStringLiteral(R"re(^;{SPACE}&"',:=)re"),
+                    QStringLiteral(R"re((?=[^;{SPACE}&"',]))re")) +
+        QStringLiteral(")");
     return value;
 }
 
-// A character of a credential or token that does not begin a key of the key=value step. The
-// credential ends before such a key (`Authorization: Bearer db.password: x`) and leaves it to that
-// step, which masks its value whole: taken into the credential, the key's name would be masked
-// and its value left behind the separator.
-const QString &NotAKey()
-{
-    static const QString notKey = QStringLiteral("(?!{START}") + SecretKey() + QStringLiteral(")");
-    return notKey;
-}
-
 // The credential may stand in quotes (`Authorization: "Bearer x"`), and the name itself too, as
-// in JSON; a quoted credential is masked up to its closing quote, spaces and all.
+// in JSON; a quoted credential is masked up to its closing quote, spaces and all. A name and
+// separator that end a line take the first word of the next line as their credential, unless
+// that word begins a key or a JSON property named as a secret, which their own steps mask.
 const std::optional<Regex> &AuthorizationHeader()
 {
-    static const auto regex = Prepare(
-        QStringLiteral(
-            R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:(?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?(?:)re") +
-            NotAKey() + QStringLiteral(R"re([^{SPACE},;])+))re"),
-        true, false);
+    static const auto regex =
+        Prepare(QStringLiteral(R"re((?<name>{START}Authorization["']?{S}*[:=]{S}*)(?:)re") + NotAJsonSecretName() +
+                    QStringLiteral(R"re((?<q>["'])(?:(?!\k<q>)[^\n])*+\k<q>?|(?:Bearer{S}+|Basic{S}+)?)re") +
+                    NotAJsonSecretName() +
+                    KeyAwareRun(QStringLiteral("^{SPACE},;"), QStringLiteral("^{SPACE},;:="),
+                                QStringLiteral(R"re((?:"[^"]*"|'[^']*'|(?=[^{SPACE},;])))re")) +
+                    QStringLiteral(")"),
+                true, false);
     return regex;
 }
 
@@ -108,10 +165,12 @@ const std::optional<Regex> &AuthorizationHeader()
 // value would end. Either way the value is masked whole, whichever of the two steps runs first.
 const std::optional<Regex> &BearerToken()
 {
-    static const auto regex = Prepare(QStringLiteral(R"re({START}Bearer{S}++(?:)re") + NotAKey() +
-                                          QStringLiteral(R"re([A-Za-z0-9\-._~+/])++=*+(?:(?<==)(?![)\]}]))re") +
-                                          SecretValue() + QStringLiteral(")?"),
-                                      true, false);
+    static const auto regex = [] {
+        const QString token = QStringLiteral(R"re(A-Za-z0-9\-._~+/)re");
+        return Prepare(QStringLiteral(R"re({START}Bearer{S}++)re") + KeyAwareRun(token, token, {}) +
+                           QStringLiteral(R"re(=*+(?:(?<==)(?![)\]}]))re") + SecretValue() + QStringLiteral(")?"),
+                       true, false);
+    }();
     return regex;
 }
 
@@ -126,19 +185,19 @@ const std::optional<Regex> &WebToken()
     return regex;
 }
 
+// The user name may be empty: a Redis address gives only a password (rediss://:password@host).
 const std::optional<Regex> &UrlPassword()
 {
     static const auto regex =
-        Prepare(QStringLiteral(R"re((?<start>://[^/{SPACE}:@]+:)[^@{SPACE}/]+@)re"), false, false);
+        Prepare(QStringLiteral(R"re((?<start>://[^/{SPACE}:@]*:)[^@{SPACE}/]+@)re"), false, false);
     return regex;
 }
 
 const std::optional<Regex> &JsonSecret()
 {
-    static const auto regex = Prepare(
-        QStringLiteral(
-            R"re("(?<key>password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|refreshToken|refresh_token|id_token|apiKey|api_key|value)"{S}*:{S}*"(?:[^"\\]|\\.)*")re"),
-        true, false);
+    static const auto regex = Prepare(QStringLiteral(R"re("(?<key>)re") + JsonSecretNames() +
+                                          QStringLiteral(R"re()"{S}*:{S}*"(?:[^"\\]|\\.)*")re"),
+                                      true, false);
     return regex;
 }
 
