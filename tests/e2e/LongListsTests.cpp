@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/AppsViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/CompareViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RulesCheckViewModel.h"
@@ -171,6 +172,63 @@ TEST_F(LongListsTest, EveryAppIsReachedFromTheKeyboardOnDesktop)
         ASSERT_NE(shown, nullptr);
         ShowRow(shown, rows - 1);
     });
+}
+
+// Two vaults compared with Show all on, thirty-five secrets more in one of them: forty-eight rows,
+// each reached and ticked from the keyboard, and Tab goes on from the rows to the copy card.
+TEST_F(LongListsTest, EveryRowOfACompareIsReachedAndTickedFromTheKeyboardOnDesktop)
+{
+    Start();
+    for (int i = 1; i <= 35; ++i)
+        azure->vaults[0]->AddSecret(QStringLiteral("extra-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(), "v");
+    SignInThroughThePanel();
+    SmallScreenWindow();
+    auto &compare = *app->Main().Compare();
+    Click(Find(QStringLiteral("tab:Compare")));
+    Frame();
+    for (const QString vault : {"kv-payments-prod", "kv-payments-dev"})
+        Click(ShownIn(Window(), QStringLiteral("compareChoice:") + vault));
+    Click(ShownIn(Window(), QStringLiteral("showAllSwitch")));
+    Click(ShownIn(Window(), QStringLiteral("compareButton")));
+    ASSERT_TRUE(WaitUntil([&] { return compare.Summary().has_value() && !compare.IsBusy(); }));
+    const int rows = static_cast<int>(compare.Rows().size());
+    ASSERT_EQ(rows, 48);
+
+    QQuickItem *list = WalkTo(QStringLiteral("compareRows"), rows);
+    ASSERT_NE(list, nullptr);
+    // Space ticks the row under the keyboard, and no other.
+    const auto ticked = [&] {
+        QStringList names;
+        for (const auto *row : compare.Rows()) {
+            if (row->IsTicked())
+                names << row->Name();
+        }
+        return names;
+    };
+    Key(Qt::Key_Space);
+    EXPECT_EQ(ticked(), QStringList{compare.Rows().back()->Name()});
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(ticked(), (QStringList{compare.Rows()[rows - 2]->Name(), compare.Rows().back()->Name()}));
+    Key(Qt::Key_Space);
+    EXPECT_EQ(ticked(), QStringList{compare.Rows().back()->Name()});
+    EXPECT_EQ(list->property("currentIndex").toInt(), rows - 2);
+
+    // Tab goes on to the copy card, and Shift+Tab comes back to the rows.
+    QQuickItem *card = ShownIn(Window(), QStringLiteral("copyCard"));
+    ASSERT_NE(card, nullptr);
+    Key(Qt::Key_Tab);
+    ASSERT_NE(Window()->activeFocusItem(), nullptr);
+    EXPECT_EQ(Window()->activeFocusItem()->objectName(), QStringLiteral("sourceChooser"));
+    EXPECT_TRUE(Inside(Window()->activeFocusItem(), card));
+    SaveScreenshots(QStringLiteral("keyboard-list-compare-rows"), [&] {
+        QQuickItem *shown = ShownIn(Window(), QStringLiteral("compareRows"));
+        ASSERT_NE(shown, nullptr);
+        ShowRow(shown, rows - 1);
+    });
+    ShownIn(Window(), QStringLiteral("sourceChooser"))->forceActiveFocus(Qt::TabFocusReason);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(ListHoldsTheKeyboard(Window(), list));
 }
 
 // From the plain tls-cert of kv-payments-dev, the copy dialog shows kv-payments-prod, where it
