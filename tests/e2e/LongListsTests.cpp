@@ -229,6 +229,17 @@ TEST_F(LongListsTest, EveryRowOfACompareIsReachedAndTickedFromTheKeyboardOnDeskt
     ShownIn(Window(), QStringLiteral("sourceChooser"))->forceActiveFocus(Qt::TabFocusReason);
     Key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(ListHoldsTheKeyboard(Window(), list));
+
+    // Clear, the card's last, takes the card away with the ticks: the rows have the keyboard again.
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab);
+    ASSERT_NE(Window()->activeFocusItem(), nullptr);
+    ASSERT_EQ(Window()->activeFocusItem()->objectName(), QStringLiteral("clearTicksLink"));
+    Key(Qt::Key_Space);
+    EXPECT_EQ(ticked(), QStringList());
+    EXPECT_TRUE(WaitUntil([&] { return !card->isVisible() && ListHoldsTheKeyboard(Window(), list); }));
+    EXPECT_EQ(list->property("currentIndex").toInt(), rows - 1);
 }
 
 // From the plain tls-cert of kv-payments-dev, the copy dialog shows kv-payments-prod, where it

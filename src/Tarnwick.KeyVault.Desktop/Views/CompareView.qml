@@ -286,6 +286,12 @@ Item {
         topPadding: 8
         bottomPadding: 8
         visible: view.viewModel.hasTicked
+        // The card goes with the last tick (Clear), and its hidden button would keep the keyboard:
+        // the rows take it back.
+        onVisibleChanged: {
+            if (!visible && activeFocus && rowList.visible)
+                rowList.forceActiveFocus(Qt.OtherFocusReason);
+        }
 
         ColumnLayout {
             anchors.left: parent.left
