@@ -237,6 +237,17 @@ TEST_F(CopyToVaultsTest, ACertificatesSecretShowsAsOneThatCannotBeWritten)
     EXPECT_TRUE(model->Targets()[1]->CanWrite());
     EXPECT_EQ(model->Error(), std::nullopt);
     EXPECT_EQ(canWrite.count(), 1);
+    // A tick from anywhere does not take, so no copy is offered with it.
+    QSignalSpy ticks(&alpha, &CopyTargetViewModel::isCheckedChanged);
+    alpha.SetIsChecked(true);
+    EXPECT_FALSE(alpha.IsChecked());
+    EXPECT_EQ(ticks.count(), 0);
+    Await(model->CopyAsync());
+    EXPECT_EQ(model->Error(), "Tick at least one vault to copy to.");
+    EXPECT_EQ(dialogs.asked.size(), 0u);
+    model->Targets()[1]->SetIsChecked(true);
+    EXPECT_TRUE(model->Targets()[1]->IsChecked());
+    model->Targets()[1]->SetIsChecked(false);
 
     // A plain secret there now: a letter again, and the reason goes.
     States({Present(0), Missing(), Present(0)});
@@ -245,6 +256,8 @@ TEST_F(CopyToVaultsTest, ACertificatesSecretShowsAsOneThatCannotBeWritten)
     EXPECT_EQ(Results(*model), (QStringList{"", ""}));
     EXPECT_TRUE(alpha.CanWrite());
     EXPECT_EQ(canWrite.count(), 2);
+    alpha.SetIsChecked(true);
+    EXPECT_TRUE(alpha.IsChecked());
 
     // The source's own secret belongs to a certificate: nothing can be copied, and the dialog says so.
     States({Unreadable(), Present(0), Missing()},

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "support/ItemTree.h"
+#include "support/RowWalk.h"
 #include "support/TestEnvironment.h"
 #include "support/ViewHost.h"
 
@@ -271,23 +272,19 @@ TEST_F(SmallScreenTest, CompareInTheSmallestWindowOverprintsNoCellOnDesktop)
     EXPECT_GE(named, 2);
     SaveScreenshots(QStringLiteral("compare-smallest-sideways"));
 
-    // The keyboard walks the ticks where they stay: Tab from the filter reaches a row's tick
-    // inside the list, and Space ticks that row.
+    // The keyboard walks the ticks where they stay: Tab from the filter reaches the list, whose
+    // current row keeps its tick inside the list, and Space ticks that row.
     Window()->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     ShownIn(Window(), QStringLiteral("compareFilter"))->forceActiveFocus(Qt::TabFocusReason);
-    QQuickItem *tick = nullptr;
-    for (int i = 0; i < 10 && !tick; ++i) {
+    for (int i = 0; i < 10 && !ListHoldsTheKeyboard(Window(), rows); ++i)
         Key(Qt::Key_Tab);
-        if (Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == QLatin1String("rowTick"))
-            tick = Window()->activeFocusItem();
-    }
+    ASSERT_TRUE(ListHoldsTheKeyboard(Window(), rows));
+    QQuickItem *line = rows->property("currentItem").value<QQuickItem *>();
+    ASSERT_NE(line, nullptr);
+    QQuickItem *tick = Under(line, QStringLiteral("rowTick"));
     ASSERT_NE(tick, nullptr);
     EXPECT_GE(box(tick).left(), box(rows).left());
-    QQuickItem *line = tick;
-    while (line && !line->objectName().startsWith(QLatin1String("compareRow:")))
-        line = line->parentItem();
-    ASSERT_NE(line, nullptr);
     Key(Qt::Key_Space);
     QStringList ticked;
     for (const auto *row : compare.Rows()) {

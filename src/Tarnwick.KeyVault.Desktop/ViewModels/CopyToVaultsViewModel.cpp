@@ -20,6 +20,13 @@ CopyTargetViewModel::CopyTargetViewModel(Vault::VaultInfo vault, QObject *parent
 {
 }
 
+void CopyTargetViewModel::SetIsChecked(bool checked)
+{
+    if (checked && !CanWrite())
+        return;
+    SetProperty(m_isChecked, checked, &CopyTargetViewModel::isCheckedChanged);
+}
+
 void CopyTargetViewModel::SetRefusal(std::optional<QString> reason)
 {
     if (reason) {

@@ -46,7 +46,8 @@ public:
 
     void SetState(const QString &state) { SetProperty(m_state, state, &CopyTargetViewModel::stateChanged); }
     void SetResult(const QString &result) { SetProperty(m_result, result, &CopyTargetViewModel::resultChanged); }
-    void SetIsChecked(bool checked) { SetProperty(m_isChecked, checked, &CopyTargetViewModel::isCheckedChanged); }
+    // A vault that cannot be written is never ticked.
+    void SetIsChecked(bool checked);
     // With a reason: shown as the result, under the state "cert" instead of a letter, unticked.
     // Without: the reason of before goes, and the state is the caller's to set.
     void SetRefusal(std::optional<QString> reason);

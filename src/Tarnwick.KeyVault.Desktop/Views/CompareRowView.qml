@@ -9,11 +9,13 @@ import Tarnwick.KeyVault.Desktop
 // the "row" class (a line at its bottom, lit under the pointer) drawn with plain items: a new
 // result or a filter keystroke makes or reuses a screenful of rows in one frame, so the tag is
 // made only for rows that show it, the tool tips only on hover, and a reused row keeps its cell
-// texts and only takes the new row's words.
+// texts and only takes the new row's words. The list holds the keyboard: Space ticks its current
+// row.
 Item {
     id: line
 
     required property CompareRowViewModel row
+    required property int index
     // The compared vaults; at least 1.
     required property int columnCount
     // The vaults' cells side by side, and how far the list has scrolled them sideways: the
@@ -26,6 +28,12 @@ Item {
 
     objectName: "compareRow:" + (line.row?.name ?? "")
     implicitHeight: rowContent.height + 12
+
+    // Space on the list ticks or unticks its current row.
+    function flip() {
+        if (line.row)
+            line.row.isTicked = !line.row.isTicked;
+    }
 
     HoverHandler {
         id: rowHover
@@ -62,9 +70,14 @@ Item {
             // No text: without a label the box is one item less per row.
             contentItem: null
             checked: line.row?.isTicked ?? false
+            // The list holds the keyboard, not the box: a click makes this the list's current row
+            // and gives the list the keyboard, so the arrows go on from the row clicked.
+            focusPolicy: Qt.NoFocus
             onToggled: {
                 if (line.row)
                     line.row.isTicked = checked;
+                line.ListView.view.currentIndex = line.index;
+                line.ListView.view.forceActiveFocus(Qt.MouseFocusReason);
             }
             onHoveredChanged: {
                 if (hovered) {

@@ -25,6 +25,8 @@ Item {
     readonly property real cellWidth: (tableWidth - 2 * inset - namesWidth) / columnCount
 
     RowLayout {
+        id: body
+
         anchors.fill: parent
         anchors.margins: 12
         spacing: 0
@@ -67,12 +69,16 @@ Item {
 
         // The result.
         ColumnLayout {
+            id: result
+
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
 
             // Nested layouts fill both ways by default: only the rows take the spare height.
             ColumnLayout {
+                id: controls
+
                 Layout.fillWidth: true
                 Layout.fillHeight: false
                 Layout.bottomMargin: 10
@@ -121,64 +127,15 @@ Item {
                     text: view.viewModel.summary ?? ""
                 }
 
-                Card {
-                    objectName: "copyCard"
+                // The copy card's place: the card is drawn here, but comes after the rows in the
+                // Tab order (below).
+                Item {
+                    id: cardSlot
+
                     Layout.fillWidth: true
-                    leftPadding: 12
-                    rightPadding: 12
-                    topPadding: 8
-                    bottomPadding: 8
+                    implicitWidth: copyCard.implicitWidth
+                    implicitHeight: copyCard.implicitHeight
                     visible: view.viewModel.hasTicked
-
-                    ColumnLayout {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        spacing: 6
-
-                        // Wraps onto a second line where the tab is too narrow for one.
-                        Flow {
-                            objectName: "copyLine"
-                            Layout.fillWidth: true
-                            spacing: 10
-
-                            Label {
-                                textFormat: Text.PlainText
-                                objectName: "tickedText"
-                                height: sourceChooser.height
-                                verticalAlignment: Text.AlignVCenter
-                                text: view.viewModel.tickedCount + " ticked. Copy from"
-                            }
-                            ComboBox {
-                                id: sourceChooser
-                                objectName: "sourceChooser"
-                                width: Math.max(200, implicitWidth)
-                                model: view.viewModel.columns
-                                currentIndex: view.viewModel.sourceIndex
-                                onActivated: function (index) {
-                                    view.viewModel.sourceIndex = index;
-                                }
-                            }
-                            AccentButton {
-                                objectName: "syncButton"
-                                text: "Copy to the other vaults..."
-                                enabled: view.viewModel.syncCommand.canExecute
-                                onClicked: view.viewModel.syncCommand.execute()
-                            }
-                            CommandLink {
-                                objectName: "clearTicksLink"
-                                height: sourceChooser.height
-                                text: "Clear"
-                                command: view.viewModel.clearTicksCommand
-                            }
-                        }
-                        MutedLabel {
-                            objectName: "sourceNote"
-                            Layout.fillWidth: true
-                            wrapMode: Text.Wrap
-                            visible: view.viewModel.sourceNote !== null
-                            text: view.viewModel.sourceNote ?? ""
-                        }
-                    }
                 }
             }
 
@@ -240,7 +197,8 @@ Item {
 
             // The rows, or the busy note while a comparison or a copy runs. The list scrolls
             // sideways through the vaults' columns while each row keeps its tick and name in
-            // place; the sideways bar sits in a strip of its own under the rows.
+            // place; the sideways bar sits in a strip of its own under the rows. Up and Down move
+            // between the rows, Space ticks the current one, and Tab goes on to the copy card.
             Item {
                 id: rowsArea
 
@@ -257,23 +215,20 @@ Item {
                     shown: view.viewModel.isBusy
                 }
 
-                ListView {
+                RowList {
                     id: rowList
 
                     objectName: "compareRows"
                     anchors.fill: parent
                     anchors.bottomMargin: sideways.visible ? sideways.height : 0
                     visible: !view.viewModel.isBusy
-                    clip: true
                     model: view.viewModel.rows
-                    boundsBehavior: Flickable.StopAtBounds
                     flickableDirection: Flickable.AutoFlickIfNeeded
                     contentWidth: view.tableWidth
                     reuseItems: true
                     // The rows are made for what shows, not for a band around it: a reset or a
                     // filter keystroke makes or reuses only the rows of its frame.
                     cacheBuffer: 0
-                    ScrollBar.vertical: ScrollBar {}
                     ScrollBar.horizontal: ListScrollBar {
                         id: sideways
 
@@ -313,6 +268,78 @@ Item {
                     wrapMode: Text.Wrap
                     text: view.viewModel.status ?? ""
                 }
+            }
+        }
+    }
+
+    // Tab goes from the rows on to the card: it follows them among the tab's items, and is
+    // placed over its slot above the headings.
+    Card {
+        id: copyCard
+
+        objectName: "copyCard"
+        x: body.x + result.x + controls.x + cardSlot.x
+        y: body.y + result.y + controls.y + cardSlot.y
+        width: cardSlot.width
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 8
+        bottomPadding: 8
+        visible: view.viewModel.hasTicked
+        // The card goes with the last tick (Clear), and its hidden button would keep the keyboard:
+        // the rows take it back.
+        onVisibleChanged: {
+            if (!visible && activeFocus && rowList.visible)
+                rowList.forceActiveFocus(Qt.OtherFocusReason);
+        }
+
+        ColumnLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 6
+
+            // Wraps onto a second line where the tab is too narrow for one.
+            Flow {
+                objectName: "copyLine"
+                Layout.fillWidth: true
+                spacing: 10
+
+                Label {
+                    textFormat: Text.PlainText
+                    objectName: "tickedText"
+                    height: sourceChooser.height
+                    verticalAlignment: Text.AlignVCenter
+                    text: view.viewModel.tickedCount + " ticked. Copy from"
+                }
+                ComboBox {
+                    id: sourceChooser
+                    objectName: "sourceChooser"
+                    width: Math.max(200, implicitWidth)
+                    model: view.viewModel.columns
+                    currentIndex: view.viewModel.sourceIndex
+                    onActivated: function (index) {
+                        view.viewModel.sourceIndex = index;
+                    }
+                }
+                AccentButton {
+                    objectName: "syncButton"
+                    text: "Copy to the other vaults..."
+                    enabled: view.viewModel.syncCommand.canExecute
+                    onClicked: view.viewModel.syncCommand.execute()
+                }
+                CommandLink {
+                    objectName: "clearTicksLink"
+                    height: sourceChooser.height
+                    text: "Clear"
+                    command: view.viewModel.clearTicksCommand
+                }
+            }
+            MutedLabel {
+                objectName: "sourceNote"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                visible: view.viewModel.sourceNote !== null
+                text: view.viewModel.sourceNote ?? ""
             }
         }
     }

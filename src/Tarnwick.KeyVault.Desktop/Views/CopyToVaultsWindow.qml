@@ -82,9 +82,11 @@ DialogWindow {
             required property CopyTargetViewModel row
             required property int index
 
-            // Space on the list ticks or unticks its current row.
+            // Space on the list ticks or unticks its current row; a vault that cannot be written,
+            // whose box is off, is never ticked.
             function flip() {
-                row.isChecked = !row.isChecked;
+                if (row.canWrite)
+                    row.isChecked = !row.isChecked;
             }
 
             width: ListView.view.width
