@@ -2,8 +2,10 @@
 
 #include "support/RowWalk.h"
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/AppsViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/FindViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RulesCheckViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/VaultChoiceViewModel.h"
@@ -49,6 +51,70 @@ protected:
         list->forceActiveFocus(Qt::TabFocusReason);
         QMetaObject::invokeMethod(list, "moveTo", Q_ARG(QVariant, row));
         Frame();
+    }
+
+    QString Focused() const
+    {
+        const QQuickItem *focused = Window()->activeFocusItem();
+        return focused ? focused->objectName() + QStringLiteral(" (") +
+                             QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(')')
+                       : QStringLiteral("nothing");
+    }
+
+    // Tab from where the keyboard is to the item of that name; false when it never gets there.
+    bool TabOnTo(const QString &name)
+    {
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(Window(), Qt::Key_Tab);
+            if (WaitUntil([&] { return Window()->activeFocusItem() != nullptr; }) &&
+                Window()->activeFocusItem()->objectName() == name)
+                return true;
+        }
+        return false;
+    }
+
+    // The current row of the list on show, walked to from the keyboard, then Tab onto its button.
+    void WalkToRowButton(const QString &listName, int row, const QString &button)
+    {
+        QQuickItem *list = nullptr;
+        ASSERT_TRUE(WaitForLayout(*Window(), [&] {
+            list = ShownIn(Window(), listName);
+            return list && list->property("count").toInt() > row;
+        })) << listName.toStdString();
+        ASSERT_TRUE(ListHoldsTheKeyboard(Window(), list) || TabTo(Window(), list));
+        while (list->property("currentIndex").toInt() != row) {
+            const int at = list->property("currentIndex").toInt();
+            QTest::keyClick(Window(), at < row ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_TRUE(WaitUntil([&] { return list->property("currentIndex").toInt() != at; }));
+        }
+        ASSERT_TRUE(TabOnTo(button)) << Focused().toStdString();
+        ASSERT_TRUE(Inside(Window()->activeFocusItem(), list->property("currentItem").value<QQuickItem *>()));
+    }
+
+    // The editor's rows hold the keyboard on the row of the secret: it is the current one, ringed
+    // and whole in view, and Tab goes on to its buttons, not past the list.
+    void ExpectTheKeyboardOnTheRowOf(const QString &secret)
+    {
+        QQuickItem *list = nullptr;
+        const auto onRow = [&] {
+            list = ShownIn(Window(), QStringLiteral("Rows"));
+            if (!list || !ListHoldsTheKeyboard(Window(), list))
+                return false;
+            auto *row = list->property("currentItem").value<QQuickItem *>();
+            auto *ring = list->findChild<QQuickItem *>(QStringLiteral("rowFocus"));
+            const QRectF box = CurrentRowBox(list);
+            return row && row->objectName() == QStringLiteral("row:") + secret && ring && ring->isVisible() &&
+                   !box.isEmpty() && box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
+        };
+        ASSERT_TRUE(WaitForLayout(*Window(), onRow))
+            << "the keyboard is on " << Focused().toStdString() << ", the current row is "
+            << (list ? list->property("currentIndex").toInt() : -2);
+        QTest::keyClick(Window(), Qt::Key_Tab);
+        ASSERT_TRUE(WaitUntil([&] {
+            return Window()->activeFocusItem() &&
+                   Window()->activeFocusItem()->objectName() == QStringLiteral("eyeButton");
+        })) << Focused().toStdString();
+        EXPECT_TRUE(Inside(Window()->activeFocusItem(), list->property("currentItem").value<QQuickItem *>()));
     }
 };
 
@@ -134,6 +200,84 @@ TEST_F(LongListsTest, EveryProblemOfTheRulesCheckIsReachedFromTheKeyboardOnDeskt
         auto *editor = app->Main().Editor();
         return editor && editor->Title() == problem->VaultName() && editor->Filter() == problem->SecretName();
     }));
+}
+
+// A secret opened from Find or from a rules problem, with the keyboard: the opened vault's row of
+// it takes the keyboard once the rows are read (a vault opened anew) or at once (the vault on
+// show), or the filter box when the vault has no such secret.
+TEST_F(LongListsTest, TheRowOfASecretOpenedFromAnotherTabHoldsTheKeyboardOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    SmallScreenWindow();
+    UseRulesFile(R"({"vault": {"secrets": {
+            "secret-2": {"allowed": ["not-this"]},
+            "required-01": {"required": true}
+        }}})");
+    auto &rules = *app->Main().RulesCheck();
+    for (auto *choice : rules.Choices())
+        choice->SetIsChecked(choice->Name() == QLatin1String("kv-analytics"));
+
+    struct Case
+    {
+        QString tab;
+        QString vault;
+        QString secret;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("Find"), QStringLiteral("kv-analytics"), QStringLiteral("secret-1"), true},
+        {QStringLiteral("Rules check"), QStringLiteral("kv-analytics"), QStringLiteral("secret-2"), true},
+        {QStringLiteral("Rules check"), QStringLiteral("kv-analytics"), QStringLiteral("required-01"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab.toStdString() + " " + c.secret.toStdString());
+        int row = -1;
+        if (c.tab == QLatin1String("Find")) {
+            Click(Find(QStringLiteral("tab:Find")));
+            ASSERT_TRUE(WaitForLayout(*Window(), [&] { return Shows(QStringLiteral("FindText")); }));
+            Key(Qt::Key_F, Qt::ControlModifier);
+            ASSERT_TRUE(WaitUntil([&] {
+                return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "FindText";
+            }));
+            Type(c.secret);
+            Key(Qt::Key_Return);
+            auto *find = app->Main().Find();
+            ASSERT_TRUE(WaitUntil([&] { return find->Summary().has_value() && !find->IsSearching(); }));
+            for (std::size_t i = 0; i < find->Results().size(); ++i) {
+                if (find->Results()[i]->VaultName() == c.vault && find->Results()[i]->SecretName() == c.secret)
+                    row = static_cast<int>(i);
+            }
+            ASSERT_GE(row, 0);
+            WalkToRowButton(QStringLiteral("resultList"), row, QStringLiteral("openButton"));
+        } else {
+            Click(Find(QStringLiteral("tab:Rules check")));
+            Click(ShownIn(Window(), QStringLiteral("checkButton")));
+            ASSERT_TRUE(WaitUntil([&] { return rules.Summary().has_value() && !rules.IsChecking(); }));
+            for (std::size_t i = 0; i < rules.Problems().size(); ++i) {
+                if (rules.Problems()[i]->VaultName() == c.vault && rules.Problems()[i]->SecretName() == c.secret)
+                    row = static_cast<int>(i);
+            }
+            ASSERT_GE(row, 0);
+            WalkToRowButton(QStringLiteral("problemList"), row, QStringLiteral("openButton"));
+        }
+        if (HasFatalFailure())
+            return;
+        // The vault is read anew unless it is the one on show.
+        const bool anew = !app->Main().Editor() || app->Main().Editor()->VaultName() != c.vault;
+        QTest::keyClick(Window(), Qt::Key_Space);
+        ASSERT_EQ(app->Main().SelectedTab(), KeyVault::Desktop::MainViewModel::VaultsTab);
+        ASSERT_NE(app->Main().Editor(), nullptr);
+        EXPECT_EQ(app->Main().Editor()->IsLoading(), anew);
+        ASSERT_TRUE(WaitUntil([&] { return !app->Main().Editor()->IsLoading(); }));
+        if (c.listed) {
+            ExpectTheKeyboardOnTheRowOf(c.secret);
+        } else {
+            ASSERT_TRUE(WaitUntil([&] {
+                return Window()->activeFocusItem() == ShownIn(Window(), QStringLiteral("SecretFilter"));
+            })) << Focused().toStdString();
+        }
+    }
 }
 
 // Twenty more apps than the harness's three sites.
