@@ -116,6 +116,40 @@ protected:
         })) << Focused().toStdString();
         EXPECT_TRUE(Inside(Window()->activeFocusItem(), list->property("currentItem").value<QQuickItem *>()));
     }
+
+    // The open menu's item chosen with Down and Enter.
+    void ChooseFromTheMenu(const QString &menu, const QString &item)
+    {
+        auto *shown = Find<QObject>(menu);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return shown->property("opened").toBool(); }));
+        auto *entry = Find<QObject>(item);
+        ASSERT_NE(entry, nullptr);
+        for (int i = 0; i < 10 && !entry->property("highlighted").toBool(); ++i)
+            Key(Qt::Key_Down);
+        ASSERT_TRUE(entry->property("highlighted").toBool());
+        Key(Qt::Key_Return);
+    }
+
+    // Yes in the question that shows, from the keyboard; then the main window has it again.
+    void AnswerYesFromTheKeyboard()
+    {
+        QQuickWindow *question = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (question = Showing(QStringLiteral("Tarnwick"))) != nullptr; }));
+        question->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+        const auto focused = [&](const QString &name) {
+            return WaitUntil(
+                [&] { return question->activeFocusItem() && question->activeFocusItem()->objectName() == name; });
+        };
+        ASSERT_TRUE(focused(QStringLiteral("noButton")));
+        QTest::keyClick(question, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(focused(QStringLiteral("yesButton")));
+        QTest::keyClick(question, Qt::Key_Space);
+        ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Tarnwick")) == nullptr; }));
+        Window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    }
 };
 
 // Twelve secrets with the assistant docked: four lie past the fold at first.
@@ -277,6 +311,61 @@ TEST_F(LongListsTest, TheRowOfASecretOpenedFromAnotherTabHoldsTheKeyboardOnDeskt
                 return Window()->activeFocusItem() == ShownIn(Window(), QStringLiteral("SecretFilter"));
             })) << Focused().toStdString();
         }
+    }
+}
+
+// Delete from the keyboard ("..." > Delete... > Yes) in a list longer than its view: the row after
+// the deleted one takes its place with the keyboard, or the one before when it was the last; Undo
+// gives the keyboard to the restored row.
+TEST_F(LongListsTest, ADeleteFromTheKeyboardLeavesTheKeyboardInTheDeletedRowsPlaceOnDesktop)
+{
+    Start();
+    for (const char *name : {"secret-9", "secret-10", "secret-11"})
+        azure->vaults[3]->AddSecret(name, "value");
+    SignInThroughThePanel();
+    SmallScreenWindow();
+    Click(Find(QStringLiteral("vault:kv-analytics")));
+    auto *editor = app->Main().Editor();
+    ASSERT_TRUE(WaitUntil([&] { return editor && !editor->IsLoading() && editor->Secrets().size() == 11; }));
+    Key(Qt::Key_F, Qt::ControlModifier);
+    Type(QStringLiteral("secret"));
+    QQuickItem *list = nullptr;
+    ASSERT_TRUE(WaitForLayout(*Window(), [&] {
+        list = ShownIn(Window(), QStringLiteral("Rows"));
+        return list && list->property("contentHeight").toDouble() > list->height();
+    }));
+
+    struct Case
+    {
+        QString step;
+        int row; // -1 for the last
+        bool undo;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("the third of eleven, then undone"), 2, true},
+        {QStringLiteral("the first"), 0, false},
+        {QStringLiteral("the last"), -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step.toStdString());
+        const int count = static_cast<int>(editor->Secrets().size());
+        const int row = c.row < 0 ? count - 1 : c.row;
+        const QString deleted = editor->Secrets()[row]->Name();
+        const QString next = editor->Secrets()[row + 1 < count ? row + 1 : row - 1]->Name();
+        WalkToRowButton(QStringLiteral("Rows"), row, QStringLiteral("moreButton"));
+        if (HasFatalFailure())
+            return;
+        Key(Qt::Key_Space);
+        ChooseFromTheMenu(QStringLiteral("moreMenu"), QStringLiteral("moreDelete"));
+        AnswerYesFromTheKeyboard();
+        ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(editor->Secrets().size()) == count - 1; }));
+        ExpectTheKeyboardOnTheRowOf(next);
+        if (!c.undo)
+            continue;
+        ASSERT_TRUE(TabOnTo(QStringLiteral("undoLink"))) << Focused().toStdString();
+        Key(Qt::Key_Space);
+        ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(editor->Secrets().size()) == count; }));
+        ExpectTheKeyboardOnTheRowOf(deleted);
     }
 }
 
