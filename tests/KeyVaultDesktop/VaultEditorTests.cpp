@@ -464,8 +464,15 @@ TEST_F(VaultEditorTest, DeleteAsksRemovesTheRowAndOffersAnUndoOfTheLastDeleteOnl
     EXPECT_EQ(vault->Count("delete"), 0);
 
     vault->purgeDate = QDateTime(QDate(2025, 4, 1), QTime(12, 0), Qt::UTC);
+    QSignalSpy removed(editor->SecretsModel(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(editor->SecretsModel(), &QAbstractItemModel::rowsInserted);
     Await(editor->DeleteAsync(Row(*editor, "db-password")));
     EXPECT_EQ(Names(editor->Secrets()), (NameList{"Api-Key", "cert-thumb", "disabled-one"}));
+    // The row goes where it stood and no other row moves, so a view keeps its current row there.
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 2);
+    EXPECT_EQ(removed[0][2].toInt(), 2);
+    EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(editor->Footer(), "Showing 3 of 3 secrets.");
     // The counts follow the delete although the list is not read again.
     EXPECT_EQ(editor->Subtitle(), QString::fromUtf8("West Europe \u00b7 3 secrets \u00b7 2 need attention"));

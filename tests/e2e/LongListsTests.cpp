@@ -2,10 +2,12 @@
 
 #include "support/RowWalk.h"
 #include "support/TestEnvironment.h"
+#include "support/ViewHost.h"
 
 #include "Tarnwick.KeyVault.Desktop/ViewModels/AppsViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CompareViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/CopyToVaultsViewModel.h"
+#include "Tarnwick.KeyVault.Desktop/ViewModels/FindViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/RulesCheckViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/SecretRowViewModel.h"
@@ -54,6 +56,104 @@ protected:
         list->forceActiveFocus(Qt::TabFocusReason);
         QMetaObject::invokeMethod(list, "moveTo", Q_ARG(QVariant, row));
         Frame();
+    }
+
+    QString Focused() const
+    {
+        const QQuickItem *focused = Window()->activeFocusItem();
+        return focused ? focused->objectName() + QStringLiteral(" (") +
+                             QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(')')
+                       : QStringLiteral("nothing");
+    }
+
+    // Tab from where the keyboard is to the item of that name; false when it never gets there.
+    bool TabOnTo(const QString &name)
+    {
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(Window(), Qt::Key_Tab);
+            if (WaitUntil([&] { return Window()->activeFocusItem() != nullptr; }) &&
+                Window()->activeFocusItem()->objectName() == name)
+                return true;
+        }
+        return false;
+    }
+
+    // The current row of the list on show, walked to from the keyboard, then Tab onto its button.
+    void WalkToRowButton(const QString &listName, int row, const QString &button)
+    {
+        QQuickItem *list = nullptr;
+        ASSERT_TRUE(WaitForLayout(*Window(), [&] {
+            list = ShownIn(Window(), listName);
+            return list && list->property("count").toInt() > row;
+        })) << listName.toStdString();
+        ASSERT_TRUE(ListHoldsTheKeyboard(Window(), list) || TabTo(Window(), list));
+        while (list->property("currentIndex").toInt() != row) {
+            const int at = list->property("currentIndex").toInt();
+            QTest::keyClick(Window(), at < row ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_TRUE(WaitUntil([&] { return list->property("currentIndex").toInt() != at; }));
+        }
+        ASSERT_TRUE(TabOnTo(button)) << Focused().toStdString();
+        ASSERT_TRUE(Inside(Window()->activeFocusItem(), list->property("currentItem").value<QQuickItem *>()));
+    }
+
+    // The editor's rows hold the keyboard on the row of the secret: it is the current one, ringed
+    // and whole in view, and Tab goes on to its buttons, not past the list.
+    void ExpectTheKeyboardOnTheRowOf(const QString &secret)
+    {
+        QQuickItem *list = nullptr;
+        const auto onRow = [&] {
+            list = ShownIn(Window(), QStringLiteral("Rows"));
+            if (!list || !ListHoldsTheKeyboard(Window(), list))
+                return false;
+            auto *row = list->property("currentItem").value<QQuickItem *>();
+            auto *ring = list->findChild<QQuickItem *>(QStringLiteral("rowFocus"));
+            const QRectF box = CurrentRowBox(list);
+            return row && row->objectName() == QStringLiteral("row:") + secret && ring && ring->isVisible() &&
+                   !box.isEmpty() && box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
+        };
+        ASSERT_TRUE(WaitForLayout(*Window(), onRow))
+            << "the keyboard is on " << Focused().toStdString() << ", the current row is "
+            << (list ? list->property("currentIndex").toInt() : -2);
+        QTest::keyClick(Window(), Qt::Key_Tab);
+        ASSERT_TRUE(WaitUntil([&] {
+            return Window()->activeFocusItem() &&
+                   Window()->activeFocusItem()->objectName() == QStringLiteral("eyeButton");
+        })) << Focused().toStdString();
+        EXPECT_TRUE(Inside(Window()->activeFocusItem(), list->property("currentItem").value<QQuickItem *>()));
+    }
+
+    // The open menu's item chosen with Down and Enter.
+    void ChooseFromTheMenu(const QString &menu, const QString &item)
+    {
+        auto *shown = Find<QObject>(menu);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return shown->property("opened").toBool(); }));
+        auto *entry = Find<QObject>(item);
+        ASSERT_NE(entry, nullptr);
+        for (int i = 0; i < 10 && !entry->property("highlighted").toBool(); ++i)
+            Key(Qt::Key_Down);
+        ASSERT_TRUE(entry->property("highlighted").toBool());
+        Key(Qt::Key_Return);
+    }
+
+    // Yes in the question that shows, from the keyboard; then the main window has it again.
+    void AnswerYesFromTheKeyboard()
+    {
+        QQuickWindow *question = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (question = Showing(QStringLiteral("Tarnwick"))) != nullptr; }));
+        question->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+        const auto focused = [&](const QString &name) {
+            return WaitUntil(
+                [&] { return question->activeFocusItem() && question->activeFocusItem()->objectName() == name; });
+        };
+        ASSERT_TRUE(focused(QStringLiteral("noButton")));
+        QTest::keyClick(question, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(focused(QStringLiteral("yesButton")));
+        QTest::keyClick(question, Qt::Key_Space);
+        ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Tarnwick")) == nullptr; }));
+        Window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     }
 };
 
@@ -139,6 +239,139 @@ TEST_F(LongListsTest, EveryProblemOfTheRulesCheckIsReachedFromTheKeyboardOnDeskt
         auto *editor = app->Main().Editor();
         return editor && editor->Title() == problem->VaultName() && editor->Filter() == problem->SecretName();
     }));
+}
+
+// A secret opened from Find or from a rules problem, with the keyboard: the opened vault's row of
+// it takes the keyboard once the rows are read (a vault opened anew) or at once (the vault on
+// show), or the filter box when the vault has no such secret.
+TEST_F(LongListsTest, TheRowOfASecretOpenedFromAnotherTabHoldsTheKeyboardOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    SmallScreenWindow();
+    UseRulesFile(R"({"vault": {"secrets": {
+            "secret-2": {"allowed": ["not-this"]},
+            "required-01": {"required": true}
+        }}})");
+    auto &rules = *app->Main().RulesCheck();
+    for (auto *choice : rules.Choices())
+        choice->SetIsChecked(choice->Name() == QLatin1String("kv-analytics"));
+
+    struct Case
+    {
+        QString tab;
+        QString vault;
+        QString secret;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("Find"), QStringLiteral("kv-analytics"), QStringLiteral("secret-1"), true},
+        {QStringLiteral("Rules check"), QStringLiteral("kv-analytics"), QStringLiteral("secret-2"), true},
+        {QStringLiteral("Rules check"), QStringLiteral("kv-analytics"), QStringLiteral("required-01"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab.toStdString() + " " + c.secret.toStdString());
+        int row = -1;
+        if (c.tab == QLatin1String("Find")) {
+            Click(Find(QStringLiteral("tab:Find")));
+            ASSERT_TRUE(WaitForLayout(*Window(), [&] { return Shows(QStringLiteral("FindText")); }));
+            Key(Qt::Key_F, Qt::ControlModifier);
+            ASSERT_TRUE(WaitUntil([&] {
+                return Window()->activeFocusItem() && Window()->activeFocusItem()->objectName() == "FindText";
+            }));
+            Type(c.secret);
+            Key(Qt::Key_Return);
+            auto *find = app->Main().Find();
+            ASSERT_TRUE(WaitUntil([&] { return find->Summary().has_value() && !find->IsSearching(); }));
+            for (std::size_t i = 0; i < find->Results().size(); ++i) {
+                if (find->Results()[i]->VaultName() == c.vault && find->Results()[i]->SecretName() == c.secret)
+                    row = static_cast<int>(i);
+            }
+            ASSERT_GE(row, 0);
+            WalkToRowButton(QStringLiteral("resultList"), row, QStringLiteral("openButton"));
+        } else {
+            Click(Find(QStringLiteral("tab:Rules check")));
+            Click(ShownIn(Window(), QStringLiteral("checkButton")));
+            ASSERT_TRUE(WaitUntil([&] { return rules.Summary().has_value() && !rules.IsChecking(); }));
+            for (std::size_t i = 0; i < rules.Problems().size(); ++i) {
+                if (rules.Problems()[i]->VaultName() == c.vault && rules.Problems()[i]->SecretName() == c.secret)
+                    row = static_cast<int>(i);
+            }
+            ASSERT_GE(row, 0);
+            WalkToRowButton(QStringLiteral("problemList"), row, QStringLiteral("openButton"));
+        }
+        if (HasFatalFailure())
+            return;
+        // The vault is read anew unless it is the one on show.
+        const bool anew = !app->Main().Editor() || app->Main().Editor()->VaultName() != c.vault;
+        QTest::keyClick(Window(), Qt::Key_Space);
+        ASSERT_EQ(app->Main().SelectedTab(), KeyVault::Desktop::MainViewModel::VaultsTab);
+        ASSERT_NE(app->Main().Editor(), nullptr);
+        EXPECT_EQ(app->Main().Editor()->IsLoading(), anew);
+        ASSERT_TRUE(WaitUntil([&] { return !app->Main().Editor()->IsLoading(); }));
+        if (c.listed) {
+            ExpectTheKeyboardOnTheRowOf(c.secret);
+        } else {
+            ASSERT_TRUE(WaitUntil([&] {
+                return Window()->activeFocusItem() == ShownIn(Window(), QStringLiteral("SecretFilter"));
+            })) << Focused().toStdString();
+        }
+    }
+}
+
+// Delete from the keyboard ("..." > Delete... > Yes) in a list longer than its view: the row after
+// the deleted one takes its place with the keyboard, or the one before when it was the last; Undo
+// gives the keyboard to the restored row.
+TEST_F(LongListsTest, ADeleteFromTheKeyboardLeavesTheKeyboardInTheDeletedRowsPlaceOnDesktop)
+{
+    Start();
+    for (const char *name : {"secret-9", "secret-10", "secret-11"})
+        azure->vaults[3]->AddSecret(name, "value");
+    SignInThroughThePanel();
+    SmallScreenWindow();
+    Click(Find(QStringLiteral("vault:kv-analytics")));
+    auto *editor = app->Main().Editor();
+    ASSERT_TRUE(WaitUntil([&] { return editor && !editor->IsLoading() && editor->Secrets().size() == 11; }));
+    Key(Qt::Key_F, Qt::ControlModifier);
+    Type(QStringLiteral("secret"));
+    QQuickItem *list = nullptr;
+    ASSERT_TRUE(WaitForLayout(*Window(), [&] {
+        list = ShownIn(Window(), QStringLiteral("Rows"));
+        return list && list->property("contentHeight").toDouble() > list->height();
+    }));
+
+    struct Case
+    {
+        QString step;
+        int row; // -1 for the last
+        bool undo;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("the third of eleven, then undone"), 2, true},
+        {QStringLiteral("the first"), 0, false},
+        {QStringLiteral("the last"), -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step.toStdString());
+        const int count = static_cast<int>(editor->Secrets().size());
+        const int row = c.row < 0 ? count - 1 : c.row;
+        const QString deleted = editor->Secrets()[row]->Name();
+        const QString next = editor->Secrets()[row + 1 < count ? row + 1 : row - 1]->Name();
+        WalkToRowButton(QStringLiteral("Rows"), row, QStringLiteral("moreButton"));
+        if (HasFatalFailure())
+            return;
+        Key(Qt::Key_Space);
+        ChooseFromTheMenu(QStringLiteral("moreMenu"), QStringLiteral("moreDelete"));
+        AnswerYesFromTheKeyboard();
+        ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(editor->Secrets().size()) == count - 1; }));
+        ExpectTheKeyboardOnTheRowOf(next);
+        if (!c.undo)
+            continue;
+        ASSERT_TRUE(TabOnTo(QStringLiteral("undoLink"))) << Focused().toStdString();
+        Key(Qt::Key_Space);
+        ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(editor->Secrets().size()) == count; }));
+        ExpectTheKeyboardOnTheRowOf(deleted);
+    }
 }
 
 // Twenty more apps than the harness's three sites.

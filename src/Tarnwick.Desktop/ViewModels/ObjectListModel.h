@@ -71,6 +71,20 @@ public:
             emit countChanged();
     }
 
+    // Takes the row out where it stands, in one removal, so that a view keeps the rows around it,
+    // and its current row, in their places. An object that leaves the full list goes out here
+    // before the next Refilter, which expects every shown row in the full list.
+    void Remove(const T *row)
+    {
+        const int at = IndexOf(row);
+        if (at < 0)
+            return;
+        beginRemoveRows({}, at, at);
+        m_rows.erase(m_rows.begin() + at);
+        endRemoveRows();
+        emit countChanged();
+    }
+
     // The rows become the objects of `all` whose `pass` is set, in `all`'s order. The rows shown
     // now must be objects of `all` in its order. Past `maxRuns` runs of change (a filter that
     // thins a long list evenly), one reset is cheaper for the view than many small changes.

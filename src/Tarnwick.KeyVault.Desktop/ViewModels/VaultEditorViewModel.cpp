@@ -574,6 +574,7 @@ QCoro::Task<void> VaultEditorViewModel::DeleteAsync(SecretRowViewModel *row)
             listed->Forget();
             listed->SetListed(false);
             listed->SetInView(false);
+            self->m_secrets->Remove(listed);
             self->m_all.erase(std::find(self->m_all.begin(), self->m_all.end(), listed));
             // The list is not read again after a delete: the counts follow the row that went.
             self->UpdateCounts();

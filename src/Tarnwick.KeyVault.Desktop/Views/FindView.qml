@@ -10,6 +10,8 @@ Item {
     id: view
 
     required property FindViewModel viewModel
+    // A match was opened in the editor: the main window gives its row the keyboard.
+    signal secretOpened(string vaultName, string secretName)
     // The search box, which the main window focuses for Ctrl+F and Vault > Find in all vaults.
     readonly property alias findText: findText
 
@@ -202,7 +204,12 @@ Item {
                             activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             text: "Open"
                             enabled: rowView.row.openCommand.canExecute
-                            onClicked: rowView.row.openCommand.execute()
+                            onClicked: {
+                                const vaultName = rowView.row.vaultName;
+                                const secretName = rowView.row.secretName;
+                                rowView.row.openCommand.execute();
+                                view.secretOpened(vaultName, secretName);
+                            }
                             tip: "Open the vault in the editor, filtered to this secret"
                         }
                         SmallButton {

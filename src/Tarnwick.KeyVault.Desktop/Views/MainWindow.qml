@@ -102,6 +102,20 @@ TarnwickWindow {
         window.viewModel.selectedTab = next;
     }
 
+    // A secret opened from Find or the Rules check: its row in the editor takes the keyboard. An
+    // Open that found no vault to open leaves its tab on show (a problem whose vault matches no
+    // ticked one), or shows the Vaults tab without it: the vault filter then takes the keyboard.
+    function focusOpened(vaultName: string, secretName: string) {
+        // The Vaults tab is the first.
+        if (window.viewModel.selectedTab !== 0)
+            return;
+        const editor = editorView.item as VaultEditorView;
+        if (editor && editor.viewModel.vaultName === vaultName)
+            editor.focusSecret(secretName);
+        else
+            window.actions.focusBox(window, "VaultFilter");
+    }
+
     function openFromList() {
         if (vaultList.count === 0)
             return;
@@ -510,6 +524,9 @@ TarnwickWindow {
                 FindView {
                     objectName: "findTab"
                     viewModel: window.viewModel.find
+                    onSecretOpened: function (vaultName, secretName) {
+                        window.focusOpened(vaultName, secretName);
+                    }
                 }
                 CompareView {
                     objectName: "compareTab"
@@ -518,6 +535,9 @@ TarnwickWindow {
                 RulesCheckView {
                     objectName: "rulesCheckTab"
                     viewModel: window.viewModel.rulesCheck
+                    onSecretOpened: function (vaultName, secretName) {
+                        window.focusOpened(vaultName, secretName);
+                    }
                 }
                 AppsView {
                     objectName: "appsTab"

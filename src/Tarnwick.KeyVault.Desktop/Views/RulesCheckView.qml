@@ -10,6 +10,8 @@ Item {
     id: view
 
     required property RulesCheckViewModel viewModel
+    // A problem's secret was opened in the editor: the main window gives its row the keyboard.
+    signal secretOpened(string vaultName, string secretName)
     // Where the problem sentence would be left less than a readable width beside the narrowed
     // vault and secret columns, those two stand above it.
     readonly property bool stacked: problemList.width < 600
@@ -190,7 +192,12 @@ Item {
                             activeFocusOnTab: rowView.ListView.isCurrentItem || activeFocus
                             text: "Open"
                             enabled: rowView.row.openCommand.canExecute
-                            onClicked: rowView.row.openCommand.execute()
+                            onClicked: {
+                                const vaultName = rowView.row.vaultName;
+                                const secretName = rowView.row.secretName;
+                                rowView.row.openCommand.execute();
+                                view.secretOpened(vaultName, secretName);
+                            }
                             tip: "Open the vault in the editor, filtered to this secret"
                         }
                     }

@@ -48,6 +48,73 @@ Item {
             focusLater.row = row;
             focusLater.restart();
         }
+        function onIsBusyChanged() {
+            rowFocusLater.restart();
+        }
+    }
+
+    // The secret whose row takes the keyboard once the rows are there: one opened from another
+    // tab, or the one an Undo brings back. The rows are read again meanwhile (a vault opened
+    // anew, the reload after the undo), so the filter box holds the keyboard until they are.
+    property string rowToFocus: ""
+    // The secret the last delete took out of the list, which Undo brings back.
+    property string undoName: ""
+
+    function focusSecret(name: string) {
+        view.rowToFocus = name;
+        filterBox.forceActiveFocus(Qt.OtherFocusReason);
+        rowFocusLater.restart();
+    }
+
+    // The row of that name among the rows in view, or -1. Key Vault's names ignore case, and a
+    // rules file may spell one otherwise.
+    function rowIndexOf(name: string): int {
+        const secrets = view.viewModel.secrets;
+        const wanted = name.toLowerCase();
+        for (let i = 0; i < secrets.count; ++i) {
+            if (String(secrets.data(secrets.index(i, 0))).toLowerCase() === wanted)
+                return i;
+        }
+        return -1;
+    }
+
+    function settleRowFocus() {
+        if (view.rowToFocus === "" || view.viewModel.isLoading || !view.viewModel.undoDeleteCommand.canExecute)
+            return;
+        const at = view.rowIndexOf(view.rowToFocus);
+        view.rowToFocus = "";
+        // The keyboard stays where the user took it meanwhile, and in the filter box when the
+        // secret is not listed.
+        const waiting = filterBox.activeFocus || (!view.Window.active && filterBox.focus);
+        if (!waiting || at < 0)
+            return;
+        rows.forceActiveFocus(Qt.OtherFocusReason);
+        rows.moveTo(at);
+    }
+
+    Timer {
+        id: rowFocusLater
+        interval: 0
+        onTriggered: view.settleRowFocus()
+    }
+
+    Connections {
+        target: view.viewModel.undoDeleteCommand
+        function onCanExecuteChanged() {
+            rowFocusLater.restart();
+        }
+    }
+
+    // A delete takes its row out of the list while its command still runs.
+    Connections {
+        target: rows.model
+        function onRowsAboutToBeRemoved(parent, first: int, last: int) {
+            for (let i = first; i <= last; ++i) {
+                const line = rows.itemAtIndex(i) as SecretRowView;
+                if (line && line.row && !line.row.deleteCommand.canExecute)
+                    view.undoName = line.row.name;
+            }
+        }
     }
 
     BusyNoteState {
@@ -102,11 +169,15 @@ Item {
                 rowSpacing: view.compact ? 2 : 6
 
                 TextField {
+                    id: filterBox
                     objectName: "SecretFilter"
                     Layout.fillWidth: true
                     placeholderText: "Filter secrets (Ctrl+F)"
                     text: view.viewModel.filter
-                    onTextEdited: view.viewModel.filter = text
+                    onTextEdited: {
+                        view.rowToFocus = "";
+                        view.viewModel.filter = text;
+                    }
                 }
                 Switch {
                     objectName: "needsAttentionSwitch"
@@ -260,6 +331,8 @@ Item {
                     text: "Undo"
                     visible: view.viewModel.canUndoDelete
                     command: view.viewModel.undoDeleteCommand
+                    // The link goes as it is used: the keyboard goes on to the restored row.
+                    onClicked: view.focusSecret(view.undoName)
                 }
             }
             // In a short editor the count and the note share one line.
