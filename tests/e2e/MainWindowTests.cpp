@@ -381,6 +381,35 @@ TEST_F(MainWindowTest, KeyboardOnlyReachesTheVaultsAndTheMenusOnDesktop)
     Pump();
 }
 
+// Signing in hides the button that held the keyboard, and signing out hides the tabs: the
+// keyboard goes on to the vault filter, and back to "Sign in with browser" with its ring.
+TEST_F(MainWindowTest, TheKeyboardGoesOnToWhatShowsAfterSigningInAndOutOnDesktop)
+{
+    Start();
+    Window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    auto *signIn = Find("signInButton");
+    bool reached = false;
+    for (int i = 0; i < 10 && !reached; ++i) {
+        Key(Qt::Key_Tab);
+        reached = signIn->hasActiveFocus();
+    }
+    ASSERT_TRUE(reached);
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn(); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        auto *filter = Find("VaultFilter");
+        return filter && filter->hasActiveFocus();
+    }));
+
+    // Signed out while the keyboard is in the vault list.
+    ASSERT_TRUE(WaitUntil([&] { return Lines().size() == 5; }));
+    Find("vaultList")->forceActiveFocus(Qt::TabFocusReason);
+    app->Main().Account().SignOutCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return !app->Main().Account().IsSignedIn(); }));
+    EXPECT_TRUE(WaitUntil([&] { return signIn->hasActiveFocus() && signIn->property("visualFocus").toBool(); }));
+}
+
 } // namespace
 
 namespace {

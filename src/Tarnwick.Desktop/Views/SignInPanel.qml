@@ -8,6 +8,11 @@ Item {
 
     required property AccountViewModel account
 
+    // Gives the sign-in button the keyboard, ringed.
+    function focusSignIn() {
+        signInButton.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     implicitWidth: 460
     implicitHeight: stack.implicitHeight
 
@@ -30,6 +35,8 @@ Item {
         Row {
             spacing: 10
             AccentButton {
+                id: signInButton
+
                 objectName: "signInButton"
                 text: "Sign in with browser"
                 enabled: panel.account.signInCommand.canExecute

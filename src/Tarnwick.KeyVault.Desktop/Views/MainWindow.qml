@@ -116,6 +116,35 @@ TarnwickWindow {
             window.actions.focusBox(window, "VaultFilter");
     }
 
+    // Signing in hides the sign-in panel, whose button held the keyboard, and signing out hides
+    // the tabs: a keyboard left in what went, or nowhere, goes on to what shows instead, the vault
+    // filter or "Sign in with browser". One held elsewhere (the dock, a menu) stays there.
+    function keyboardAfterAccountChange() {
+        const gone = window.account.isSignedIn ? signInArea : tabsArea;
+        const focused = window.activeFocusItem;
+        let lost = !focused || focused === window.contentItem;
+        for (let at = focused; at && !lost; at = at.parent)
+            lost = at === gone;
+        if (!lost)
+            return;
+        if (window.account.isSignedIn)
+            window.actions.focusBox(window, "VaultFilter");
+        else
+            signInPanel.focusSignIn();
+    }
+    // Once the panel or the tabs have been shown.
+    Timer {
+        id: keyboardAfterAccount
+        interval: 0
+        onTriggered: window.keyboardAfterAccountChange()
+    }
+    Connections {
+        target: window.account
+        function onIsSignedInChanged() {
+            keyboardAfterAccount.restart();
+        }
+    }
+
     function openFromList() {
         if (vaultList.count === 0)
             return;
@@ -294,11 +323,15 @@ TarnwickWindow {
         anchors.right: assistantDock.left
 
         Item {
+            id: signInArea
+
             objectName: "signInArea"
             anchors.fill: parent
             visible: !window.account.isSignedIn
 
             SignInPanel {
+                id: signInPanel
+
                 objectName: "signInPanel"
                 anchors.fill: parent
                 account: window.account
@@ -308,6 +341,8 @@ TarnwickWindow {
         // The tabs. The bar's index follows the view model one way; a click writes it back, so a
         // change made in code (Find in all vaults...) moves the bar too.
         ColumnLayout {
+            id: tabsArea
+
             objectName: "tabs"
             anchors.fill: parent
             anchors.leftMargin: 4
