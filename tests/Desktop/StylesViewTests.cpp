@@ -5,11 +5,13 @@
 #include "Tarnwick.Desktop/Styles/Appearance.h"
 #include "Tarnwick.Desktop/Styles/PathIcon.h"
 #include "Tarnwick.Desktop/Styles/SystemColorScheme.h"
+#include "Tarnwick.Desktop/ViewModels/RelayCommand.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -21,6 +23,7 @@
 using namespace Tarnwick::Desktop;
 using Tarnwick::Testing::Pump;
 using Tarnwick::Testing::ViewTest;
+using Tarnwick::Testing::Waiter;
 using Tarnwick::Testing::WaitUntil;
 
 namespace {
@@ -303,6 +306,122 @@ TEST_F(StylesTest, ATabHeaderShowsTheKeyboardFocus)
         Pump();
         const QColor focused = At(window->grabWindow(), tab, inside);
         EXPECT_GE(Contrast(focused, before), 3.0) << before.name().toStdString() << " " << focused.name().toStdString();
+    }
+}
+
+const char *CommandButtons = R"(
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Desktop
+
+TarnwickWindow {
+    width: 420
+    height: 200
+    required property var command
+    Column {
+        x: 20
+        y: 20
+        spacing: 12
+        TextField { objectName: "box"; width: 200 }
+        Button { objectName: "Button"; text: "Run"; enabled: command.canExecute; onClicked: command.execute() }
+        SmallButton { objectName: "SmallButton"; text: "Run"; enabled: command.canExecute; onClicked: command.execute() }
+        TextField { objectName: "otherBox"; width: 200 }
+    }
+}
+)";
+
+// A button is disabled while its command runs, and Qt gives it the keyboard back, if nothing took
+// it meanwhile, without its ring: the button pressed from the keyboard shows its ring again once
+// its command ends. The keyboard put elsewhere meanwhile stays there, and a button pressed with the
+// pointer shows no ring.
+TEST_F(StylesTest, AButtonPressedFromTheKeyboardShowsItsRingAgainOnceItsCommandEnds)
+{
+    Waiter waiter;
+    AsyncRelayCommand command(AsyncRelayCommand::Body([&]() -> QCoro::Task<void> { co_await waiter.WaitAsync(); }));
+    QQmlComponent component(&Engine());
+    component.setData(CommandButtons, QUrl(QStringLiteral("qrc:/tarnwick-tests/CommandButtons.qml")));
+    std::unique_ptr<QObject> made(component.createWithInitialProperties({{"command", QVariant::fromValue(&command)}}));
+    auto *window = qobject_cast<QQuickWindow *>(made.get());
+    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *otherBox = Find(window, QStringLiteral("otherBox"));
+
+    enum class Meanwhile
+    {
+        Nothing,
+        CodeMovesTheKeyboard,
+        UserTabsOn,
+        AnotherWindowTakesIt,
+        PressedWithThePointer
+    };
+    struct Case
+    {
+        const char *button;
+        Meanwhile meanwhile;
+        bool ringBack;
+    };
+    const std::vector<Case> cases{
+        {"Button", Meanwhile::Nothing, true},
+        {"SmallButton", Meanwhile::Nothing, true},
+        {"Button", Meanwhile::CodeMovesTheKeyboard, false},
+        {"SmallButton", Meanwhile::UserTabsOn, false},
+        {"Button", Meanwhile::AnotherWindowTakesIt, true},
+        {"SmallButton", Meanwhile::PressedWithThePointer, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(static_cast<int>(c.meanwhile)));
+        auto *button = Find(window, QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        const auto ringed = [&] { return button->hasActiveFocus() && button->property("visualFocus").toBool(); };
+        waiter.Close();
+        if (c.meanwhile == Meanwhile::PressedWithThePointer) {
+            Click(button);
+        } else {
+            Find(window, QStringLiteral("box"))->forceActiveFocus(Qt::OtherFocusReason);
+            for (int i = 0; i < 3 && window->activeFocusItem() != button; ++i)
+                Key(window, Qt::Key_Tab);
+            ASSERT_TRUE(ringed());
+            Key(window, Qt::Key_Space);
+        }
+        ASSERT_TRUE(command.IsRunning());
+        ASSERT_FALSE(button->isEnabled());
+        EXPECT_FALSE(button->hasActiveFocus());
+
+        QQuickWindow question;
+        switch (c.meanwhile) {
+        case Meanwhile::CodeMovesTheKeyboard: otherBox->forceActiveFocus(Qt::OtherFocusReason); break;
+        case Meanwhile::UserTabsOn: Key(window, Qt::Key_Tab); break;
+        case Meanwhile::AnotherWindowTakesIt:
+            question.resize(120, 80);
+            question.show();
+            question.requestActivate();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+            break;
+        default: break;
+        }
+        QQuickItem *keyboard = window->activeFocusItem();
+        waiter.Open();
+        ASSERT_TRUE(WaitUntil([&] { return !command.IsRunning() && button->isEnabled(); }));
+        if (c.meanwhile == Meanwhile::AnotherWindowTakesIt) {
+            // The window over it keeps the keyboard until it goes.
+            Pump();
+            EXPECT_EQ(QGuiApplication::focusWindow(), &question);
+            question.close();
+            window->requestActivate();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        if (c.ringBack) {
+            EXPECT_TRUE(WaitUntil(ringed));
+        } else {
+            Pump();
+            EXPECT_FALSE(button->property("visualFocus").toBool());
+            if (c.meanwhile != Meanwhile::PressedWithThePointer) {
+                EXPECT_FALSE(button->hasActiveFocus());
+                EXPECT_EQ(window->activeFocusItem(), keyboard);
+            }
+        }
     }
 }
 

@@ -136,8 +136,17 @@ protected:
         Key(Qt::Key_Return);
     }
 
-    // Yes in the question that shows, from the keyboard; then the main window has it again.
-    void AnswerYesFromTheKeyboard()
+    // The Compare tab on show, with kv-payments-prod and kv-payments-dev ticked.
+    void TickTwoVaultsInCompare()
+    {
+        Click(Find(QStringLiteral("tab:Compare")));
+        Frame();
+        for (const QString vault : {"kv-payments-prod", "kv-payments-dev"})
+            Click(ShownIn(Window(), QStringLiteral("compareChoice:") + vault));
+    }
+
+    // Yes (or No) in the question that shows, from the keyboard; then the main window has it again.
+    void AnswerFromTheKeyboard(bool yes = true)
     {
         QQuickWindow *question = nullptr;
         ASSERT_TRUE(WaitUntil([&] { return (question = Showing(QStringLiteral("Tarnwick"))) != nullptr; }));
@@ -148,8 +157,10 @@ protected:
                 [&] { return question->activeFocusItem() && question->activeFocusItem()->objectName() == name; });
         };
         ASSERT_TRUE(focused(QStringLiteral("noButton")));
-        QTest::keyClick(question, Qt::Key_Backtab, Qt::ShiftModifier);
-        ASSERT_TRUE(focused(QStringLiteral("yesButton")));
+        if (yes) {
+            QTest::keyClick(question, Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_TRUE(focused(QStringLiteral("yesButton")));
+        }
         QTest::keyClick(question, Qt::Key_Space);
         ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Tarnwick")) == nullptr; }));
         Window()->requestActivate();
@@ -362,7 +373,7 @@ TEST_F(LongListsTest, ADeleteFromTheKeyboardLeavesTheKeyboardInTheDeletedRowsPla
             return;
         Key(Qt::Key_Space);
         ChooseFromTheMenu(QStringLiteral("moreMenu"), QStringLiteral("moreDelete"));
-        AnswerYesFromTheKeyboard();
+        AnswerFromTheKeyboard();
         ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(editor->Secrets().size()) == count - 1; }));
         ExpectTheKeyboardOnTheRowOf(next);
         if (!c.undo)
@@ -417,10 +428,7 @@ TEST_F(LongListsTest, EveryRowOfACompareIsReachedAndTickedFromTheKeyboardOnDeskt
     SignInThroughThePanel();
     SmallScreenWindow();
     auto &compare = *app->Main().Compare();
-    Click(Find(QStringLiteral("tab:Compare")));
-    Frame();
-    for (const QString vault : {"kv-payments-prod", "kv-payments-dev"})
-        Click(ShownIn(Window(), QStringLiteral("compareChoice:") + vault));
+    TickTwoVaultsInCompare();
     Click(ShownIn(Window(), QStringLiteral("showAllSwitch")));
     Click(ShownIn(Window(), QStringLiteral("compareButton")));
     ASSERT_TRUE(WaitUntil([&] { return compare.Summary().has_value() && !compare.IsBusy(); }));
@@ -473,6 +481,76 @@ TEST_F(LongListsTest, EveryRowOfACompareIsReachedAndTickedFromTheKeyboardOnDeskt
     EXPECT_EQ(ticked(), QStringList());
     EXPECT_TRUE(WaitUntil([&] { return !card->isVisible() && ListHoldsTheKeyboard(Window(), list); }));
     EXPECT_EQ(list->property("currentIndex").toInt(), rows - 1);
+}
+
+// Compare and the copy card's "Copy to the other vaults..." are disabled while their command runs.
+// Pressed from the keyboard, each shows its ring again once its command ends, unless the keyboard
+// went elsewhere meanwhile; a copy whose comparison takes the card away leaves the rows the keyboard.
+TEST_F(LongListsTest, AButtonPressedFromTheKeyboardShowsItsRingAgainOnceItsCommandEndsOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    SmallScreenWindow();
+    auto &compare = *app->Main().Compare();
+    TickTwoVaultsInCompare();
+    // Every comparison runs a while: the vaults' listings answer late.
+    for (auto &vault : azure->vaults)
+        vault->SetLatency("GET", "/secrets", std::chrono::milliseconds(600));
+    const auto ringed = [](QQuickItem *button) {
+        return button->hasActiveFocus() && button->property("visualFocus").toBool();
+    };
+    const auto compared = [&] { return WaitUntil([&] { return compare.Summary().has_value() && !compare.IsBusy(); }); };
+
+    QQuickItem *compareButton = ShownIn(Window(), QStringLiteral("compareButton"));
+    ASSERT_NE(compareButton, nullptr);
+    ASSERT_TRUE(TabOnTo(QStringLiteral("compareButton"))) << Focused().toStdString();
+    ASSERT_TRUE(ringed(compareButton));
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(compare.IsBusy());
+    EXPECT_FALSE(compareButton->isEnabled());
+    ASSERT_TRUE(compared());
+    EXPECT_TRUE(WaitUntil([&] { return ringed(compareButton); })) << Focused().toStdString();
+
+    // Tab while it runs: the keyboard stays where Tab put it.
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(compare.IsBusy());
+    Key(Qt::Key_Tab);
+    QQuickItem *moved = Window()->activeFocusItem();
+    ASSERT_NE(moved, nullptr);
+    ASSERT_TRUE(compared());
+    Frame();
+    EXPECT_EQ(Window()->activeFocusItem(), moved) << Focused().toStdString();
+    EXPECT_FALSE(compareButton->property("visualFocus").toBool());
+
+    // "Copy to the other vaults..." asks first: No gives its ring back; Yes copies, and the
+    // comparison after the copy takes the ticks and the card, so the rows have the keyboard.
+    QQuickItem *rows = ShownIn(Window(), QStringLiteral("compareRows"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(TabTo(Window(), rows));
+    Key(Qt::Key_Space);
+    QQuickItem *card = ShownIn(Window(), QStringLiteral("copyCard"));
+    ASSERT_NE(card, nullptr);
+    QQuickItem *syncButton = ShownIn(Window(), QStringLiteral("syncButton"));
+    ASSERT_NE(syncButton, nullptr);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        if (Window()->activeFocusItem() != syncButton) {
+            ASSERT_TRUE(TabOnTo(QStringLiteral("syncButton"))) << Focused().toStdString();
+        }
+        ASSERT_TRUE(ringed(syncButton));
+        Key(Qt::Key_Space);
+        EXPECT_FALSE(syncButton->isEnabled());
+        AnswerFromTheKeyboard(yes);
+        if (HasFatalFailure())
+            return;
+        if (!yes) {
+            EXPECT_TRUE(WaitUntil([&] { return ringed(syncButton); })) << Focused().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(compared());
+        EXPECT_TRUE(WaitUntil([&] { return !card->isVisible() && ListHoldsTheKeyboard(Window(), rows); }))
+            << Focused().toStdString();
+    }
 }
 
 // From the plain tls-cert of kv-payments-dev, the copy dialog shows kv-payments-prod, where it
@@ -531,9 +609,13 @@ TEST_F(LongListsTest, AVaultThatCannotBeWrittenIsNeverTickedFromTheKeyboardOnDes
     press(Qt::Key_Tab);
     ASSERT_NE(dialog->activeFocusItem(), nullptr);
     ASSERT_EQ(dialog->activeFocusItem()->objectName(), QStringLiteral("copyButton"));
+    QQuickItem *copyButton = dialog->activeFocusItem();
     press(Qt::Key_Space);
     EXPECT_TRUE(WaitUntil([&] { return model->Error() == QStringLiteral("Tick at least one vault to copy to."); }));
     EXPECT_EQ(Showing(QStringLiteral("Tarnwick")), nullptr);
+    // Its command ran, disabling it for a moment: it has the keyboard with its ring again.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return dialog->activeFocusItem() == copyButton && copyButton->property("visualFocus").toBool(); }));
 
     // Back on the rows, Space ticks the writable vault beside it.
     press(Qt::Key_Backtab, Qt::ShiftModifier);

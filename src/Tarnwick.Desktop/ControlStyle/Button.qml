@@ -18,4 +18,8 @@ Fusion.Button {
         border.color: control.visualFocus ? (control.highlighted ? Theme.foreground : Theme.focusOutline) : Theme.outline
         border.width: control.visualFocus ? 2 : 1
     }
+
+    FocusRingKeeper {
+        control: control
+    }
 }

@@ -48,4 +48,8 @@ T.Button {
         border.color: control.visualFocus ? Theme.focusOutline : Theme.outline
         border.width: control.visualFocus ? 2 : 1
     }
+
+    FocusRingKeeper {
+        control: control
+    }
 }

@@ -26,4 +26,7 @@ AbstractButton {
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }
+    FocusRingKeeper {
+        control: link
+    }
 }

@@ -286,11 +286,19 @@ Item {
         topPadding: 8
         bottomPadding: 8
         visible: view.viewModel.hasTicked
-        // The card goes with the last tick (Clear), and its hidden button would keep the keyboard:
-        // the rows take it back.
-        onVisibleChanged: {
+        // The card goes with the last tick (Clear, or a copy, whose comparison reads the rows anew),
+        // and its hidden button would keep the keyboard: the rows take it back, once they show.
+        function giveRowsTheKeyboard() {
             if (!visible && activeFocus && rowList.visible)
                 rowList.forceActiveFocus(Qt.OtherFocusReason);
+        }
+        onVisibleChanged: giveRowsTheKeyboard()
+
+        Connections {
+            target: rowList
+            function onVisibleChanged() {
+                copyCard.giveRowsTheKeyboard();
+            }
         }
 
         ColumnLayout {
