@@ -122,17 +122,22 @@ protected:
         EXPECT_TRUE(Inside(Window()->activeFocusItem(), list->property("currentItem").value<QQuickItem *>()));
     }
 
-    // The open menu's item chosen with Down and Enter.
+    // The open menu's item chosen with Down and Enter. The keys wait for the menu to hold the
+    // keyboard: before it does, Down would move the list's current row instead.
     void ChooseFromTheMenu(const QString &menu, const QString &item)
     {
         auto *shown = Find<QObject>(menu);
         ASSERT_NE(shown, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return shown->property("opened").toBool(); }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return shown->property("opened").toBool() && shown->property("activeFocus").toBool(); }));
         auto *entry = Find<QObject>(item);
         ASSERT_NE(entry, nullptr);
-        for (int i = 0; i < 10 && !entry->property("highlighted").toBool(); ++i)
+        const auto highlighted = [&] { return entry->property("highlighted").toBool(); };
+        for (int i = 0; i < 10 && !highlighted(); ++i) {
             Key(Qt::Key_Down);
-        ASSERT_TRUE(entry->property("highlighted").toBool());
+            WaitUntil(highlighted, std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(highlighted());
         Key(Qt::Key_Return);
     }
 
