@@ -7,6 +7,7 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/MainViewModel.h"
 
 #include "Tarnwick.Desktop/Crash/CrashHandler.h"
+#include "Tarnwick.Desktop/Settings/SettingsStore.h"
 
 #include "Tarnwick.Core/Platform/ClipboardWriter.h"
 
@@ -381,8 +382,9 @@ TEST_F(MainWindowTest, KeyboardOnlyReachesTheVaultsAndTheMenusOnDesktop)
     Pump();
 }
 
-// Signing in hides the button that held the keyboard, and signing out hides the tabs: the
-// keyboard goes on to the vault filter, and back to "Sign in with browser" with its ring.
+// Signing in hides the button that held the keyboard, another account in place of the last closes
+// the editor, and signing out hides the tabs: the keyboard goes on to the vault filter, and back
+// to "Sign in with browser" with its ring.
 TEST_F(MainWindowTest, TheKeyboardGoesOnToWhatShowsAfterSigningInAndOutOnDesktop)
 {
     Start();
@@ -397,6 +399,23 @@ TEST_F(MainWindowTest, TheKeyboardGoesOnToWhatShowsAfterSigningInAndOutOnDesktop
     ASSERT_TRUE(reached);
     Key(Qt::Key_Space);
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn(); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        auto *filter = Find("VaultFilter");
+        return filter && filter->hasActiveFocus();
+    }));
+
+    // Another tenant saved while the keyboard is in the editor's rows, which go with the editor.
+    ASSERT_TRUE(WaitUntil([&] { return Lines().size() == 5; }));
+    Click(Find("vault:kv-analytics"));
+    ASSERT_TRUE(WaitUntil([&] {
+        auto *rows = Find("Rows");
+        return app->Main().Editor() && !app->Main().Editor()->IsLoading() && rows && rows->isVisible();
+    }));
+    Find("Rows")->forceActiveFocus(Qt::TabFocusReason);
+    Desktop::DesktopSettings settings = app->Services().Settings().Current();
+    settings.TenantId = QStringLiteral("contoso-other");
+    app->Services().Settings().Save(settings);
+    ASSERT_TRUE(WaitUntil([&] { return app->Main().Editor() == nullptr; }));
     EXPECT_TRUE(WaitUntil([&] {
         auto *filter = Find("VaultFilter");
         return filter && filter->hasActiveFocus();

@@ -117,12 +117,14 @@ TarnwickWindow {
     }
 
     // Signing in hides the sign-in panel, whose button held the keyboard, and signing out hides
-    // the tabs: a keyboard left in what went, or nowhere, goes on to what shows instead, the vault
-    // filter or "Sign in with browser". One held elsewhere (the dock, a menu) stays there.
+    // the tabs; another account in place of the last closes the editor: a keyboard left in what
+    // went, or nowhere, goes on to what shows instead, the vault filter or "Sign in with browser".
+    // One held elsewhere (the dock, a menu) stays there.
     function keyboardAfterAccountChange() {
         const gone = window.account.isSignedIn ? signInArea : tabsArea;
         const focused = window.activeFocusItem;
-        let lost = !focused || focused === window.contentItem;
+        // The editor's view keeps the keyboard once its editor has gone, and shows nothing.
+        let lost = !focused || focused === window.contentItem || (focused === editorView && !editorView.item);
         for (let at = focused; at && !lost; at = at.parent)
             lost = at === gone;
         if (!lost)
@@ -141,6 +143,9 @@ TarnwickWindow {
     Connections {
         target: window.account
         function onIsSignedInChanged() {
+            keyboardAfterAccount.restart();
+        }
+        function onAccountLeft() {
             keyboardAfterAccount.restart();
         }
     }
