@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <random>
+#include <string>
+#include <utility>
 
 using Tarnwick::Core::SecretScrubber;
 
@@ -170,24 +172,24 @@ void ScrubLongCredential(benchmark::State &state, const QString &leadIn, const Q
 const QString Base64Url = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"_qs;
 const QString WordBreaks = u"a-._~+/"_qs;
 
-BENCHMARK_CAPTURE(ScrubLongCredential, HeaderBearer, u"Authorization: Bearer "_qs, Base64Url)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(ScrubLongCredential, HeaderBearerWordBreaks, u"Authorization: Bearer "_qs, WordBreaks)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(ScrubLongCredential, Bearer, u"Bearer "_qs, Base64Url)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(ScrubLongCredential, BearerWordBreaks, u"Bearer "_qs, WordBreaks)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(ScrubLongCredential, HeaderBasic, u"Authorization: Basic "_qs, Base64Url)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(ScrubLongCredential, HeaderBasicWordBreaks, u"Authorization: Basic "_qs, WordBreaks)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+// Each lead-in with each shape of credential, named as "ScrubLongCredential/HeaderBearerWordBreaks".
+const bool LongCredentialsRegistered = [] {
+    const std::pair<const char *, QString> leadIns[] = {
+        {"HeaderBearer", u"Authorization: Bearer "_qs},
+        {"Bearer", u"Bearer "_qs},
+        {"HeaderBasic", u"Authorization: Basic "_qs},
+    };
+    const std::pair<const char *, QString> shapes[] = {{"", Base64Url}, {"WordBreaks", WordBreaks}};
+    for (const auto &[leadInName, leadIn] : leadIns) {
+        for (const auto &[shapeName, alphabet] : shapes) {
+            const std::string name = std::string("ScrubLongCredential/") + leadInName + shapeName;
+            benchmark::RegisterBenchmark(name.c_str(), ScrubLongCredential, leadIn, alphabet)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        }
+    }
+    return true;
+}();
 
 } // namespace
 
