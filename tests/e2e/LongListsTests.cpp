@@ -14,9 +14,16 @@
 #include "Tarnwick.KeyVault.Desktop/ViewModels/VaultChoiceViewModel.h"
 #include "Tarnwick.KeyVault.Desktop/ViewModels/VaultEditorViewModel.h"
 
+#include "Tarnwick.Desktop/Crash/CrashHandler.h"
+#include "Tarnwick.Desktop/ViewModels/AssistantSettingsViewModel.h"
+#include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
+
+#include <QGuiApplication>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Testing;
@@ -64,6 +71,28 @@ protected:
         return focused ? focused->objectName() + QStringLiteral(" (") +
                              QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(')')
                        : QStringLiteral("nothing");
+    }
+
+    // What the keyboard is on in the window, when it shows there: a box it types into, a button or
+    // a drop-down with its ring, or a list whose current row carries the ring. Otherwise where it
+    // is, in brackets.
+    static QString KeyboardOnShow(QQuickWindow *window)
+    {
+        const QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+        if (!focused)
+            return QStringLiteral("(nothing)");
+        // A list hands the keyboard on to its current row as a whole.
+        const QQuickItem *view = focused->parentItem() ? focused->parentItem()->parentItem() : nullptr;
+        if (view && view->property("currentItem").value<QQuickItem *>() == focused)
+            focused = view;
+        const auto *ring = focused->findChild<QQuickItem *>(QStringLiteral("rowFocus"));
+        const bool shown = ring ? ring->isVisible()
+                                : focused->inherits("QQuickTextInput") || focused->inherits("QQuickTextEdit") ||
+                                      focused->property("visualFocus").toBool();
+        if (focused->isVisible() && shown)
+            return focused->objectName();
+        return QStringLiteral("(%1 %2, not on show)")
+            .arg(focused->objectName(), QString::fromLatin1(focused->metaObject()->className()));
     }
 
     // Tab from where the keyboard is to the item of that name; false when it never gets there.
@@ -122,16 +151,28 @@ protected:
         EXPECT_TRUE(Inside(Window()->activeFocusItem(), list->property("currentItem").value<QQuickItem *>()));
     }
 
-    // The open menu's item chosen with Down and Enter. The keys wait for the menu to hold the
-    // keyboard: before it does, Down would move the list's current row instead.
+    // The open menu's item (or the item of its action) chosen with Down and Enter. The keys wait
+    // for the menu to hold the keyboard: before it does, Down would move the list's current row
+    // instead.
     void ChooseFromTheMenu(const QString &menu, const QString &item)
     {
         auto *shown = Find<QObject>(menu);
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(
             WaitUntil([&] { return shown->property("opened").toBool() && shown->property("activeFocus").toBool(); }));
-        auto *entry = Find<QObject>(item);
+        QObject *entry = Find<QObject>(item);
         ASSERT_NE(entry, nullptr);
+        if (!entry->inherits("QQuickMenuItem")) {
+            QObject *action = entry;
+            entry = nullptr;
+            for (int i = 0; i < shown->property("count").toInt() && !entry; ++i) {
+                QQuickItem *at = nullptr;
+                QMetaObject::invokeMethod(shown, "itemAt", Q_RETURN_ARG(QQuickItem *, at), Q_ARG(int, i));
+                if (at && at->property("action").value<QObject *>() == action)
+                    entry = at;
+            }
+            ASSERT_NE(entry, nullptr) << "no entry of " << item.toStdString();
+        }
         const auto highlighted = [&] { return entry->property("highlighted").toBool(); };
         for (int i = 0; i < 10 && !highlighted(); ++i) {
             Key(Qt::Key_Down);
@@ -630,6 +671,148 @@ TEST_F(LongListsTest, AVaultThatCannotBeWrittenIsNeverTickedFromTheKeyboardOnDes
     EXPECT_EQ(ticked(), QStringList{targets[writableRow]->Name()});
     press(Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Copy to other vaults")) == nullptr; }));
+}
+
+// Every window the main window opens, opened from the keyboard: the keyboard is on show in it at
+// once, on a form's first box, on a list window's list (whose first row takes the ring once the
+// rows are read, and which rings its whole view while it has none), or else on the default button.
+TEST_F(LongListsTest, EveryWindowOpensWithTheKeyboardOnShowOnDesktop)
+{
+    Start();
+    SignInThroughThePanel();
+    SmallScreenWindow();
+    Click(Find(QStringLiteral("vault:kv-payments-prod")));
+    auto *editor = app->Main().Editor();
+    ASSERT_TRUE(WaitUntil([&] { return editor && !editor->IsLoading(); }));
+    const QString secret = editor->Secrets().front()->Name();
+    // The history is still being read when its window takes the keyboard.
+    azure->vaults[0]->SetLatency("GET", "/secrets/" + secret.toStdString() + "/versions", std::chrono::seconds(3));
+
+    const auto fromTheMenuBar = [&](Qt::Key letter, const QString &menu, const QString &action) {
+        return [=, this] {
+            Key(letter, Qt::AltModifier);
+            ChooseFromTheMenu(menu, action);
+        };
+    };
+    const auto fromTheRowMenu = [&](const QString &entry) {
+        return [=, this] {
+            WalkToRowButton(QStringLiteral("Rows"), 0, QStringLiteral("moreButton"));
+            Key(Qt::Key_Space);
+            ChooseFromTheMenu(QStringLiteral("moreMenu"), entry);
+        };
+    };
+    const auto fromTheDock = [&](const QString &button) {
+        return [=, this] {
+            if (!Shows(QStringLiteral("assistantDock")))
+                Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            const QQuickItem *focused = Window()->activeFocusItem();
+            if (!focused || focused->objectName() != button) {
+                ASSERT_TRUE(TabOnTo(button)) << Focused().toStdString();
+            }
+            Key(Qt::Key_Space);
+        };
+    };
+    struct Case
+    {
+        QString title;
+        std::function<void()> open;
+        QString first;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("Settings"),
+         fromTheMenuBar(Qt::Key_F, QStringLiteral("fileMenu"), QStringLiteral("settingsAction")),
+         QStringLiteral("tenantBox")},
+        {QStringLiteral("About Tarnwick Key Vault"),
+         fromTheMenuBar(Qt::Key_H, QStringLiteral("helpMenu"), QStringLiteral("aboutAction")),
+         QStringLiteral("closeButton")},
+        {QStringLiteral("Check for updates"),
+         [this] {
+             ASSERT_TRUE(TabOnTo(QStringLiteral("accountButton"))) << Focused().toStdString();
+             Key(Qt::Key_Return);
+             ChooseFromTheMenu(QStringLiteral("accountMenu"), QStringLiteral("updateItem"));
+         },
+         QStringLiteral("closeButton")},
+        {QStringLiteral("Tarnwick Key Vault"),
+         [] { Desktop::CrashHandler::OnScreenError(std::make_exception_ptr(std::runtime_error("boom"))); },
+         QStringLiteral("closeButton")},
+        {QStringLiteral("Recent changes: kv-payments-prod"),
+         fromTheMenuBar(Qt::Key_V, QStringLiteral("vaultMenu"), QStringLiteral("showChangesAction")),
+         QStringLiteral("changeList")},
+        // With no deleted secret, the list rings its whole view.
+        {QStringLiteral("Deleted secrets: kv-payments-prod"),
+         fromTheMenuBar(Qt::Key_V, QStringLiteral("vaultMenu"), QStringLiteral("showDeletedAction")),
+         QStringLiteral("secretList")},
+        {QStringLiteral("Deleted secrets: kv-payments-prod"),
+         [&, deleted = fromTheMenuBar(Qt::Key_V, QStringLiteral("vaultMenu"), QStringLiteral("showDeletedAction"))] {
+             azure->vaults[0]->AddSecret("old-secret", "value");
+             azure->vaults[0]->Delete("old-secret");
+             deleted();
+         },
+         QStringLiteral("secretList")},
+        {QStringLiteral("History: ") + secret, fromTheRowMenu(QStringLiteral("moreHistory")),
+         QStringLiteral("versionList")},
+        {QStringLiteral("Copy to other vaults"), fromTheRowMenu(QStringLiteral("moreCopyToVaults")),
+         QStringLiteral("targetList")},
+        {QStringLiteral("AI Assistant"), fromTheDock(QStringLiteral("settingsButton")), QStringLiteral("providerBox")},
+        {QStringLiteral("Tarnwick AI Assistant"), fromTheDock(QStringLiteral("popOutButton")),
+         QStringLiteral("setUpButton")},
+        // Once a key is kept, there is a question to ask.
+        {QStringLiteral("Tarnwick AI Assistant"),
+         [&, popOut = fromTheDock(QStringLiteral("popOutButton"))] {
+             auto *settings = app->Main().Assistant()->createSettings(nullptr);
+             settings->SetKey(QStringLiteral("sk-ant-e2e"));
+             ASSERT_TRUE(settings->SaveCore());
+             app->Main().Assistant()->SettingsClosed(settings);
+             ASSERT_TRUE(app->Main().Assistant()->IsSetUp());
+             popOut();
+         },
+         QStringLiteral("question")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        Window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        c.open();
+        if (HasFatalFailure())
+            return;
+        // The crash window has the main window's title.
+        QQuickWindow *opened = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (QWindow *window : QGuiApplication::topLevelWindows()) {
+                if (window != Window() && window->isVisible() && window->title() == c.title)
+                    opened = qobject_cast<QQuickWindow *>(window);
+            }
+            return opened != nullptr;
+        }));
+        // Whether the window's rows were still being read when it took the keyboard.
+        auto *model = opened->property("viewModel").value<QObject *>();
+        const auto loading = [model] { return model && model->property("isLoading").toBool(); };
+        std::optional<bool> tookItLoading;
+        const auto taken = [&] {
+            if (!tookItLoading && opened->activeFocusItem())
+                tookItLoading = loading();
+        };
+        const auto took = QObject::connect(opened, &QQuickWindow::activeFocusItemChanged, taken);
+        taken();
+        EXPECT_TRUE(WaitForLayout(*opened, [&] { return !loading() && KeyboardOnShow(opened) == c.first; }))
+            << KeyboardOnShow(opened).toStdString();
+        QObject::disconnect(took);
+        // A list rings its first row; the history's came while the list held the keyboard.
+        QQuickItem *first = In(opened, c.first);
+        if (first && first->findChild<QQuickItem *>(QStringLiteral("rowFocus")) &&
+            first->property("count").toInt() > 0) {
+            EXPECT_EQ(first->property("currentIndex").toInt(), 0);
+        }
+        if (c.first == QLatin1String("versionList")) {
+            EXPECT_EQ(tookItLoading, std::optional<bool>(true));
+        }
+
+        if (opened->property("cancelButton").value<QObject *>())
+            QTest::keyClick(opened, Qt::Key_Escape);
+        else
+            opened->close();
+        ASSERT_TRUE(WaitUntil([&] { return !opened->isVisible(); }));
+    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@ TarnwickWindow {
     property T.AbstractButton cancelButton
     // The answer the dialog closed with; undefined when it was closed by its frame.
     property var answer: undefined
+    // A dialog without a form or a list opens on its default button.
+    firstFocus: defaultButton
 
     function finish(value) {
         answer = value;

@@ -177,11 +177,14 @@ ListView {
     Keys.onDownPressed: function (event) {
         rowList.step(event, 1);
     }
-    // Rows that came after the list was made leave it without a current row.
-    onActiveFocusChanged: {
+    // Rows that came after the list was made leave it without a current row, also when they come
+    // while it holds the keyboard (a window that opens on its list while the rows are read).
+    function ringFirstRow() {
         if (activeFocus && currentIndex < 0 && count > 0)
             currentIndex = 0;
     }
+    onActiveFocusChanged: ringFirstRow()
+    onCountChanged: ringFirstRow()
     Keys.onSpacePressed: function (event) {
         const row = rowList.currentRow;
         if (row && typeof row.flip === "function")
@@ -191,19 +194,22 @@ ListView {
     }
 
     // The current row's ring, in the content so that it scrolls with the rows, and over them so
-    // that a row's own background never hides it.
+    // that a row's own background never hides it. A list without rows rings its whole view, so
+    // that the keyboard shows there too.
     Rectangle {
+        readonly property Item row: rowList.currentItem
+
         objectName: "rowFocus"
         parent: rowList.contentItem
         z: 2
-        x: rowList.currentItem ? rowList.currentItem.x : 0
-        y: rowList.currentItem ? rowList.currentItem.y : 0
-        width: rowList.currentItem ? rowList.currentItem.width : 0
-        height: rowList.currentItem ? rowList.currentItem.height : 0
+        x: row ? row.x : rowList.contentX
+        y: row ? row.y : rowList.contentY
+        width: row ? row.width : rowList.width
+        height: row ? row.height : rowList.height
         radius: 2
         color: Theme.transparent
         border.color: Theme.focusOutline
         border.width: 2
-        visible: rowList.activeFocus && rowList.currentItem !== null
+        visible: rowList.activeFocus && (row !== null || rowList.count === 0)
     }
 }

@@ -17,6 +17,18 @@ ApplicationWindow {
             && !(focused instanceof T.ItemDelegate) && !focused.checkable ? focused : null;
     }
 
+    // What takes the keyboard, with its ring, when the window opens: a form's first box, a list
+    // window's list, or else the default button. It is given at the window's first activation,
+    // which would take a ring given earlier away.
+    property Item firstFocus: null
+    property bool firstFocusGiven: false
+    onActiveChanged: {
+        if (!window.active || window.firstFocusGiven || !window.firstFocus)
+            return;
+        window.firstFocusGiven = true;
+        window.firstFocus.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: window.pressesFocusedButton && window.focusedButton !== null

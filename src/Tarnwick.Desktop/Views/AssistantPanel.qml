@@ -17,6 +17,10 @@ Pane {
     signal popOutRequested()
     signal dockRequested()
 
+    // Where the keyboard goes in the panel: the question box, or "Set up the assistant" while there
+    // is nothing to ask yet (the box is off then).
+    readonly property Item firstControl: question.enabled ? question as Item : setUpButton as Item
+
     padding: 12
     implicitWidth: 400
     Layout.minimumWidth: 280
@@ -187,6 +191,7 @@ Pane {
                             text: "Pick Anthropic or OpenAI, name a model, and paste your key. Tarnwick keeps the key in the system's secure store and sends it only to that provider, with what you are looking at as context. Secret values and passwords never leave."
                         }
                         AccentButton {
+                            id: setUpButton
                             objectName: "setUpButton"
                             text: "Set up the assistant"
                             onClicked: panel.openSettings()

@@ -15,6 +15,7 @@ DialogWindow {
     spacing: 16
     defaultButton: saveButton
     cancelButton: cancelButton
+    firstFocus: providerBox
 
     Component.onCompleted: window.viewModel.saved.connect(() => window.finish(true))
 
@@ -32,6 +33,7 @@ DialogWindow {
             font.weight: Font.DemiBold
         }
         ComboBox {
+            id: providerBox
             objectName: "providerBox"
             width: Math.max(200, implicitWidth)
             model: window.viewModel.providerNames

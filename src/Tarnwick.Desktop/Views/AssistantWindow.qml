@@ -13,8 +13,10 @@ TarnwickWindow {
     height: 720
     minimumWidth: 320
     minimumHeight: 400
+    firstFocus: panel.firstControl
 
     AssistantPanel {
+        id: panel
         objectName: "panel"
         anchors.fill: parent
         assistant: window.assistant

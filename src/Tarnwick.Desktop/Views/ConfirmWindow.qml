@@ -13,18 +13,10 @@ DialogWindow {
     title: "Tarnwick"
     width: 480
     spacing: 14
+    // Enter answers No, so No carries the focus ring from the start (the dialog's first focus):
+    // the answer Enter gives is the one on show.
     defaultButton: noButton
     cancelButton: noButton
-
-    // Enter answers No, so No carries the focus ring from the start: the answer Enter gives is
-    // the one on show. The window's first activation would take a ring given earlier away.
-    property bool focusPlaced: false
-    onActiveChanged: {
-        if (active && !focusPlaced) {
-            focusPlaced = true;
-            noButton.forceActiveFocus(Qt.TabFocusReason);
-        }
-    }
 
     Label {
         textFormat: Text.PlainText

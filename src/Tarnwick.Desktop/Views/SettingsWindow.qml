@@ -15,6 +15,7 @@ DialogWindow {
     spacing: 16
     defaultButton: saveButton
     cancelButton: cancelButton
+    firstFocus: tenantBox
 
     // A successful save closes the dialog with true.
     Component.onCompleted: window.viewModel.saved.connect(() => window.finish(true))
@@ -64,6 +65,7 @@ DialogWindow {
             font.weight: Font.DemiBold
         }
         TextField {
+            id: tenantBox
             objectName: "tenantBox"
             width: parent.width
             placeholderText: "Your home tenant"

@@ -16,6 +16,7 @@ DialogWindow {
     spacing: 14
     defaultButton: addButton
     cancelButton: closeButton
+    firstFocus: nameBox
 
     onVisibleChanged: {
         if (!visible)
@@ -48,7 +49,6 @@ DialogWindow {
             id: nameBox
             objectName: "NameBox"
             width: parent.width
-            focus: true
             placeholderText: "Letters, digits and dashes, for example Sql--Password"
             text: window.viewModel.secretName
             onTextEdited: window.viewModel.secretName = text

@@ -16,6 +16,7 @@ DialogWindow {
     margin: 20
     spacing: 0
     cancelButton: closeButton
+    firstFocus: targetList
 
     Column {
         width: parent.width
@@ -71,6 +72,7 @@ DialogWindow {
     }
 
     RowList {
+        id: targetList
         objectName: "targetList"
         width: parent.width
         height: Math.min(contentHeight, 440)

@@ -18,6 +18,7 @@ TarnwickWindow {
     height: 520
     minimumWidth: 560
     minimumHeight: 300
+    firstFocus: secretList
 
     ListPage {
         anchors.fill: parent
@@ -80,6 +81,7 @@ TarnwickWindow {
 
         // Up and Down move between the deleted secrets; Tab goes on to the current one's Recover.
         RowList {
+            id: secretList
             objectName: "secretList"
             anchors.fill: parent
             model: window.viewModel.secrets

@@ -22,6 +22,7 @@ TarnwickWindow {
     height: 600
     minimumWidth: 760
     minimumHeight: 360
+    firstFocus: list
 
     onVisibleChanged: {
         if (!visible)

@@ -18,6 +18,7 @@ TarnwickWindow {
     height: 600
     minimumWidth: 680
     minimumHeight: 320
+    firstFocus: changeList
 
     ListPage {
         anchors.fill: parent
@@ -109,6 +110,7 @@ TarnwickWindow {
 
         // Up and Down move between the changes; Tab goes on to the current one's History.
         RowList {
+            id: changeList
             objectName: "changeList"
             anchors.fill: parent
             model: window.viewModel.changes
