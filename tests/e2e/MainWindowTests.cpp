@@ -382,21 +382,18 @@ TEST_F(MainWindowTest, KeyboardOnlyReachesTheVaultsAndTheMenusOnDesktop)
     Pump();
 }
 
-// Signing in hides the button that held the keyboard, another account in place of the last closes
-// the editor, and signing out hides the tabs: the keyboard goes on to the vault filter, and back
-// to "Sign in with browser" with its ring.
+// The window opens with the keyboard on "Sign in with browser", ringed. Signing in hides the button
+// that held the keyboard, another account in place of the last closes the editor, and signing out
+// hides the tabs: the keyboard goes on to the vault filter, and back to "Sign in with browser" with
+// its ring.
 TEST_F(MainWindowTest, TheKeyboardGoesOnToWhatShowsAfterSigningInAndOutOnDesktop)
 {
     Start();
     Window()->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     auto *signIn = Find("signInButton");
-    bool reached = false;
-    for (int i = 0; i < 10 && !reached; ++i) {
-        Key(Qt::Key_Tab);
-        reached = signIn->hasActiveFocus();
-    }
-    ASSERT_TRUE(reached);
+    const auto ringed = [signIn] { return signIn->hasActiveFocus() && signIn->property("visualFocus").toBool(); };
+    ASSERT_TRUE(WaitUntil(ringed));
     Key(Qt::Key_Space);
     ASSERT_TRUE(WaitUntil([&] { return app->Main().Account().IsSignedIn(); }));
     EXPECT_TRUE(WaitUntil([&] {
@@ -426,7 +423,7 @@ TEST_F(MainWindowTest, TheKeyboardGoesOnToWhatShowsAfterSigningInAndOutOnDesktop
     Find("vaultList")->forceActiveFocus(Qt::TabFocusReason);
     app->Main().Account().SignOutCommand()->Execute();
     ASSERT_TRUE(WaitUntil([&] { return !app->Main().Account().IsSignedIn(); }));
-    EXPECT_TRUE(WaitUntil([&] { return signIn->hasActiveFocus() && signIn->property("visualFocus").toBool(); }));
+    EXPECT_TRUE(WaitUntil(ringed));
 }
 
 } // namespace
