@@ -425,6 +425,93 @@ TEST_F(StylesTest, AButtonPressedFromTheKeyboardShowsItsRingAgainOnceItsCommandE
     }
 }
 
+const char *MenuOverControls = R"(
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Desktop
+
+TarnwickWindow {
+    width: 420
+    height: 420
+    Column {
+        x: 20
+        y: 20
+        spacing: 8
+        TextField { objectName: "box"; width: 200 }
+        Button { objectName: "Button"; text: "Run" }
+        SmallButton { objectName: "SmallButton"; text: "Run" }
+        LinkButton { objectName: "LinkButton"; text: "Link" }
+        CheckBox { objectName: "CheckBox"; text: "Check" }
+        Switch { objectName: "Switch"; text: "Switch" }
+        RadioButton { objectName: "RadioButton"; text: "Radio" }
+        ComboBox { objectName: "ComboBox"; model: ["One", "Two"] }
+        TabBar { TabHeader { objectName: "TabHeader"; text: "Tab" } }
+    }
+    Menu { objectName: "menu"; MenuItem { text: "Other" } }
+}
+)";
+
+// A menu opened over the control that holds the keyboard gives it back, when it closes, for a
+// reason that shows no ring: the control whose ring showed shows it again, whether the menu was
+// left or an entry chosen. One that took the keyboard from the pointer still shows none.
+TEST_F(StylesTest, AControlShowsItsRingAgainOnceAMenuOverItCloses)
+{
+    QQmlComponent component(&Engine());
+    component.setData(MenuOverControls, QUrl(QStringLiteral("qrc:/tarnwick-tests/MenuOverControls.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(made.get());
+    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *menu = window->findChild<QObject *>(QStringLiteral("menu"));
+    ASSERT_NE(menu, nullptr);
+
+    struct Case
+    {
+        const char *control;
+        bool fromTheKeyboard;
+        Qt::Key closeWith;
+    };
+    const std::vector<Case> cases{
+        {"Button", true, Qt::Key_Escape},     {"SmallButton", true, Qt::Key_Return},
+        {"LinkButton", true, Qt::Key_Escape}, {"CheckBox", true, Qt::Key_Escape},
+        {"Switch", true, Qt::Key_Return},     {"RadioButton", true, Qt::Key_Escape},
+        {"ComboBox", true, Qt::Key_Escape},   {"TabHeader", true, Qt::Key_Escape},
+        {"Button", false, Qt::Key_Escape},    {"CheckBox", false, Qt::Key_Return},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.control) + (c.fromTheKeyboard ? " keyboard " : " pointer ") +
+                     std::to_string(c.closeWith));
+        auto *control = Find(window, QString::fromLatin1(c.control));
+        ASSERT_NE(control, nullptr);
+        const auto ringed = [&] { return control->hasActiveFocus() && control->property("visualFocus").toBool(); };
+        if (c.fromTheKeyboard) {
+            Find(window, QStringLiteral("box"))->forceActiveFocus(Qt::OtherFocusReason);
+            for (int i = 0; i < 10 && window->activeFocusItem() != control; ++i)
+                Key(window, Qt::Key_Tab);
+            ASSERT_TRUE(ringed());
+        } else {
+            Click(control);
+            ASSERT_TRUE(WaitUntil([&] { return control->hasActiveFocus(); }));
+        }
+
+        QMetaObject::invokeMethod(menu, "open");
+        ASSERT_TRUE(
+            WaitUntil([&] { return menu->property("opened").toBool() && menu->property("activeFocus").toBool(); }));
+        if (c.closeWith == Qt::Key_Return)
+            Key(window, Qt::Key_Down);
+        Key(window, c.closeWith);
+        ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+        if (c.fromTheKeyboard) {
+            EXPECT_TRUE(WaitUntil(ringed));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return control->hasActiveFocus(); }));
+            EXPECT_FALSE(control->property("visualFocus").toBool());
+        }
+    }
+}
+
 // The selected tab stands 3:1 off its neighbour in both themes, where their headers show the
 // selection: at their feet.
 TEST_F(StylesTest, TheSelectedTabStandsOffItsNeighbours)

@@ -16,4 +16,8 @@ Fusion.ComboBox {
         border.color: control.visualFocus ? Theme.focusOutline : Theme.outline
         border.width: control.visualFocus ? 2 : 1
     }
+
+    FocusRingKeeper {
+        control: control
+    }
 }

@@ -15,4 +15,8 @@ Fusion.Switch {
         border.color: control.visualFocus ? Theme.focusOutline : Theme.outline
         border.width: control.visualFocus ? 2 : 1
     }
+
+    FocusRingKeeper {
+        control: control
+    }
 }

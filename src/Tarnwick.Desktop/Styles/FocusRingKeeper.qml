@@ -1,16 +1,16 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// Keeps a button's focus ring with the keyboard. Qt takes the keyboard from a button while it is
-// disabled (its command runs) or while its window is not the active one (a question over it),
-// and gives it back, if the button kept its focus meanwhile, for a reason that shows no ring. A
-// button that showed its ring shows it again then; one whose focus went elsewhere meanwhile, or
-// that took the keyboard from the pointer, shows none.
+// Keeps a control's focus ring with the keyboard. Qt takes the keyboard from a control while it is
+// disabled (its command runs), while its window is not the active one (a question over it) or
+// while a menu is open over it, and gives it back, if the control kept its focus meanwhile, for a
+// reason that shows no ring. A control that showed its ring shows it again then; one whose focus
+// went elsewhere meanwhile, or that took the keyboard from the pointer, shows none.
 // Its handlers read its own properties without an id: Qt 6.4's compiled handlers of this
 // Connections crash (a double free) when they read them through the root's id.
 Connections {
     required property T.Control control
-    // The ring showed when the button last took the keyboard, and the button kept its focus since.
+    // The ring showed when the control last took the keyboard, and the control kept its focus since.
     property bool ringed: false
 
     target: control
@@ -23,7 +23,8 @@ Connections {
         if (!control.activeFocus)
             return;
         const givenBack = control.focusReason === Qt.OtherFocusReason
-            || control.focusReason === Qt.ActiveWindowFocusReason;
+            || control.focusReason === Qt.ActiveWindowFocusReason
+            || control.focusReason === Qt.PopupFocusReason;
         if (ringed && givenBack)
             control.focusReason = Qt.TabFocusReason;
         else

@@ -20,4 +20,8 @@ AbstractButton {
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }
+
+    FocusRingKeeper {
+        control: link
+    }
 }

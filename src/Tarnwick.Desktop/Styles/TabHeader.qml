@@ -36,4 +36,8 @@ TabButton {
         border.width: 2
         visible: control.visualFocus
     }
+
+    FocusRingKeeper {
+        control: control
+    }
 }
