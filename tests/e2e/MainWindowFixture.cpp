@@ -147,10 +147,16 @@ void MainWindowTest::Frame(QQuickWindow *window)
 void MainWindowTest::Click(QQuickItem *item)
 {
     ASSERT_NE(item, nullptr);
-    Frame(item->window());
+    QQuickWindow *window = item->window();
+    ASSERT_NE(window, nullptr);
+    // A window just resized lays its items out again a moment later, on a busy machine after more
+    // than one frame: the item is clicked once it lies inside the window.
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+    ASSERT_TRUE(WaitForLayout(*window, [&] { return QRect(QPoint(), window->size()).contains(centre()); }))
+        << item->objectName().toStdString() << " lies outside its window";
+    Frame(window);
     ASSERT_TRUE(item->isVisible());
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre());
     Pump();
 }
 
