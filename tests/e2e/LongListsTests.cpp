@@ -19,6 +19,7 @@
 #include "Tarnwick.Desktop/ViewModels/AssistantViewModel.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -158,8 +159,12 @@ protected:
     {
         auto *shown = Find<QObject>(menu);
         ASSERT_NE(shown, nullptr);
-        ASSERT_TRUE(
-            WaitUntil([&] { return shown->property("opened").toBool() && shown->property("activeFocus").toBool(); }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return shown->property("opened").toBool() && shown->property("activeFocus").toBool();
+        })) << "opened "
+            << shown->property("opened").toBool() << ", visible " << shown->property("visible").toBool()
+            << ", keyboard on " << Focused().toStdString() << ", focus window "
+            << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
         QObject *entry = Find<QObject>(item);
         ASSERT_NE(entry, nullptr);
         if (!entry->inherits("QQuickMenuItem")) {
@@ -775,8 +780,9 @@ TEST_F(LongListsTest, EveryWindowOpensWithTheKeyboardOnShowOnDesktop)
         c.open();
         if (HasFatalFailure())
             return;
-        // The crash window has the main window's title.
-        QQuickWindow *opened = nullptr;
+        // The crash window has the main window's title. A window made for one showing is destroyed
+        // as it hides.
+        QPointer<QQuickWindow> opened;
         ASSERT_TRUE(WaitUntil([&] {
             for (QWindow *window : QGuiApplication::topLevelWindows()) {
                 if (window != Window() && window->isVisible() && window->title() == c.title)
@@ -811,7 +817,7 @@ TEST_F(LongListsTest, EveryWindowOpensWithTheKeyboardOnShowOnDesktop)
             QTest::keyClick(opened, Qt::Key_Escape);
         else
             opened->close();
-        ASSERT_TRUE(WaitUntil([&] { return !opened->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !opened || !opened->isVisible(); }));
     }
 }
 
