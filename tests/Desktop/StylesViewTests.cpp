@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
@@ -108,19 +109,28 @@ TarnwickWindow {
 class StylesTest : public ViewTest
 {
 protected:
-    QQuickWindow *OpenGallery()
+    // The window the QML makes, shown; with `active`, once it holds the keyboard too. Null, with a
+    // failure, when it cannot be made.
+    QQuickWindow *ShowWindow(const char *qml, const QString &file, bool active, const QVariantMap &initial = {})
     {
         QQmlComponent component(&Engine());
-        component.setData(Gallery, QUrl(QStringLiteral("qrc:/tarnwick-tests/Gallery.qml")));
-        gallery.reset(component.create());
-        auto *window = qobject_cast<QQuickWindow *>(gallery.get());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/tarnwick-tests/") + file));
+        made.reset(component.createWithInitialProperties(initial));
+        auto *window = qobject_cast<QQuickWindow *>(made.get());
         EXPECT_NE(window, nullptr) << component.errorString().toStdString();
         if (!window)
             return nullptr;
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (active) {
+            window->requestActivate();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        } else {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
         return window;
     }
+
+    QQuickWindow *OpenGallery() { return ShowWindow(Gallery, QStringLiteral("Gallery.qml"), false); }
 
     static QColor At(const QImage &picture, QQuickItem *item, QPointF where)
     {
@@ -158,7 +168,7 @@ protected:
         return extreme;
     }
 
-    std::unique_ptr<QObject> gallery;
+    std::unique_ptr<QObject> made;
 };
 
 // A theme switch repaints every class at once; the tag colours stay as they are.
@@ -247,13 +257,8 @@ TarnwickWindow {
 // button does not wear the accent.
 TEST_F(StylesTest, ControlOutlinesStandOutInBothThemes)
 {
-    QQmlComponent component(&Engine());
-    component.setData(Controls, QUrl(QStringLiteral("qrc:/tarnwick-tests/Controls.qml")));
-    std::unique_ptr<QObject> made(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(made.get());
-    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *window = ShowWindow(Controls, QStringLiteral("Controls.qml"), false);
+    ASSERT_NE(window, nullptr);
     for (const auto variant : {ThemeSwitcher::Variant::Light, ThemeSwitcher::Variant::Dark}) {
         SetTheme(variant);
         Pump();
@@ -338,14 +343,11 @@ TEST_F(StylesTest, AButtonPressedFromTheKeyboardShowsItsRingAgainOnceItsCommandE
 {
     Waiter waiter;
     AsyncRelayCommand command(AsyncRelayCommand::Body([&]() -> QCoro::Task<void> { co_await waiter.WaitAsync(); }));
-    QQmlComponent component(&Engine());
-    component.setData(CommandButtons, QUrl(QStringLiteral("qrc:/tarnwick-tests/CommandButtons.qml")));
-    std::unique_ptr<QObject> made(component.createWithInitialProperties({{"command", QVariant::fromValue(&command)}}));
-    auto *window = qobject_cast<QQuickWindow *>(made.get());
-    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-    window->show();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *window = ShowWindow(CommandButtons, QStringLiteral("CommandButtons.qml"), true,
+                              {{"command", QVariant::fromValue(&command)}});
+    // The window goes before the command it binds to.
+    const auto windowFirst = qScopeGuard([this] { made.reset(); });
+    ASSERT_NE(window, nullptr);
     auto *otherBox = Find(window, QStringLiteral("otherBox"));
 
     enum class Meanwhile
@@ -456,14 +458,8 @@ TarnwickWindow {
 // left or an entry chosen. One that took the keyboard from the pointer still shows none.
 TEST_F(StylesTest, AControlShowsItsRingAgainOnceAMenuOverItCloses)
 {
-    QQmlComponent component(&Engine());
-    component.setData(MenuOverControls, QUrl(QStringLiteral("qrc:/tarnwick-tests/MenuOverControls.qml")));
-    std::unique_ptr<QObject> made(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(made.get());
-    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-    window->show();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *window = ShowWindow(MenuOverControls, QStringLiteral("MenuOverControls.qml"), true);
+    ASSERT_NE(window, nullptr);
     auto *menu = window->findChild<QObject *>(QStringLiteral("menu"));
     ASSERT_NE(menu, nullptr);
 
