@@ -69,9 +69,13 @@ protected:
     QString Focused() const
     {
         const QQuickItem *focused = Window()->activeFocusItem();
-        return focused ? focused->objectName() + QStringLiteral(" (") +
-                             QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(')')
-                       : QStringLiteral("nothing");
+        if (focused)
+            return focused->objectName() + QStringLiteral(" (") +
+                   QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(')');
+        // The main window is not the active one.
+        const QWindow *active = QGuiApplication::focusWindow();
+        return QStringLiteral("nothing; the active window is ") +
+               (active ? QLatin1Char('"') + active->title() + QLatin1Char('"') : QStringLiteral("none"));
     }
 
     // What the keyboard is on in the window, when it shows there: a box it types into, a button or
@@ -116,7 +120,7 @@ protected:
             list = ShownIn(Window(), listName);
             return list && list->property("count").toInt() > row;
         })) << listName.toStdString();
-        ASSERT_TRUE(ListHoldsTheKeyboard(Window(), list) || TabTo(Window(), list));
+        ASSERT_TRUE(ListHoldsTheKeyboard(Window(), list) || TabTo(Window(), list)) << Focused().toStdString();
         while (list->property("currentIndex").toInt() != row) {
             const int at = list->property("currentIndex").toInt();
             QTest::keyClick(Window(), at < row ? Qt::Key_Down : Qt::Key_Up);
@@ -163,8 +167,7 @@ protected:
             return shown->property("opened").toBool() && shown->property("activeFocus").toBool();
         })) << "opened "
             << shown->property("opened").toBool() << ", visible " << shown->property("visible").toBool()
-            << ", keyboard on " << Focused().toStdString() << ", focus window "
-            << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+            << ", keyboard on " << Focused().toStdString();
         QObject *entry = Find<QObject>(item);
         ASSERT_NE(entry, nullptr);
         if (!entry->inherits("QQuickMenuItem")) {
@@ -214,7 +217,17 @@ protected:
         }
         QTest::keyClick(question, Qt::Key_Space);
         ASSERT_TRUE(WaitUntil([&] { return Showing(QStringLiteral("Tarnwick")) == nullptr; }));
-        Window()->requestActivate();
+        MainWindowActiveAgain();
+    }
+
+    // The main window holds the focus again once the window over it has gone. The window manager
+    // gives it back by itself. Asked for at once, the manager's own hand-over, late on a busy
+    // machine, then takes it away again and leaves no window with the focus; so it is asked for
+    // only when the manager does not give it.
+    void MainWindowActiveAgain()
+    {
+        if (!WaitUntil([&] { return QGuiApplication::focusWindow() == Window(); }, std::chrono::seconds(3)))
+            Window()->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     }
 };
@@ -775,8 +788,9 @@ TEST_F(LongListsTest, EveryWindowOpensWithTheKeyboardOnShowOnDesktop)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
-        Window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        MainWindowActiveAgain();
+        if (HasFatalFailure())
+            return;
         c.open();
         if (HasFatalFailure())
             return;
