@@ -587,7 +587,9 @@ TEST_F(LongListsTest, AButtonPressedFromTheKeyboardShowsItsRingAgainOnceItsComma
     EXPECT_FALSE(compareButton->property("visualFocus").toBool());
 
     // "Copy to the other vaults..." asks first: No gives its ring back; Yes copies, and the
-    // comparison after the copy takes the ticks and the card, so the rows have the keyboard.
+    // comparison after the copy takes the ticks and the card, so the rows have the keyboard. On a
+    // desktop the main window is active again while the copy runs; offscreen it is not, until the
+    // question's answer asks for it, so the card goes while the window is not the active one.
     QQuickItem *rows = ShownIn(Window(), QStringLiteral("compareRows"));
     ASSERT_NE(rows, nullptr);
     ASSERT_TRUE(TabTo(Window(), rows));
