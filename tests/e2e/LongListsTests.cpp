@@ -545,6 +545,20 @@ TEST_F(LongListsTest, EveryRowOfACompareIsReachedAndTickedFromTheKeyboardOnDeskt
     EXPECT_EQ(ticked(), QStringList());
     EXPECT_TRUE(WaitUntil([&] { return !card->isVisible() && ListHoldsTheKeyboard(Window(), list); }));
     EXPECT_EQ(list->property("currentIndex").toInt(), rows - 1);
+
+    // A card that goes while the keyboard is elsewhere leaves it there, though a control of the card
+    // held it once.
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return card->isVisible(); }));
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(Inside(Window()->activeFocusItem(), card)) << Focused().toStdString();
+    QQuickItem *filter = ShownIn(Window(), QStringLiteral("compareFilter"));
+    ASSERT_NE(filter, nullptr);
+    filter->forceActiveFocus(Qt::TabFocusReason);
+    compare.ClearTicks();
+    EXPECT_TRUE(WaitUntil([&] { return !card->isVisible(); }));
+    Pump();
+    EXPECT_TRUE(filter->hasActiveFocus()) << Focused().toStdString();
 }
 
 // Compare and the copy card's "Copy to the other vaults..." are disabled while their command runs.

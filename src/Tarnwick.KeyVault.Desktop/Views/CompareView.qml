@@ -288,22 +288,15 @@ Item {
         visible: view.viewModel.hasTicked
         // The card goes with the last tick (Clear, or a copy, whose comparison reads the rows anew),
         // and its hidden button would keep the keyboard: the rows take it back, once they show.
-        // Also when the window is not the active one then (the user went elsewhere while the copy
-        // ran): the button keeps its focus for when the window is active again.
+        // When the window was not the active one as the card went (the user went elsewhere while
+        // the copy ran), the hidden button gets the keyboard back with the window: the rows take it
+        // then.
         function giveRowsTheKeyboard() {
-            if (!visible && rowList.visible && (activeFocus || copyCard.keepsFocus(copyCard)))
+            if (!visible && activeFocus && rowList.visible)
                 rowList.forceActiveFocus(Qt.OtherFocusReason);
         }
-        function keepsFocus(item: Item): bool {
-            if (item.focus)
-                return true;
-            for (let i = 0; i < item.children.length; ++i) {
-                if (copyCard.keepsFocus(item.children[i]))
-                    return true;
-            }
-            return false;
-        }
         onVisibleChanged: giveRowsTheKeyboard()
+        onActiveFocusChanged: giveRowsTheKeyboard()
 
         Connections {
             target: rowList
