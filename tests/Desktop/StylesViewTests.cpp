@@ -132,6 +132,20 @@ protected:
 
     QQuickWindow *OpenGallery() { return ShowWindow(Gallery, QStringLiteral("Gallery.qml"), false); }
 
+    // The control holds the keyboard and shows its ring.
+    static bool Ringed(const QQuickItem *control)
+    {
+        return control->hasActiveFocus() && control->property("visualFocus").toBool();
+    }
+
+    // Tab from the window's box named "box" on to the control.
+    void TabFromTheBoxTo(QQuickWindow *window, const QQuickItem *control)
+    {
+        Find(window, QStringLiteral("box"))->forceActiveFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 10 && window->activeFocusItem() != control; ++i)
+            Key(window, Qt::Key_Tab);
+    }
+
     static QColor At(const QImage &picture, QQuickItem *item, QPointF where)
     {
         return picture.pixelColor(item->mapToScene(where).toPoint());
@@ -376,14 +390,12 @@ TEST_F(StylesTest, AButtonPressedFromTheKeyboardShowsItsRingAgainOnceItsCommandE
         SCOPED_TRACE(std::string(c.button) + " " + std::to_string(static_cast<int>(c.meanwhile)));
         auto *button = Find(window, QString::fromLatin1(c.button));
         ASSERT_NE(button, nullptr);
-        const auto ringed = [&] { return button->hasActiveFocus() && button->property("visualFocus").toBool(); };
+        const auto ringed = [&] { return Ringed(button); };
         waiter.Close();
         if (c.meanwhile == Meanwhile::PressedWithThePointer) {
             Click(button);
         } else {
-            Find(window, QStringLiteral("box"))->forceActiveFocus(Qt::OtherFocusReason);
-            for (int i = 0; i < 3 && window->activeFocusItem() != button; ++i)
-                Key(window, Qt::Key_Tab);
+            TabFromTheBoxTo(window, button);
             ASSERT_TRUE(ringed());
             Key(window, Qt::Key_Space);
         }
@@ -481,11 +493,9 @@ TEST_F(StylesTest, AControlShowsItsRingAgainOnceAMenuOverItCloses)
                      std::to_string(c.closeWith));
         auto *control = Find(window, QString::fromLatin1(c.control));
         ASSERT_NE(control, nullptr);
-        const auto ringed = [&] { return control->hasActiveFocus() && control->property("visualFocus").toBool(); };
+        const auto ringed = [&] { return Ringed(control); };
         if (c.fromTheKeyboard) {
-            Find(window, QStringLiteral("box"))->forceActiveFocus(Qt::OtherFocusReason);
-            for (int i = 0; i < 10 && window->activeFocusItem() != control; ++i)
-                Key(window, Qt::Key_Tab);
+            TabFromTheBoxTo(window, control);
             ASSERT_TRUE(ringed());
         } else {
             Click(control);

@@ -813,13 +813,7 @@ TEST_F(LongListsTest, EveryWindowOpensWithTheKeyboardOnShowOnDesktop)
         // The crash window has the main window's title. A window made for one showing is destroyed
         // as it hides.
         QPointer<QQuickWindow> opened;
-        ASSERT_TRUE(WaitUntil([&] {
-            for (QWindow *window : QGuiApplication::topLevelWindows()) {
-                if (window != Window() && window->isVisible() && window->title() == c.title)
-                    opened = qobject_cast<QQuickWindow *>(window);
-            }
-            return opened != nullptr;
-        }));
+        ASSERT_TRUE(WaitUntil([&] { return (opened = Showing(c.title, Window())) != nullptr; }));
         // Whether the window's rows were still being read when it took the keyboard.
         auto *model = opened->property("viewModel").value<QObject *>();
         const auto loading = [model] { return model && model->property("isLoading").toBool(); };

@@ -266,10 +266,10 @@ void MainWindowTest::WaitSettled()
     Pump(20);
 }
 
-QQuickWindow *MainWindowTest::Showing(const QString &title)
+QQuickWindow *MainWindowTest::Showing(const QString &title, const QWindow *besides)
 {
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && window->title() == title)
+        if (window != besides && window->isVisible() && window->title() == title)
             return qobject_cast<QQuickWindow *>(window);
     }
     return nullptr;

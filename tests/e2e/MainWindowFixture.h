@@ -78,7 +78,7 @@ protected:
     void AllowWarning(const QString &part) { m_warnings->Allow(part); }
 
     // The visible top-level window with that title, or null.
-    static QQuickWindow *Showing(const QString &title);
+    static QQuickWindow *Showing(const QString &title, const QWindow *besides = nullptr);
     // Every item of that name under the window's content, in tree order (list delegates too).
     static QList<QQuickItem *> AllIn(QQuickWindow *window, const QString &name);
     static QQuickItem *In(QQuickWindow *window, const QString &name);

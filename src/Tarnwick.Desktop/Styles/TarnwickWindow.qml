@@ -19,14 +19,18 @@ ApplicationWindow {
 
     // What takes the keyboard, with its ring, when the window opens: a form's first box, a list
     // window's list, or else the default button. It is given at the window's first activation,
-    // which would take a ring given earlier away.
+    // which would take a ring given earlier away; a window that places the keyboard itself does
+    // so on `firstActivated`.
     property Item firstFocus: null
-    property bool firstFocusGiven: false
+    property bool firstActivationSeen: false
+    signal firstActivated()
     onActiveChanged: {
-        if (!window.active || window.firstFocusGiven || !window.firstFocus)
+        if (!window.active || window.firstActivationSeen)
             return;
-        window.firstFocusGiven = true;
-        window.firstFocus.forceActiveFocus(Qt.TabFocusReason);
+        window.firstActivationSeen = true;
+        if (window.firstFocus)
+            window.firstFocus.forceActiveFocus(Qt.TabFocusReason);
+        window.firstActivated();
     }
 
     Shortcut {

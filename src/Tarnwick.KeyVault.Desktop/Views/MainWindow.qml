@@ -134,15 +134,8 @@ TarnwickWindow {
         else
             signInPanel.focusSignIn();
     }
-    // The window opens with the keyboard on what it shows first, in the same way. It is given at
-    // the first activation, which would take a ring given earlier away.
-    property bool keyboardPlaced: false
-    onActiveChanged: {
-        if (!window.active || window.keyboardPlaced)
-            return;
-        window.keyboardPlaced = true;
-        window.keyboardAfterAccountChange();
-    }
+    // The window opens with the keyboard on what it shows first, in the same way.
+    onFirstActivated: window.keyboardAfterAccountChange()
     // Once the panel or the tabs have been shown.
     Timer {
         id: keyboardAfterAccount
